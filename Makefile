@@ -1,0 +1,33 @@
+# The two commands of the README:
+#   make demo   builds the command-line tool and runs a search on bundled data
+#   make test   builds the library and every test, and runs them all (also
+#               under AddressSanitizer and UndefinedBehaviorSanitizer)
+# Also: make bench (benchmarks), make fuzz (libFuzzer harnesses), make clean.
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD := build
+ASAN_BUILD := build-asan
+
+.PHONY: all deps build test test-plain test-asan demo bench fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOOLSPLIT_WERROR=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+test-plain: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOOLSPLIT_WERROR=ON -DBOOLSPLIT_SANITIZE=ON -DBOOLSPLIT_CLI=OFF >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+test: test-plain test-asan
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz

@@ -1,0 +1,55 @@
+// The run frame of one search: the caller's arguments, already read once,
+// and the six per-call arrays that dolum_ allocates at entry.
+#pragma once
+
+#include <cstdint>
+
+namespace boolsplit {
+
+struct SearchArgs {
+  const int32_t* x;   // n x nv column-major, then the event column
+  const float* y;     // n responses or survival times
+  int32_t* wt;        // n weights, handed unchanged to scoring
+  int32_t n;
+  int32_t nv;
+  int32_t nwork;
+  int32_t* lst1;      // kListLen
+  int32_t* lst0;      // kListLen
+  float* hx;          // 20
+  float* hy;          // 20
+  int32_t* ichos;
+  float* pen;
+  int32_t* ierr;
+  int32_t* ncand;
+  int32_t mxterm;     // read once; at most kMaxShape after the check
+  const int32_t* mxsize;
+  float* best;
+  int32_t* hist;      // kHistLen
+  float* binw;
+  float texp;
+  bool survival;
+};
+
+// The per-call arrays, in order of allocation.
+struct PerCallArrays {
+  int32_t* events = nullptr;        // n: event column copy (survival)
+  int32_t* rowform = nullptr;       // row-form data, stride nv + 10
+  float* single_scores = nullptr;   // nv: scores of the single variables
+  int32_t* order = nullptr;         // n: observations by time (log-rank)
+  int32_t* map = nullptr;           // nv + 2: derived-variable map
+  float* times = nullptr;           // n: sorted times (log-rank)
+  int64_t rowform_len = 0;          // elements of rowform
+
+  // Allocates all six; false when one fails (those already made are
+  // released again).
+  bool allocate(int32_t n, int32_t nv, int32_t nwork);
+  // Releases them, the last allocated first. Safe to call twice.
+  void release();
+  ~PerCallArrays() { release(); }
+};
+
+// Runs the search and the final selection on a prepared frame; writes the
+// outputs the way the status codes say. Implemented by the search engine.
+void run_search(const SearchArgs& args, PerCallArrays& arrays);
+
+}  // namespace boolsplit
