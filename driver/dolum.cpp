@@ -17,6 +17,7 @@
 #include "driver/argument_check.h"
 #include "driver/capacity.h"
 #include "driver/row_form.h"
+#include "driver/search_engine.h"
 #include "driver/search_frame.h"
 
 namespace boolsplit {
@@ -27,15 +28,12 @@ static void initialise_outputs(const SearchArgs& a) {
   *a.ncand = 0;
 }
 
-}  // namespace boolsplit
 
-extern "C" BOOLSPLIT_API void dolum_(int32_t* x, float* y, int32_t* wt, int32_t* n, int32_t* nv,
-                                     int32_t* nwork, int32_t* lst1, int32_t* lst0, float* hx,
-                                     float* hy, int32_t* ichos, float* pen, int32_t* ierr,
-                                     int32_t* ncand, int32_t* mxterm, int32_t* mxsize,
-                                     float* best, int32_t* hist, float* binw, float* texp,
-                                     int32_t* isurv) {
-  using namespace boolsplit;
+void dolum_with_engine(SearchEngine engine, int32_t* x, float* y, int32_t* wt, int32_t* n,
+                       int32_t* nv, int32_t* nwork, int32_t* lst1, int32_t* lst0, float* hx,
+                       float* hy, int32_t* ichos, float* pen, int32_t* ierr, int32_t* ncand,
+                       int32_t* mxterm, int32_t* mxsize, float* best, int32_t* hist, float* binw,
+                       float* texp, int32_t* isurv) {
   if (!search_arguments_ok(*n, *nv, *nwork, *mxterm, mxsize)) {
     *ierr = 5;
     return;
@@ -53,6 +51,19 @@ extern "C" BOOLSPLIT_API void dolum_(int32_t* x, float* y, int32_t* wt, int32_t*
   copy_to_row_form(args.x, args.n, args.nv, arrays.rowform);
   if (args.survival) copy_event_column(args.x, args.n, args.nv, arrays.events);
   initialise_outputs(args);
-  run_search(args, arrays);
+  engine(args, arrays);
   arrays.release();
+}
+
+}  // namespace boolsplit
+
+extern "C" BOOLSPLIT_API void dolum_(int32_t* x, float* y, int32_t* wt, int32_t* n, int32_t* nv,
+                                     int32_t* nwork, int32_t* lst1, int32_t* lst0, float* hx,
+                                     float* hy, int32_t* ichos, float* pen, int32_t* ierr,
+                                     int32_t* ncand, int32_t* mxterm, int32_t* mxsize,
+                                     float* best, int32_t* hist, float* binw, float* texp,
+                                     int32_t* isurv) {
+  boolsplit::dolum_with_engine(boolsplit::default_engine(), x, y, wt, n, nv, nwork, lst1, lst0,
+                               hx, hy, ichos, pen, ierr, ncand, mxterm, mxsize, best, hist, binw,
+                               texp, isurv);
 }

@@ -1,5 +1,6 @@
 // Temporary: the search loop lands next.
-#include "driver/search_frame.h"
+#include "driver/search_engine.h"
 namespace boolsplit {
-void run_search(const SearchArgs&, PerCallArrays&) {}
-}
+static void no_search(const SearchArgs&, PerCallArrays&) {}
+SearchEngine default_engine() { return no_search; }
+}  // namespace boolsplit

@@ -7,8 +7,8 @@
 namespace boolsplit {
 
 struct SearchArgs {
-  const int32_t* x;   // n x nv column-major, then the event column
-  const float* y;     // n responses or survival times
+  int32_t* x;         // n x nv column-major, then the event column
+  float* y;           // n responses or survival times
   int32_t* wt;        // n weights, handed unchanged to scoring
   int32_t n;
   int32_t nv;
@@ -22,7 +22,7 @@ struct SearchArgs {
   int32_t* ierr;
   int32_t* ncand;
   int32_t mxterm;     // read once; at most kMaxShape after the check
-  const int32_t* mxsize;
+  int32_t* mxsize;
   float* best;
   int32_t* hist;      // kHistLen
   float* binw;
@@ -48,8 +48,5 @@ struct PerCallArrays {
   ~PerCallArrays() { release(); }
 };
 
-// Runs the search and the final selection on a prepared frame; writes the
-// outputs the way the status codes say. Implemented by the search engine.
-void run_search(const SearchArgs& args, PerCallArrays& arrays);
 
 }  // namespace boolsplit

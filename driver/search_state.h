@@ -1,0 +1,82 @@
+// Everything one search keeps between candidates: the per-size bests, the
+// running and previous best, the definitions of the derived variable and
+// the scalars of the loop. One instance lives in static storage; every
+// search resets what it reads (begin_search) before reading it.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/capacity.h"
+#include "driver/search_frame.h"
+#include "driver/term_list.h"
+
+namespace boolsplit {
+
+// One definition set (literal value 0 or 1): column j (1-based) holds the
+// definition made at the end of step j. Term t's size of column j is at
+// sizes[(j-1) + 10(t-1)], member m at members[(j-1) + 10(m-1)].
+struct DefinitionSet {
+  int32_t counts[kMaxDefs];
+  int32_t sizes[kMaxDefs * kMaxTerms];
+  int32_t members[kMaxDefs * kMaxMembers];
+};
+
+struct BestRecord {
+  int32_t lit = 0;
+  TermList expr;
+  TermList trans;
+};
+
+struct SearchState {
+  // per-size bests, index s = 1..kMaxModel (index 0 unused)
+  float size_score[kSizeSlots + 1];
+  int32_t size_lit[kMaxModel + 1];
+  TermList size_expr[kMaxModel + 1];
+  TermList size_trans[kMaxModel + 1];
+  int32_t maxsize = 0;
+
+  BestRecord running;
+  bool has_previous = false;  // the previous best starts with no literal value
+  int32_t previous_lit = 0;
+  TermList previous_expr;
+
+  DefinitionSet defs[2];  // by literal value
+
+  float working_pen = 0.0f;
+  int32_t step = 1;
+  int32_t nsingle = 0;
+  int32_t nlogrank = 0;
+};
+
+SearchState& search_state();
+
+// Outcome of one scored pass: what it names (expanded, shifted numbering)
+// and its weighted score, unrounded.
+struct ScoredPass {
+  int32_t lit;
+  int32_t size;             // model size
+  double value;             // score after the balance weight, unrounded
+  const TermList* expr;
+  const TermList* trans;
+  bool single_variable;     // a candidate of shape (1) in step 1
+};
+
+void begin_search(SearchState& st, const SearchArgs& args);
+// Per-size best, ncand, histogram or single-variable list, running best.
+void record_pass(SearchState& st, const SearchArgs& args, PerCallArrays& arrays,
+                 const ScoredPass& pass);
+// After the single variables of step 1: bin width and penalty. False when
+// the given penalty is too large (status 2 has been set).
+bool calibrate(SearchState& st, const SearchArgs& args);
+// End of a step. True when the search goes on with the next step.
+bool finish_step(SearchState& st, const SearchArgs& args, PerCallArrays& arrays);
+// Hull, penalised choice, output lists, penalty, single-variable bins.
+void select_model(SearchState& st, const SearchArgs& args, PerCallArrays& arrays);
+
+// (p(1-p))^texp times the score, p from the two group counts; texp <= 0
+// leaves the score as it is.
+double balance_weighted(float score, int32_t count0, int32_t count1, float texp);
+// Histogram bin 1..100 of a score.
+int32_t histogram_bin(double value, float binw);
+
+}  // namespace boolsplit
