@@ -1,0 +1,138 @@
+// The bookkeeping of the search that both the candidate loop and the final
+// selection rely on: start of a search, the record of every scored pass,
+// the calibration after the single variables, the end of a step.
+//
+// Inputs: the frame (SearchArgs) and per-call arrays; the static state.
+// Writes: best, ncand, hist, binw, ierr (statuses 1 and 2), the per-call
+// single-variable scores and derived-variable map.
+#include "driver/search_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <math.h>
+
+#include "boolsplit.h"
+
+namespace boolsplit {
+
+SearchState& search_state() {
+  static SearchState state;
+  return state;
+}
+
+void begin_search(SearchState& st, const SearchArgs& args) {
+  std::fill(st.size_score, st.size_score + kSizeSlots + 1, 0.0f);
+  std::fill(st.size_lit, st.size_lit + kMaxModel + 1, 0);
+  for (int32_t s = 0; s <= kMaxModel; ++s) {
+    st.size_expr[s].count = st.size_expr[s].total = 0;
+    st.size_trans[s].count = st.size_trans[s].total = 0;
+  }
+  st.maxsize = 0;
+  st.running.lit = 0;
+  st.running.expr.count = st.running.expr.total = 0;
+  st.running.trans.count = st.running.trans.total = 0;
+  st.has_previous = false;
+  st.previous_lit = 0;
+  st.previous_expr.count = st.previous_expr.total = 0;
+  for (auto& set : st.defs) std::fill(set.counts, set.counts + kMaxDefs, 0);
+  st.working_pen = (*args.pen >= 0.0f) ? *args.pen : 0.0f;
+  st.step = 1;
+  st.nsingle = 0;
+  st.nlogrank = 0;
+}
+
+double balance_weighted(float score, int32_t count0, int32_t count1, float texp) {
+  if (!(texp > 0.0f)) return score;
+  const double all = static_cast<double>(count0) + static_cast<double>(count1);
+  if (all <= 0.0) return 0.0;
+  const double p = static_cast<double>(count1) / all;
+  const float pq = static_cast<float>(p * (1.0 - p));
+  return double{score} * double{::powf(pq, texp)};
+}
+
+int32_t histogram_bin(double value, float binw) {
+  const double q = value / double{binw};
+  if (std::isnan(q)) return 1;
+  if (q >= kHistBins - 1) return kHistBins;
+  if (q < 0.0) return 1;
+  return static_cast<int32_t>(q) + 1;
+}
+
+static void add_to_histogram(int32_t* hist, int32_t size, double value, float binw) {
+  if (size < 1 || size > kMaxModel) return;
+  hist[histogram_bin(value, binw) - 1 + kHistBins * (size - 1)] += 1;
+}
+
+void record_pass(SearchState& st, const SearchArgs& args, PerCallArrays& arrays,
+                 const ScoredPass& pass) {
+  const int32_t s = pass.size;
+  if (s >= 1 && pass.value > double{st.size_score[s]}) {
+    st.size_score[s] = static_cast<float>(pass.value);
+    st.size_lit[s] = pass.lit;
+    assign_list(st.size_expr[s], *pass.expr);
+    assign_list(st.size_trans[s], *pass.trans);
+    st.maxsize = std::max(st.maxsize, s);
+  }
+  *args.ncand += 1;
+  if (pass.single_variable) {
+    if (st.nsingle < args.nv) arrays.single_scores[st.nsingle++] = static_cast<float>(pass.value);
+  } else {
+    add_to_histogram(args.hist, s, pass.value, *args.binw);
+  }
+  const double penalised = pass.value - static_cast<double>(s) * double{st.working_pen};
+  if (penalised >= double{*args.best}) {
+    *args.best = static_cast<float>(penalised);
+    st.running.lit = pass.lit;
+    assign_list(st.running.expr, *pass.expr);
+    assign_list(st.running.trans, *pass.trans);
+  }
+}
+
+bool calibrate(SearchState& st, const SearchArgs& args) {
+  *args.binw = *args.best / 20.0f;
+  if (*args.pen < 0.0f) {
+    const double product = double{0.03f} * double{*args.best};
+    st.working_pen = static_cast<float>(product);
+    *args.best = static_cast<float>(double{*args.best} - product);
+    return true;
+  }
+  if (*args.best - st.working_pen < 0.0f) {
+    *args.ierr = 2;
+    return false;
+  }
+  return true;
+}
+
+// Column `col` (1-based) of a definition set takes a list.
+static void store_definition(DefinitionSet& set, int32_t col, const TermList& list) {
+  const int32_t j = col - 1;
+  set.counts[j] = list.count;
+  for (int32_t t = 0; t < list.count; ++t) set.sizes[j + kMaxDefs * t] = list.sizes[t];
+  for (int32_t m = 0; m < list.total; ++m) set.members[j + kMaxDefs * m] = list.members[m];
+}
+
+static bool converged(SearchState& st) {
+  if (!st.has_previous || st.previous_lit != st.running.lit) return false;
+  return idpart_(&st.running.lit, &st.running.expr.count, st.running.expr.sizes,
+                 st.running.expr.members, &st.previous_lit, &st.previous_expr.count,
+                 st.previous_expr.sizes, st.previous_expr.members) != 0;
+}
+
+bool finish_step(SearchState& st, const SearchArgs& args, PerCallArrays& arrays) {
+  if (converged(st)) return false;
+  if (st.step >= kMaxSteps) {
+    *args.ierr = 1;
+    return false;
+  }
+  const BestRecord& rb = st.running;
+  store_definition(st.defs[0], st.step, rb.lit == 0 ? rb.expr : rb.trans);
+  store_definition(st.defs[1], st.step, rb.lit == 0 ? rb.trans : rb.expr);
+  if (int64_t{args.nv} + 2 >= 1) arrays.map[args.nv + 1] = st.step;
+  st.has_previous = true;
+  st.previous_lit = rb.lit;
+  assign_list(st.previous_expr, rb.expr);
+  st.step += 1;
+  return true;
+}
+
+}  // namespace boolsplit
