@@ -50,7 +50,8 @@ TEST(HostInterface, ExportsExactlyTheInterface) {
   // Sanitizer runtimes may add their own hooks to an instrumented build.
   for (auto it = names.begin(); it != names.end();) {
     if (it->rfind("__asan", 0) == 0 || it->rfind("__ubsan", 0) == 0 ||
-        it->rfind("__sanitizer", 0) == 0 || it->rfind("__lsan", 0) == 0 || *it == "_init" ||
+        it->rfind("__sanitizer", 0) == 0 || it->rfind("__lsan", 0) == 0 ||
+        it->rfind("__odr_asan", 0) == 0 || *it == "_init" ||
         *it == "_fini")
       it = names.erase(it);
     else
