@@ -4,6 +4,7 @@
 // do not stop the search, and repeatability.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -99,6 +100,42 @@ TEST(Search, SingleVariablesOnlyConvergeInTheSecondStep) {
   int64_t size1 = 0;
   for (int32_t b = 0; b < 100; ++b) size1 += s.hist[b];
   EXPECT_EQ(size1, 7);
+}
+
+// Term sets the enumerator hands out for a shape over nvars variables;
+// with `must` > 0 only those naming that variable.
+int64_t term_sets(int32_t nvars, std::vector<int32_t> shape, int32_t must) {
+  int32_t k = static_cast<int32_t>(shape.size());
+  int32_t start = 1, exhausted = 0, reduced = 1;
+  std::vector<int32_t> mem(BOOLSPLIT_MAX_MEMBERS, 0);
+  int64_t count = 0;
+  for (;;) {
+    HOST_ROUTINE(parti_)(&nvars, &k, shape.data(), mem.data(), &start, &exhausted, &reduced);
+    if (exhausted) return count;
+    int32_t total = 0;
+    for (int32_t sz : shape) total += sz;
+    if (must <= 0 || std::find(mem.begin(), mem.begin() + total, must) != mem.begin() + total)
+      ++count;
+  }
+}
+
+TEST(Search, CountsEveryPassOfEveryShapeInBothSteps) {
+  // The planted expression is found in step 1 and confirmed in step 2:
+  // step 1 scores the singles once and the shapes (1,1) and (2,1) twice
+  // each; step 2 the term sets that name the derived variable, twice.
+  Search s = planted_search(200, 5, 41);
+  for (int32_t i = 1; i <= s.n; ++i) s.y[i - 1] = planted_true(s, i) ? 4.0f : 0.0f;
+  s.mxterm = 2;
+  s.mxsize = {2, 1};
+  s.run_host();
+  ASSERT_EQ(s.ierr, 0);
+  const int32_t nv = 5, d = 6;
+  const int64_t step1 = nv + 2 * (term_sets(nv, {1, 1}, 0) + term_sets(nv, {2, 1}, 0));
+  const int64_t step2 =
+      2 * (term_sets(d, {1}, d) + term_sets(d, {1, 1}, d) + term_sets(d, {2, 1}, d));
+  EXPECT_EQ(s.ncand, step1 + step2);
+  EXPECT_EQ(s.histogram_total(), s.ncand);
+  EXPECT_EQ(terms_of(s.lst1), kPlanted);
 }
 
 // Two observations split by x1 with responses 0 and 20 score exactly 100;
