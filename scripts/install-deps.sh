@@ -7,7 +7,7 @@ set -euo pipefail
 
 required=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev python3)
-optional=(python3-numpy r-base-core r-cran-testthat clang libclang-rt-14-dev valgrind)
+optional=(python3-numpy python3-pandas r-base-core r-cran-testthat clang libclang-rt-14-dev valgrind)
 
 packages=("${required[@]}")
 if [[ "${1:-}" == "--all" ]]; then packages+=("${optional[@]}"); fi

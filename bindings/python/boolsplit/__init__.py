@@ -1,0 +1,26 @@
+"""boolsplit: find the Boolean expression over binary predictors that splits
+observations into the two groups whose responses differ most.
+
+    import boolsplit
+    result = boolsplit.search(X, y)           # regression
+    result = boolsplit.search(X, time=t, event=d)   # survival
+    print(result.expression)                  # e.g. "(smoker AND diabetic) OR obese"
+    groups = result.evaluate(new_rows)        # 1, 0 or -1 for each row
+
+The package calls libboolsplit.so through ctypes; it looks for the library
+in the environment variable BOOLSPLIT_LIBRARY, then beside the package, then
+in the project's build folder. ``boolsplit.lowlevel`` offers every exported
+routine of the library.
+"""
+
+from . import lowlevel
+from ._loader import LibraryNotFoundError, library_path, load_library
+from ._model import COMPLEMENT_GROUP, EXPRESSION_GROUP, NEITHER, GroupSummary, Model
+from ._result import STATUS_TEXT, HullPoint, SearchError, SearchResult
+from ._search import search
+
+__version__ = "0.1.0"
+
+__all__ = ["search", "SearchResult", "HullPoint", "Model", "GroupSummary", "SearchError",
+           "LibraryNotFoundError", "STATUS_TEXT", "EXPRESSION_GROUP", "COMPLEMENT_GROUP",
+           "NEITHER", "lowlevel", "load_library", "library_path", "__version__"]

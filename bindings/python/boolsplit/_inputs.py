@@ -1,0 +1,325 @@
+"""Conversion and checking of the data handed to a search or an evaluation.
+
+Everything is checked here, before the library is called, and every fault is
+a ValueError that names the argument and the offending position.
+
+Two paths: plain Python sequences (lists and tuples) are read element by
+element; anything else (numpy arrays, pandas objects) goes through numpy
+when it is installed. A predictor matrix comes back as a ``Matrix`` holding
+either a list of rows or an int32 numpy array, with -1 for every missing
+value.
+"""
+
+from __future__ import annotations
+
+import math
+import numbers
+import struct
+
+try:
+    import numpy as _np
+except ImportError:  # numpy is optional
+    _np = None
+
+INT32_MAX = 2147483647
+
+
+class Matrix:
+    """A checked 0/1/-1 predictor matrix: ``rows`` (list of lists) or
+    ``array`` (numpy int32, n x nv), never both."""
+
+    def __init__(self, n, nv, rows=None, array=None, columns=None, index=None):
+        self.n, self.nv = n, nv
+        self.rows, self.array = rows, array
+        self.columns = columns  # column names of a DataFrame, else None
+        self.index = index      # row index of a DataFrame, else None
+
+
+def is_plain(obj):
+    return isinstance(obj, (list, tuple))
+
+
+def is_dataframe(obj):
+    return type(obj).__module__.split(".")[0] == "pandas" and type(obj).__name__ == "DataFrame"
+
+
+def is_pandas(obj):
+    return type(obj).__module__.split(".")[0] == "pandas"
+
+
+# ---- predictor matrix --------------------------------------------------
+
+_MISSING_WORDS = "0, 1 or a missing value (NaN, None or -1)"
+
+
+def _binary_value(v):
+    """0, 1 or -1 for an accepted predictor value, else None."""
+    if v is None:
+        return -1
+    if isinstance(v, bool):
+        return int(v)
+    if isinstance(v, numbers.Integral):
+        v = int(v)
+        return v if v in (0, 1, -1) else None
+    if isinstance(v, numbers.Real):
+        f = float(v)
+        if math.isnan(f):
+            return -1
+        return int(f) if f in (0.0, 1.0, -1.0) else None
+    return None
+
+
+def _plain_rows(rows, what, where):
+    """Checked list of int rows from nested sequences; ``where(i, j)`` names a cell."""
+    out = []
+    width = None
+    for i, row in enumerate(rows):
+        if isinstance(row, (str, bytes)) or not hasattr(row, "__len__"):
+            raise ValueError(f"{what} must be 2-D (rows of predictor values); row {i} is {row!r}")
+        row = list(row)
+        if width is None:
+            width = len(row)
+        elif len(row) != width:
+            raise ValueError(f"{what} is ragged: row {i} has {len(row)} values, row 0 has {width}")
+        checked = []
+        for j, v in enumerate(row):
+            b = _binary_value(v)
+            if b is None:
+                raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is {v!r}")
+            checked.append(b)
+        out.append(checked)
+    return out, (width or 0)
+
+
+def _numpy_matrix(X, what):
+    columns = index = None
+    if is_dataframe(X):
+        columns = [str(c) for c in X.columns]
+        index = X.index
+        try:
+            arr = X.to_numpy(dtype=_np.float64, na_value=_np.nan)
+        except (TypeError, ValueError):
+            # Text or other non-numbers somewhere: read cell by cell for a
+            # message that names the cell.
+            values = X.to_numpy(dtype=object, na_value=None).tolist()
+            _plain_rows(values, what, lambda i, j: f"row {i}, column {columns[j]!r}")
+            raise ValueError(f"{what} must hold {_MISSING_WORDS}")
+        where = lambda i, j: f"row {i}, column {columns[j]!r}"  # noqa: E731
+    else:
+        arr = _np.asarray(X)
+        where = lambda i, j: f"{what}[{i}, {j}]"  # noqa: E731
+    if arr.ndim != 2:
+        raise ValueError(f"{what} must be 2-D (rows by predictors); got shape {arr.shape}")
+    kind = arr.dtype.kind
+    if kind == "O":
+        rows, _ = _plain_rows(arr.tolist(), what, where)
+        out = _np.array(rows, dtype=_np.int32).reshape(arr.shape)
+    elif kind == "b":
+        out = arr.astype(_np.int32)
+    elif kind in "iu":
+        bad = ~_np.isin(arr, (0, 1, -1))
+        if bad.any():
+            i, j = (int(k) for k in _np.argwhere(bad)[0])
+            raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is {arr[i, j].item()!r}")
+        out = arr.astype(_np.int32)
+    elif kind == "f":
+        missing = _np.isnan(arr)
+        bad = ~(missing | (arr == 0) | (arr == 1) | (arr == -1))
+        if bad.any():
+            i, j = (int(k) for k in _np.argwhere(bad)[0])
+            raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is {arr[i, j].item()!r}")
+        out = _np.where(missing, -1, arr).astype(_np.int32)
+    else:
+        raise ValueError(f"{what} must hold {_MISSING_WORDS}; it holds values of type {arr.dtype}")
+    return Matrix(arr.shape[0], arr.shape[1], array=_np.ascontiguousarray(out),
+                  columns=columns, index=index)
+
+
+def binary_matrix(X, what="X"):
+    """The checked predictor matrix of ``X`` (2-D array-like of 0/1, with NaN,
+    None or -1 for a missing value)."""
+    if isinstance(X, (str, bytes)):
+        raise ValueError(f"{what} must be a 2-D array-like of 0/1 values, not text")
+    if not is_plain(X) and _np is not None:
+        return _numpy_matrix(X, what)
+    try:
+        rows = X if is_plain(X) else list(X)
+    except TypeError:
+        raise ValueError(f"{what} must be a 2-D array-like of 0/1 values, not {type(X).__name__}") from None
+    checked, width = _plain_rows(rows, what, lambda i, j: f"{what}[{i}][{j}]")
+    return Matrix(len(checked), width, rows=checked)
+
+
+# ---- vectors -----------------------------------------------------------
+
+def _as_list(v, what):
+    """The values of a 1-D array-like as a Python list (missing values as None or NaN)."""
+    if isinstance(v, (str, bytes)):
+        raise ValueError(f"{what} must be a 1-D sequence of numbers, not text")
+    if is_plain(v):
+        return list(v)
+    if is_pandas(v) and hasattr(v, "to_numpy"):
+        if getattr(v, "ndim", 1) != 1:
+            raise ValueError(f"{what} must be 1-D; got shape {getattr(v, 'shape', '?')}")
+        return v.to_numpy(dtype=object, na_value=None).tolist()
+    if _np is not None:
+        arr = _np.asarray(v)
+        if arr.ndim != 1:
+            raise ValueError(f"{what} must be 1-D; got shape {arr.shape}")
+        return arr.tolist()
+    try:
+        return list(v)
+    except TypeError:
+        raise ValueError(f"{what} must be a 1-D sequence of numbers, not {type(v).__name__}") from None
+
+
+def _number(v, what, i):
+    """A finite float from one element, or a ValueError."""
+    if v is None:
+        raise ValueError(f"{what}[{i}] is missing; {what} may not have missing values")
+    if isinstance(v, bool):
+        return float(v)
+    if not isinstance(v, numbers.Real):
+        raise ValueError(f"{what} must hold numbers; {what}[{i}] is {v!r}")
+    f = float(v)
+    if math.isnan(f):
+        raise ValueError(f"{what}[{i}] is missing (NaN); {what} may not have missing values")
+    if math.isinf(f):
+        raise ValueError(f"{what} must be finite; {what}[{i}] is {f!r}")
+    return f
+
+
+def _checked_length(values, what, n):
+    if len(values) != n:
+        raise ValueError(f"{what} has {len(values)} values but X has {n} rows")
+
+
+FLOAT32_MAX = 3.4028234663852886e38
+
+
+def _to_float32(f):
+    return struct.unpack("f", struct.pack("f", f))[0]
+
+
+def float_vector(v, what, n, nonnegative=False):
+    """Checked finite values that fit a 32-bit float, rounded to 32 bits as the
+    library receives them (so summaries do not depend on the input's dtype)."""
+    values = _as_list(v, what)
+    _checked_length(values, what, n)
+    out = []
+    for i, x in enumerate(values):
+        f = _number(x, what, i)
+        if abs(f) > FLOAT32_MAX:
+            raise ValueError(f"{what}[{i}] = {f!r} does not fit a 32-bit float")
+        if nonnegative and f < 0:
+            raise ValueError(f"{what} must be 0 or more; {what}[{i}] is {f!r}")
+        out.append(_to_float32(f))
+    return out
+
+
+def indicator_vector(v, what, n):
+    """Checked 0/1 values (booleans allowed), as ints."""
+    values = _as_list(v, what)
+    _checked_length(values, what, n)
+    out = []
+    for i, x in enumerate(values):
+        f = _number(x, what, i)
+        if f not in (0.0, 1.0):
+            raise ValueError(f"{what} must hold 0 or 1; {what}[{i}] is {x!r}")
+        out.append(int(f))
+    return out
+
+
+def weight_vector(v, n):
+    """Checked non-negative integer weights whose total fits 32 bits."""
+    if v is None:
+        return [1] * n
+    values = _as_list(v, "weights")
+    _checked_length(values, "weights", n)
+    out = []
+    for i, x in enumerate(values):
+        f = _number(x, "weights", i)
+        if f < 0:
+            raise ValueError(f"weights must be 0 or more; weights[{i}] is {x!r}")
+        if f != math.floor(f):
+            raise ValueError(f"weights must be whole numbers; weights[{i}] is {x!r}")
+        if f > INT32_MAX:
+            raise ValueError(f"weights[{i}] = {x!r} does not fit a 32-bit integer")
+        out.append(int(f))
+    if sum(out) > INT32_MAX:
+        raise ValueError(f"the weights add up to {sum(out)}, more than the library's 32-bit "
+                         f"group counts hold ({INT32_MAX})")
+    return out
+
+
+# ---- scalars -----------------------------------------------------------
+
+def whole_number(v, what, low, high=None):
+    if isinstance(v, bool) or not isinstance(v, numbers.Integral):
+        raise ValueError(f"{what} must be a whole number; got {v!r}")
+    v = int(v)
+    if v < low or (high is not None and v > high):
+        span = f"from {low} to {high}" if high is not None else f"at least {low}"
+        raise ValueError(f"{what} must be {span}; got {v}")
+    return v
+
+
+def real_number(v, what, nonnegative=True):
+    if isinstance(v, bool) or not isinstance(v, numbers.Real):
+        raise ValueError(f"{what} must be a number; got {v!r}")
+    f = float(v)
+    if not math.isfinite(f) or abs(f) > FLOAT32_MAX:
+        raise ValueError(f"{what} must be a finite number that fits a 32-bit float; got {v!r}")
+    if nonnegative and f < 0:
+        raise ValueError(f"{what} must be 0 or more; got {v!r}")
+    return f
+
+
+def shape_limits(max_terms, max_sizes, high):
+    """mxterm and mxsize: a limit per term position, at least 1, not increasing
+    (None: 2 for the first position, 1 for the others)."""
+    mxterm = whole_number(max_terms, "max_terms", 1, high)
+    if max_sizes is None:
+        # terms of up to two members first, single members after: finds
+        # "(a AND b) OR c" and stays quick on a few dozen predictors
+        return mxterm, [2] + [1] * (mxterm - 1)
+    if isinstance(max_sizes, numbers.Integral) and not isinstance(max_sizes, bool):
+        sizes = [whole_number(max_sizes, "max_sizes", 1)] * mxterm
+    else:
+        if isinstance(max_sizes, (str, bytes)):
+            raise ValueError(f"max_sizes must be a whole number or a sequence of them; got {max_sizes!r}")
+        try:
+            sizes = [whole_number(s, "each of max_sizes", 1) for s in _as_list(max_sizes, "max_sizes")]
+        except TypeError:
+            raise ValueError(f"max_sizes must be a whole number or a sequence of them; "
+                             f"got {max_sizes!r}") from None
+        if len(sizes) != mxterm:
+            raise ValueError(f"max_sizes has {len(sizes)} entries but max_terms is {mxterm}: "
+                             f"give one size limit per term position")
+        for i in range(1, len(sizes)):
+            if sizes[i] > sizes[i - 1]:
+                raise ValueError(f"max_sizes must not increase from one position to the next; "
+                                 f"got {list(sizes)}")
+    if any(s > INT32_MAX for s in sizes):
+        raise ValueError("each of max_sizes must fit a 32-bit integer")
+    return mxterm, sizes
+
+
+def predictor_names(names, matrix):
+    """Names of the nv predictors: given, a DataFrame's columns, or x1, x2, ..."""
+    if names is None:
+        if matrix.columns is not None:
+            names = matrix.columns
+        else:
+            return [f"x{j + 1}" for j in range(matrix.nv)]
+    if isinstance(names, (str, bytes)):
+        raise ValueError("names must be a sequence of column names, not a single string")
+    names = [str(s) for s in _as_list(names, "names")]
+    if len(names) != matrix.nv:
+        raise ValueError(f"names has {len(names)} entries but X has {matrix.nv} columns")
+    seen = set()
+    for s in names:
+        if s in seen:
+            raise ValueError(f"names must be unique; {s!r} appears twice")
+        seen.add(s)
+    return names

@@ -1,0 +1,208 @@
+"""The chosen model: its two forms, how they read, and how rows fall into
+its groups.
+
+The library returns the model as two output lists (0, then each term's
+members numbered from 1, each term followed by 0):
+
+* lst1, the form whose literals test 1: a term holds when all its
+  predictors are 1. This is "the expression".
+* lst0, the form whose literals test 0: a term holds when all its
+  predictors are 0. It is the complement of the expression, written again
+  as an OR of AND-terms.
+
+Group of a row (the rule the search scores with): a row that has a missing
+value in any predictor the model names falls in neither group. Otherwise it
+is in the expression group (1) when the expression holds, and in the
+complement group (0) when the complement holds. The two forms name the same
+predictors and are complements of each other, so every fully observed row is
+in exactly one group.
+"""
+
+from __future__ import annotations
+
+from dataclasses import dataclass, field
+from typing import Optional, Tuple
+
+from . import _inputs
+
+EXPRESSION_GROUP = 1
+COMPLEMENT_GROUP = 0
+NEITHER = -1
+
+
+def parse_output_list(values, nv):
+    """Terms (tuples of 0-based predictor positions) of an output list.
+
+    ``values`` is the buffer the library wrote, pre-filled with -1 past the
+    list; returns None when the list was not written at all."""
+    if len(values) == 0 or values[0] == -1:
+        return None
+    if values[0] != 0:
+        raise RuntimeError(f"malformed output list from the library: starts with {values[0]}")
+    terms, term = [], []
+    for v in values[1:]:
+        if v == -1:
+            break
+        if v == 0:
+            terms.append(tuple(term))
+            term = []
+        elif 1 <= v <= nv:
+            term.append(v - 1)
+        else:
+            raise RuntimeError(f"malformed output list from the library: member {v} "
+                               f"outside 1..{nv}")
+    if term:
+        raise RuntimeError("malformed output list from the library: last term not closed by 0")
+    return tuple(terms)
+
+
+def format_terms(names_of_terms, negate=False):
+    """Readable OR of AND-terms, e.g. "(a AND b) OR c"; with ``negate`` every
+    literal is written "NOT name"."""
+    if not names_of_terms:
+        return "FALSE"
+    prefix = "NOT " if negate else ""
+    parts = []
+    for term in names_of_terms:
+        if not term:
+            parts.append("TRUE")
+            continue
+        text = " AND ".join(prefix + name for name in term)
+        parts.append(f"({text})" if len(term) > 1 and len(names_of_terms) > 1 else text)
+    return " OR ".join(parts)
+
+
+@dataclass(frozen=True)
+class Model:
+    """The chosen Boolean model in both forms.
+
+    ``term_indices`` / ``complement_term_indices`` hold 0-based column
+    positions of X; ``terms`` / ``complement_terms`` the same as names."""
+
+    predictors: Tuple[str, ...]
+    term_indices: Tuple[Tuple[int, ...], ...]
+    complement_term_indices: Tuple[Tuple[int, ...], ...]
+    expression: str = field(init=False)
+    complement: str = field(init=False)
+    terms: Tuple[Tuple[str, ...], ...] = field(init=False)
+    complement_terms: Tuple[Tuple[str, ...], ...] = field(init=False)
+
+    def __post_init__(self):
+        names = self.predictors
+        terms = tuple(tuple(names[j] for j in t) for t in self.term_indices)
+        comp = tuple(tuple(names[j] for j in t) for t in self.complement_term_indices)
+        object.__setattr__(self, "terms", terms)
+        object.__setattr__(self, "complement_terms", comp)
+        object.__setattr__(self, "expression", format_terms(terms))
+        object.__setattr__(self, "complement", format_terms(comp, negate=True))
+
+    @property
+    def variables(self):
+        """0-based positions of every predictor the model names, ascending."""
+        used = {j for t in self.term_indices + self.complement_term_indices for j in t}
+        return tuple(sorted(used))
+
+    def __str__(self):
+        return self.expression
+
+    # ---- evaluation ----------------------------------------------------
+
+    def evaluate(self, X):
+        """The group of every row of X: 1 (the expression holds), 0 (its
+        complement holds) or -1 (neither: a predictor the model names is
+        missing in that row).
+
+        X is 2-D like the data of the search, with the same columns: a
+        pandas DataFrame is matched by column name. Returns a list for
+        plain lists, a numpy int8 array for arrays and a pandas Series
+        (same index) for a DataFrame."""
+        matrix = self._matrix(X)
+        if matrix.array is not None:
+            groups = self._evaluate_array(matrix.array)
+            if matrix.index is not None:
+                import pandas as pd
+                return pd.Series(groups, index=matrix.index, name="group")
+            return groups
+        return [self._evaluate_row(row) for row in matrix.rows]
+
+    def _matrix(self, X):
+        if _inputs.is_dataframe(X):
+            columns = [str(c) for c in X.columns]
+            lookup = {c: k for k, c in enumerate(columns)}
+            missing = [p for p in self.predictors if p not in lookup]
+            if missing:
+                raise ValueError(f"X lacks the model's predictor columns {missing}")
+            X = X.iloc[:, [lookup[p] for p in self.predictors]]
+        matrix = _inputs.binary_matrix(X)
+        if (matrix.n or matrix.array is not None) and matrix.nv != len(self.predictors):
+            raise ValueError(f"X has {matrix.nv} columns; the model was searched on "
+                             f"{len(self.predictors)}")
+        return matrix
+
+    def _evaluate_row(self, row):
+        if any(row[j] == -1 for j in self.variables):
+            return NEITHER
+        if any(all(row[j] == 1 for j in t) for t in self.term_indices):
+            return EXPRESSION_GROUP
+        if any(all(row[j] == 0 for j in t) for t in self.complement_term_indices):
+            return COMPLEMENT_GROUP
+        return NEITHER
+
+    def _evaluate_array(self, arr):
+        import numpy as np
+        n = arr.shape[0]
+        cols = list(self.variables)
+        observed = (arr[:, cols] != -1).all(axis=1) if cols else np.ones(n, dtype=bool)
+
+        def holds(terms, value):
+            out = np.zeros(n, dtype=bool)
+            for t in terms:
+                out |= (arr[:, list(t)] == value).all(axis=1) if t else True
+            return out
+
+        groups = np.full(n, NEITHER, dtype=np.int8)
+        expression = observed & holds(self.term_indices, 1)
+        complement = observed & ~expression & holds(self.complement_term_indices, 0)
+        groups[complement] = COMPLEMENT_GROUP
+        groups[expression] = EXPRESSION_GROUP
+        return groups
+
+
+@dataclass(frozen=True)
+class GroupSummary:
+    """One group of the chosen split, on the data of the search.
+
+    Rows that the scoring leaves out (weight 0, or a negative response in
+    regression) are not counted. ``mean`` is the weighted mean response
+    (regression), ``events`` the weighted number of events (survival)."""
+
+    group: int
+    description: str
+    rows: int
+    weight: int
+    mean: Optional[float] = None
+    events: Optional[int] = None
+
+
+def summarise_groups(model, groups, response, weights, events):
+    """Summaries of the expression group and the complement group."""
+    out = []
+    for code, text in ((EXPRESSION_GROUP, model.expression), (COMPLEMENT_GROUP, model.complement)):
+        rows = weight = ev = 0
+        total = 0.0
+        for g, y, w, e in zip(groups, response, weights, events or [0] * len(groups)):
+            if g != code or w == 0 or (events is None and y < 0):
+                continue
+            rows += 1
+            weight += w
+            total += w * y
+            ev += w * e
+        if events is None:
+            out.append(GroupSummary(code, text, rows, weight, mean=(total / weight) if weight else None))
+        else:
+            out.append(GroupSummary(code, text, rows, weight, events=ev))
+    return tuple(out)
+
+
+__all__ = ["Model", "GroupSummary", "parse_output_list", "format_terms",
+           "EXPRESSION_GROUP", "COMPLEMENT_GROUP", "NEITHER"]

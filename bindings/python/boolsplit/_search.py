@@ -1,0 +1,185 @@
+"""boolsplit.search: one call of dolum_ from Python data.
+
+The data are checked first (every fault is a ValueError raised before the
+library is called), then copied into the 32-bit buffers that dolum_ takes by
+reference, and the outputs are read back into a SearchResult.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import threading
+import warnings
+
+from . import _inputs, lowlevel
+from ._model import NEITHER, Model, parse_output_list, summarise_groups
+from ._result import HullPoint, SearchError, SearchResult, status_text
+
+DEFAULT_MAX_TERMS = 2
+DEFAULT_MAX_SIZES = None  # (2, 1, 1, ...): see _inputs.shape_limits
+
+# The library keeps one search's state in static storage, and ctypes
+# releases the interpreter lock during the call: searches from several
+# threads must take turns.
+_search_lock = threading.Lock()
+
+
+def _dolum():
+    return lowlevel.routine("dolum_")
+
+
+def _column_major(matrix, extra_column):
+    """x for dolum_: n x nv column-major int32, then the event column if any."""
+    n, nv = matrix.n, matrix.nv
+    if matrix.array is not None:
+        import numpy as np
+        cols = [matrix.array]
+        if extra_column is not None:
+            cols.append(np.asarray(extra_column, dtype=np.int32).reshape(n, 1))
+        arr = np.asfortranarray(np.hstack(cols), dtype=np.int32)
+        return arr, lowlevel.as_pointer(arr)
+    flat = [row[j] for j in range(nv) for row in matrix.rows]
+    if extra_column is not None:
+        flat.extend(extra_column)
+    buf = lowlevel.int32_array(flat)
+    return buf, buf
+
+
+def _check_sizes(n, nv):
+    if n < 1:
+        raise ValueError("X has no rows")
+    if nv < 1:
+        raise ValueError("X has no predictor columns")
+    limit = _inputs.INT32_MAX
+    nwork = (n - 1) * (nv + lowlevel.ROW_PAD) + nv
+    if n > limit or nv + lowlevel.ROW_PAD > limit or nwork > limit:
+        raise ValueError(f"X ({n} rows x {nv} predictors) is too large for the library's "
+                         f"32-bit work array: (n-1)(nv+10)+nv = {nwork} exceeds {limit}")
+    return nwork
+
+
+def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_MAX_TERMS,
+           max_sizes=DEFAULT_MAX_SIZES, penalty=None, balance=0.0, names=None):
+    """Search the Boolean expression over the binary columns of X that best
+    splits the rows into two groups.
+
+    X: 2-D array-like (list of rows, numpy array or pandas DataFrame) of 0/1
+    values; NaN, None or -1 mark a missing value. Regression: give ``y``,
+    one response per row (the groups are compared by between-group sum of
+    squares; rows with a negative response are left out by the library's
+    scoring). Survival: give ``time`` (0 or more) and ``event`` (1 = event,
+    0 = censored) instead (log-rank statistic).
+
+    weights: whole numbers, 0 or more, one per row (default 1; 0 leaves a
+    row out). max_terms: largest number of terms of a candidate (1 to 10).
+    max_sizes: largest term size at each term position, one whole number
+    for all positions or a non-increasing sequence of max_terms of them
+    (default: 2 for the first term, 1 for the others; larger limits multiply
+    the number of candidates).
+    penalty: penalty per unit of model size, 0 or more; None lets the
+    library choose it (0.03 times the best single-variable score).
+    balance: exponent t of the (p(1-p))^t weight on every score, 0 or more
+    (0: no weight). names: one name per column (default: the DataFrame's
+    columns, else x1, x2, ...).
+
+    Returns a SearchResult. Statuses 2 to 4 are reported on it; statuses 5
+    and 6 raise SearchError. Bad input raises ValueError.
+    """
+    matrix = _inputs.binary_matrix(X)
+    n = matrix.n
+    nwork = _check_sizes(n, matrix.nv)
+    if y is not None and (time is not None or event is not None):
+        raise ValueError("give y (regression) or time and event (survival), not both")
+    if y is None and (time is None or event is None):
+        raise ValueError("give y for a regression search, or both time and event for a "
+                         "survival search")
+    survival = y is None
+    if survival:
+        response = _inputs.float_vector(time, "time", n, nonnegative=True)
+        events = _inputs.indicator_vector(event, "event", n)
+    else:
+        response = _inputs.float_vector(y, "y", n)
+        events = None
+    wts = _inputs.weight_vector(weights, n)
+    mxterm, mxsize = _inputs.shape_limits(max_terms, max_sizes, lowlevel.MAX_SHAPE)
+    pen = -1.0 if penalty is None else _inputs.real_number(penalty, "penalty")
+    texp = _inputs.real_number(balance, "balance")
+    predictors = tuple(_inputs.predictor_names(names, matrix))
+    if not survival and any(v < 0 for v, w in zip(response, wts) if w):
+        warnings.warn("some responses are negative; the library's scoring leaves those rows "
+                      "out of both groups", stacklevel=2)
+
+    storage, x = _column_major(matrix, events)  # storage stays alive through the call
+    raw = _call(x, response, wts, n, matrix.nv, nwork, mxterm, mxsize, pen, texp, survival)
+    del storage
+    return _result(raw, matrix, predictors, response, wts, events, survival)
+
+
+def _call(x, response, wts, n, nv, nwork, mxterm, mxsize, pen, texp, survival):
+    """Runs dolum_ on freshly made buffers; returns them, read back."""
+    i32, f32 = ctypes.c_int32, ctypes.c_float
+    out = {
+        "lst1": lowlevel.int32_array([-1] * lowlevel.LIST_LEN),
+        "lst0": lowlevel.int32_array([-1] * lowlevel.LIST_LEN),
+        "hx": lowlevel.float32_array([-1.0] * lowlevel.MAX_MODEL),
+        "hy": lowlevel.float32_array(lowlevel.MAX_MODEL),
+        "hist": lowlevel.int32_array(lowlevel.HIST_LEN),
+        "ichos": i32(0), "pen": f32(pen), "ierr": i32(-1), "ncand": i32(0),
+        "best": f32(0.0), "binw": f32(0.0),
+    }
+    y = lowlevel.float32_array(response)
+    wt = lowlevel.int32_array(wts)
+    sizes = lowlevel.int32_array(mxsize)
+    p = ctypes.pointer
+    with _search_lock:
+        _dolum()(x, y, wt, p(i32(n)), p(i32(nv)), p(i32(nwork)), out["lst1"], out["lst0"],
+                 out["hx"], out["hy"], p(out["ichos"]), p(out["pen"]), p(out["ierr"]),
+                 p(out["ncand"]), p(i32(mxterm)), sizes, p(out["best"]), out["hist"],
+                 p(out["binw"]), p(f32(texp)), p(i32(1 if survival else 0)))
+    return {k: (v.value if hasattr(v, "value") else list(v)) for k, v in out.items()}
+
+
+def _hull(raw, chosen_size, penalty):
+    points = []
+    for size, score in zip(raw["hx"], raw["hy"]):
+        if size < 1:
+            break
+        points.append(HullPoint(int(size), score, score - penalty * size,
+                                chosen_size is not None and int(size) == chosen_size))
+    return tuple(points)
+
+
+def _written_list(values):
+    """The part of an output-list buffer that the library wrote."""
+    end = 0
+    while end < len(values) and values[end] != -1:
+        end += 1
+    return tuple(values[:end])
+
+
+def _result(raw, matrix, predictors, response, wts, events, survival):
+    status = raw["ierr"]
+    if status in (5, 6) or not 0 <= status <= 6:
+        raise SearchError(status)
+    chosen = raw["ichos"] if raw["ichos"] >= 1 else None
+    terms1 = parse_output_list(raw["lst1"], matrix.nv)
+    terms0 = parse_output_list(raw["lst0"], matrix.nv)
+    model = None
+    groups, unclassified = (), 0
+    if terms1 is not None and terms0 is not None:
+        model = Model(predictors, terms1, terms0)
+        codes = (model._evaluate_array(matrix.array).tolist() if matrix.array is not None
+                 else [model._evaluate_row(r) for r in matrix.rows])
+        groups = summarise_groups(model, codes, response, wts, events)
+        unclassified = sum(1 for g, v, w in zip(codes, response, wts)
+                           if g == NEITHER and w and (survival or v >= 0))
+    hist = [raw["hist"][s * lowlevel.HIST_BINS:(s + 1) * lowlevel.HIST_BINS]
+            for s in range(lowlevel.MAX_MODEL)]
+    return SearchResult(
+        status=status, status_text=status_text(status),
+        mode="survival" if survival else "regression", model=model,
+        chosen_size=chosen if model is not None else None, best=raw["best"],
+        penalty=raw["pen"], bin_width=raw["binw"], candidates=raw["ncand"],
+        hull=_hull(raw, chosen, raw["pen"]) if model is not None else (),
+        hist=hist, lst1=_written_list(raw["lst1"]), lst0=_written_list(raw["lst0"]),
+        groups=groups, unclassified=unclassified, predictors=predictors)

@@ -1,0 +1,319 @@
+"""The layer between Python data and dolum_, with dolum_ replaced by a
+recorder: what is handed to the library (layout, types, limits), what is
+refused before it is called, and how each status and output is read back."""
+
+import math
+import unittest
+from unittest import mock
+
+from _support import HAVE_NUMPY, HAVE_PANDAS, boolsplit
+
+from boolsplit import _search
+
+
+class FakeDolum:
+    """Stands in for dolum_: records its inputs, writes the given outputs."""
+
+    def __init__(self, ierr=0, lst1=(0, 1, 0), lst0=(0, 1, 0), hx=(1.0,), hy=(2.0,), ichos=1,
+                 pen=0.5, ncand=7, best=1.5, binw=0.1, hist=None):
+        self.out = dict(ierr=ierr, lst1=lst1, lst0=lst0, hx=hx, hy=hy, ichos=ichos, pen=pen,
+                        ncand=ncand, best=best, binw=binw, hist=hist or {})
+        self.calls = []
+
+    def __call__(self, x, y, wt, n, nv, nwork, lst1, lst0, hx, hy, ichos, pen, ierr, ncand,
+                 mxterm, mxsize, best, hist, binw, texp, isurv):
+        n_, nv_, surv = n[0], nv[0], isurv[0]
+        self.calls.append(dict(
+            x=[x[k] for k in range(n_ * (nv_ + (1 if surv else 0)))], y=[y[k] for k in range(n_)],
+            wt=[wt[k] for k in range(n_)], n=n_, nv=nv_, nwork=nwork[0], mxterm=mxterm[0],
+            mxsize=[mxsize[k] for k in range(mxterm[0])], pen=pen[0], texp=texp[0],
+            isurv=surv, ichos=ichos[0]))
+        o = self.out
+        ierr[0] = o["ierr"]
+        if o["ierr"] in (5, 6):
+            return
+        ncand[0], best[0], binw[0] = o["ncand"], o["best"], o["binw"]
+        for pos, count in o["hist"].items():
+            hist[pos - 1] = count
+        if o["ierr"] == 2:
+            return
+        for k, v in enumerate(o["lst1"]):
+            lst1[k] = v
+        for k, v in enumerate(o["lst0"]):
+            lst0[k] = v
+        for k, (a, b) in enumerate(zip(o["hx"], o["hy"])):
+            hx[k], hy[k] = a, b
+        ichos[0], pen[0] = o["ichos"], o["pen"]
+
+
+def run_fake(fake, *args, **kwargs):
+    with mock.patch.object(_search, "_dolum", lambda: fake):
+        return boolsplit.search(*args, **kwargs)
+
+
+ROWS = [[1, 0, None], [0, 1, 1], [1, 1, float("nan")], [0, 0, -1]]
+Y = [1.0, 2.5, 3.0, 0.1]
+
+
+class ArgumentsHandedOver(unittest.TestCase):
+    def test_regression_layout(self):
+        fake = FakeDolum()
+        run_fake(fake, ROWS, Y, weights=[1, 2, 0, 3], max_terms=3, max_sizes=[3, 2, 2],
+                 penalty=0.25, balance=1.5)
+        c = fake.calls[0]
+        # column-major, missing values as -1, no event column
+        self.assertEqual(c["x"], [1, 0, 1, 0, 0, 1, 1, 0, -1, 1, -1, -1])
+        self.assertEqual((c["n"], c["nv"], c["isurv"], c["ichos"]), (4, 3, 0, 0))
+        self.assertEqual(c["nwork"], (4 - 1) * (3 + 10) + 3)
+        self.assertEqual(c["y"], [1.0, 2.5, 3.0, c["y"][3]])
+        self.assertAlmostEqual(c["y"][3], 0.1, places=6)
+        self.assertEqual(c["wt"], [1, 2, 0, 3])
+        self.assertEqual((c["mxterm"], c["mxsize"], c["pen"], c["texp"]), (3, [3, 2, 2], 0.25, 1.5))
+
+    def test_survival_appends_event_column_and_defaults(self):
+        fake = FakeDolum()
+        run_fake(fake, [[1, 0], [0, 1], [1, 1]], time=[3, 1, 2], event=[True, 0, 1.0])
+        c = fake.calls[0]
+        self.assertEqual(c["x"], [1, 0, 1, 0, 1, 1, 1, 0, 1])
+        self.assertEqual((c["isurv"], c["y"], c["wt"]), (1, [3.0, 1.0, 2.0], [1, 1, 1]))
+        # automatic penalty, no balance weight, default shape limits
+        self.assertEqual((c["pen"], c["texp"]), (-1.0, 0.0))
+        self.assertEqual((c["mxterm"], c["mxsize"]), (2, [2, 1]))
+
+    def test_shape_limits(self):
+        cases = [({"max_terms": 3}, 3, [2, 1, 1]), ({"max_terms": 1}, 1, [2]),
+                 ({"max_terms": 3, "max_sizes": 4}, 3, [4, 4, 4]),
+                 ({"max_terms": 2, "max_sizes": (3, 3)}, 2, [3, 3])]
+        for kwargs, mxterm, mxsize in cases:
+            with self.subTest(**kwargs):
+                fake = FakeDolum()
+                run_fake(fake, [[0], [1]], [1, 2], **kwargs)
+                self.assertEqual((fake.calls[0]["mxterm"], fake.calls[0]["mxsize"]), (mxterm, mxsize))
+
+    @unittest.skipUnless(HAVE_NUMPY, "numpy is not installed")
+    def test_numpy_input_hands_over_the_same_buffers(self):
+        import numpy as np
+        fake = FakeDolum()
+        X = np.array([[1, 0, np.nan], [0, 1, 1], [1, 1, np.nan], [0, 0, -1]])
+        for variant in (X, X.astype(np.float32), np.asfortranarray(X), X[:, [0, 1, 2]]):
+            run_fake(fake, variant, np.array(Y), weights=np.array([1, 2, 0, 3], dtype=np.int64))
+        run_fake(fake, ROWS, Y, weights=[1, 2, 0, 3])
+        run_fake(fake, np.array([[True, False], [False, True]]), time=np.array([1.0, 2.0]),
+                 event=np.array([1, 0]))
+        first = fake.calls[0]
+        for c in fake.calls[1:4]:
+            self.assertEqual(c, first)
+        self.assertEqual(fake.calls[4], first)
+        self.assertEqual(fake.calls[5]["x"], [1, 0, 0, 1, 1, 0])
+
+    @unittest.skipUnless(HAVE_PANDAS, "pandas is not installed")
+    def test_pandas_input_hands_over_the_same_buffers(self):
+        import pandas as pd
+        fake = FakeDolum()
+        df = pd.DataFrame({"a": [1, 0, 1, 0], "b": [0, 1, 1, 0],
+                           "c": pd.array([None, 1, None, None], dtype="Int64")})
+        res = run_fake(fake, df, pd.Series(Y), weights=pd.Series([1, 2, 0, 3]))
+        run_fake(fake, ROWS, Y, weights=[1, 2, 0, 3])
+        self.assertEqual(fake.calls[0], fake.calls[1])
+        self.assertEqual(res.predictors, ("a", "b", "c"))
+
+
+class RefusedBeforeTheCall(unittest.TestCase):
+    """Every bad input is a ValueError and the library is never reached."""
+
+    CASES = [
+        ("non-binary value", ([[0, 2], [1, 0]], [1, 2]), {}, "X\\[0\\]\\[1\\] is 2"),
+        ("fraction", ([[0, 0.5], [1, 0]], [1, 2]), {}, "0.5"),
+        ("text value", ([[0, "1"], [1, 0]], [1, 2]), {}, "'1'"),
+        ("ragged rows", ([[0, 1], [1]], [1, 2]), {}, "ragged"),
+        ("1-D X", ([0, 1], [1, 2]), {}, "2-D"),
+        ("no rows", ([], []), {}, "no rows"),
+        ("no columns", ([[], []], [1, 2]), {}, "no predictor"),
+        ("y too short", ([[0], [1]], [1]), {}, "y has 1 values but X has 2 rows"),
+        ("y missing", ([[0], [1]], [1, float("nan")]), {}, "y\\[1\\] is missing"),
+        ("y None", ([[0], [1]], [1, None]), {}, "y\\[1\\] is missing"),
+        ("y infinite", ([[0], [1]], [1, float("inf")]), {}, "finite"),
+        ("y beyond float32", ([[0], [1]], [1, 1e39]), {}, "32-bit float"),
+        ("y text", ([[0], [1]], [1, "2"]), {}, "numbers"),
+        ("negative weight", ([[0], [1]], [1, 2]), {"weights": [1, -1]}, "weights must be 0 or more"),
+        ("fractional weight", ([[0], [1]], [1, 2]), {"weights": [1, 1.5]}, "whole numbers"),
+        ("weight too large", ([[0], [1]], [1, 2]), {"weights": [1, 2 ** 31]}, "32-bit"),
+        ("weights total too large", ([[0], [1]], [1, 2]), {"weights": [2 ** 30, 2 ** 30]}, "add up"),
+        ("weights wrong length", ([[0], [1]], [1, 2]), {"weights": [1]}, "weights has 1 values"),
+        ("no response", ([[0], [1]],), {}, "give y"),
+        ("time without event", ([[0], [1]],), {"time": [1, 2]}, "give y"),
+        ("both modes", ([[0], [1]], [1, 2]), {"time": [1, 2], "event": [1, 0]}, "not both"),
+        ("negative time", ([[0], [1]],), {"time": [1, -2], "event": [1, 0]}, "time must be 0 or more"),
+        ("event not 0/1", ([[0], [1]],), {"time": [1, 2], "event": [1, 2]}, "event must hold 0 or 1"),
+        ("event missing", ([[0], [1]],), {"time": [1, 2], "event": [1, None]}, "event\\[1\\] is missing"),
+        ("max_terms 0", ([[0], [1]], [1, 2]), {"max_terms": 0}, "max_terms must be from 1 to 10"),
+        ("max_terms 11", ([[0], [1]], [1, 2]), {"max_terms": 11}, "max_terms must be from 1 to 10"),
+        ("max_terms fraction", ([[0], [1]], [1, 2]), {"max_terms": 2.5}, "whole number"),
+        ("max_sizes 0", ([[0], [1]], [1, 2]), {"max_sizes": 0}, "at least 1"),
+        ("max_sizes increasing", ([[0], [1]], [1, 2]), {"max_sizes": [1, 2]}, "not increase"),
+        ("max_sizes wrong length", ([[0], [1]], [1, 2]), {"max_sizes": [2, 2, 1]}, "one size limit"),
+        ("negative penalty", ([[0], [1]], [1, 2]), {"penalty": -0.1}, "penalty must be 0 or more"),
+        ("penalty NaN", ([[0], [1]], [1, 2]), {"penalty": float("nan")}, "finite"),
+        ("negative balance", ([[0], [1]], [1, 2]), {"balance": -1}, "balance must be 0 or more"),
+        ("names wrong length", ([[0], [1]], [1, 2]), {"names": ["a", "b"]}, "names has 2 entries"),
+        ("names repeated", ([[0, 1], [1, 0]], [1, 2]), {"names": ["a", "a"]}, "unique"),
+        ("names a string", ([[0, 1], [1, 0]], [1, 2]), {"names": "ab"}, "single string"),
+    ]
+
+    def test_cases(self):
+        def never_called():
+            raise AssertionError("the library was called")
+        for label, args, kwargs, message in self.CASES:
+            with self.subTest(label), mock.patch.object(_search, "_dolum", never_called):
+                with self.assertRaisesRegex(ValueError, message):
+                    boolsplit.search(*args, **kwargs)
+
+    @unittest.skipUnless(HAVE_NUMPY, "numpy is not installed")
+    def test_numpy_cases(self):
+        import numpy as np
+
+        def never_called():
+            raise AssertionError("the library was called")
+        cases = [
+            ("non-binary int", (np.array([[0, 3], [1, 0]]), [1, 2]), "X\\[0, 1\\] is 3"),
+            ("non-binary float", (np.array([[0, 1], [0.25, 0]]), [1, 2]), "X\\[1, 0\\] is 0.25"),
+            ("infinite", (np.array([[0, 1], [np.inf, 0]]), [1, 2]), "X\\[1, 0\\] is inf"),
+            ("text array", (np.array([["0", "1"], ["1", "0"]]), [1, 2]), "type <U1"),
+            ("object with text", (np.array([[0, "x"], [1, 0]], dtype=object), [1, 2]), "'x'"),
+            ("3-D", (np.zeros((2, 2, 2)), [1, 2]), "2-D"),
+            ("y 2-D", (np.zeros((2, 2)), np.zeros((2, 1))), "1-D"),
+            ("y NaN", (np.zeros((2, 2)), np.array([1.0, np.nan])), "y\\[1\\] is missing"),
+        ]
+        for label, args, message in cases:
+            with self.subTest(label), mock.patch.object(_search, "_dolum", never_called):
+                with self.assertRaisesRegex(ValueError, message):
+                    boolsplit.search(*args)
+
+    @unittest.skipUnless(HAVE_PANDAS, "pandas is not installed")
+    def test_pandas_cases(self):
+        import pandas as pd
+
+        def never_called():
+            raise AssertionError("the library was called")
+        cases = [
+            ("text cell", pd.DataFrame({"a": [0, 1], "b": ["0", "yes"]}), [1, 2], "column 'b'"),
+            ("value 2", pd.DataFrame({"a": [0, 1], "b": [0, 2]}), [1, 2], "row 1, column 'b' is 2"),
+            ("response NA", pd.DataFrame({"a": [0, 1]}), pd.Series([1.0, None]), "y\\[1\\] is missing"),
+        ]
+        for label, X, y, message in cases:
+            with self.subTest(label), mock.patch.object(_search, "_dolum", never_called):
+                with self.assertRaisesRegex(ValueError, message):
+                    boolsplit.search(X, y)
+
+    def test_negative_responses_warn(self):
+        with self.assertWarnsRegex(UserWarning, "negative"):
+            run_fake(FakeDolum(), [[0], [1]], [1.0, -2.0])
+
+
+class StatusesAndOutputs(unittest.TestCase):
+    def test_statuses_five_and_six_raise(self):
+        for status in (5, 6):
+            with self.subTest(status=status):
+                with self.assertRaises(boolsplit.SearchError) as cm:
+                    run_fake(FakeDolum(ierr=status), [[0], [1]], [1, 2])
+                self.assertEqual(cm.exception.status, status)
+                self.assertEqual(cm.exception.status_text, boolsplit.STATUS_TEXT[status])
+                self.assertIn(str(status), str(cm.exception))
+
+    def test_statuses_one_three_four_are_reported(self):
+        for status in (0, 1, 3, 4):
+            with self.subTest(status=status):
+                res = run_fake(FakeDolum(ierr=status), [[0], [1]], [1, 2])
+                self.assertEqual((res.status, res.status_text),
+                                 (status, boolsplit.STATUS_TEXT[status]))
+                self.assertIsNotNone(res.model)
+
+    def test_status_two_has_no_model(self):
+        res = run_fake(FakeDolum(ierr=2, best=-0.5, ncand=2), [[0], [1]], [1, 2], penalty=9.0)
+        self.assertEqual((res.status, res.model, res.hull, res.chosen_size), (2, None, (), None))
+        self.assertEqual((res.best, res.penalty, res.candidates, res.lst1, res.lst0),
+                         (-0.5, 9.0, 2, (), ()))
+        self.assertIn("no results", res.status_text)
+        with self.assertRaisesRegex(RuntimeError, "status 2"):
+            res.evaluate([[0]])
+        self.assertIn("status 2", str(res))
+
+    def test_outputs_read_back(self):
+        fake = FakeDolum(lst1=(0, 3, 5, 0, 2, 0), lst0=(0, 2, 3, 0, 2, 5, 0),
+                         hx=(1.0, 3.0, 4.0), hy=(2.0, 5.0, 5.5), ichos=3, pen=0.75, ncand=42,
+                         best=2.75, binw=0.125, hist={1: 4, 101: 2, 2000: 9})
+        rows = [[0, 1, 0, 1, 1], [1, 0, 1, 0, 0]]
+        res = run_fake(fake, rows, [1, 2], names=list("abcde"))
+        self.assertEqual(res.lst1, (0, 3, 5, 0, 2, 0))
+        self.assertEqual(res.lst0, (0, 2, 3, 0, 2, 5, 0))
+        m = res.model
+        self.assertEqual(m.term_indices, ((2, 4), (1,)))
+        self.assertEqual(m.terms, (("c", "e"), ("b",)))
+        self.assertEqual(m.complement_terms, (("b", "c"), ("b", "e")))
+        self.assertEqual(res.expression, "(c AND e) OR b")
+        self.assertEqual(res.complement, "(NOT b AND NOT c) OR (NOT b AND NOT e)")
+        self.assertEqual([(p.size, p.score, p.chosen) for p in res.hull],
+                         [(1, 2.0, False), (3, 5.0, True), (4, 5.5, False)])
+        self.assertEqual([p.penalised for p in res.hull], [2.0 - 0.75, 5.0 - 2.25, 5.5 - 3.0])
+        self.assertEqual((res.chosen_size, res.best, res.penalty, res.bin_width, res.candidates),
+                         (3, 2.75, 0.75, 0.125, 42))
+        self.assertEqual((len(res.hist), {len(r) for r in res.hist}), (20, {100}))
+        self.assertEqual((res.hist[0][0], res.hist[1][0], res.hist[19][99]), (4, 2, 9))
+        self.assertEqual(sum(map(sum, res.hist)), 15)
+        d = res.to_dict()
+        self.assertEqual(d["model"]["terms"], [["c", "e"], ["b"]])
+        self.assertEqual((d["chosen_size"], d["hull"][1]["chosen"], d["mode"]), (3, True, "regression"))
+
+    def test_no_hull_point_chosen(self):
+        res = run_fake(FakeDolum(ichos=0, best=0.0), [[0], [1]], [1, 2])
+        self.assertIsNone(res.chosen_size)
+        self.assertFalse(any(p.chosen for p in res.hull))
+        self.assertEqual(res.to_dict()["chosen_size"], 0)
+
+    def test_group_summaries(self):
+        # expression x1; complement NOT x1; the row with weight 0, the
+        # negative response and the missing value are left out
+        fake = FakeDolum(lst1=(0, 1, 0), lst0=(0, 1, 0))
+        rows = [[1], [1], [0], [0], [1], [-1]]
+        with self.assertWarns(UserWarning):
+            res = run_fake(fake, rows, [2.0, 4.0, 1.0, 9.0, -1.0, 5.0], weights=[1, 3, 2, 0, 1, 1])
+        g1, g0 = res.groups
+        self.assertEqual((g1.group, g1.rows, g1.weight, g1.mean), (1, 2, 4, 3.5))
+        self.assertEqual((g0.group, g0.rows, g0.weight, g0.mean), (0, 1, 2, 1.0))
+        self.assertEqual(res.unclassified, 1)
+        surv = run_fake(fake, rows, time=[1, 2, 3, 4, 5, 6], event=[1, 1, 0, 1, 1, 1],
+                        weights=[1, 3, 2, 0, 1, 1])
+        s1, s0 = surv.groups
+        self.assertEqual((s1.rows, s1.weight, s1.events, s0.rows, s0.weight, s0.events),
+                         (3, 5, 5, 1, 2, 0))
+
+    def test_malformed_list_is_refused(self):
+        for lst in ((0, 9, 0), (3, 0), (0, 1)):
+            with self.subTest(lst=lst), self.assertRaisesRegex(RuntimeError, "malformed"):
+                run_fake(FakeDolum(lst1=lst), [[0, 1], [1, 0]], [1, 2])
+
+
+class OneSearchAtATime(unittest.TestCase):
+    def test_threads_take_turns(self):
+        import threading
+        import time
+        inside, overlaps = [0], []
+
+        def slow(*args):
+            inside[0] += 1
+            overlaps.append(inside[0])
+            time.sleep(0.01)
+            inside[0] -= 1
+            args[12][0] = 0
+        threads = [threading.Thread(target=boolsplit.search, args=([[0], [1]], [1, 2]))
+                   for _ in range(4)]
+        with mock.patch.object(_search, "_dolum", lambda: slow):
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+        self.assertEqual(overlaps, [1, 1, 1, 1])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,180 @@
+"""boolsplit.search against the built library: a planted expression is
+found, the results are those of dolum_ called by hand, the groups are the
+ones the search scored, and numpy and pandas data give the same search."""
+
+import random
+import unittest
+
+from _support import (HAVE_NUMPY, HAVE_PANDAS, as_term_sets, boolsplit, close, crnch_split,
+                      direct_dolum, logrank_split, planted_regression, planted_survival,
+                      weight_by_group)
+
+
+def with_weights(n, seed):
+    rng = random.Random(seed)
+    return [rng.choice((0, 1, 1, 1, 2, 3)) for _ in range(n)]
+
+
+class PlantedExpression(unittest.TestCase):
+    def test_regression(self):
+        rows, y = planted_regression()
+        res = boolsplit.search(rows, y)
+        self.assertIn(res.status, (0, 1), res.status_text)
+        self.assertEqual(as_term_sets(res.model.terms), {frozenset({"x1", "x2"}), frozenset({"x5"})})
+        self.assertEqual(as_term_sets(res.model.complement_terms),
+                         {frozenset({"x1", "x5"}), frozenset({"x2", "x5"})})
+        # two terms and a transposition of two terms: model size 3
+        self.assertEqual(res.chosen_size, 3)
+        self.assertEqual([p.size for p in res.hull if p.chosen], [3])
+        high, low = res.groups
+        self.assertGreater(high.mean, low.mean + 1.5)
+        self.assertEqual(high.rows + low.rows, len(rows))
+        self.assertEqual(res.evaluate([[1, 1, 0, 0, 0, 0, 0, 0], [1, 0, 0, 0, 0, 0, 0, 0],
+                                       [1, 0, 0, 0, -1, 0, 0, 0], [0, 0, 0, 0, 1, 0, 0, -1]]),
+                         [1, 0, -1, 1])
+
+    def test_survival(self):
+        rows, time, event = planted_survival()
+        res = boolsplit.search(rows, time=time, event=event, names=list("abcdef"))
+        self.assertIn(res.status, (0, 1), res.status_text)
+        self.assertEqual(res.mode, "survival")
+        self.assertEqual(as_term_sets(res.model.terms), {frozenset({"b"}), frozenset({"d"})})
+        self.assertEqual(res.model.complement, "NOT b AND NOT d")
+        self.assertEqual(res.chosen_size, 2)
+        fast, slow = res.groups
+        self.assertGreater(fast.events / fast.weight, slow.events / slow.weight)
+
+
+class SameAsDolumCalledByHand(unittest.TestCase):
+    """Every output of the search is what dolum_ returns for the same data."""
+
+    def compare(self, res, raw):
+        written = lambda lst: tuple(lst[:lst.index(-1)])  # noqa: E731
+        self.assertEqual(res.status, raw["ierr"])
+        self.assertEqual((res.lst1, res.lst0), (written(raw["lst1"]), written(raw["lst0"])))
+        self.assertEqual([(float(p.size), p.score) for p in res.hull],
+                         [(a, b) for a, b in zip(raw["hx"], raw["hy"]) if a >= 1])
+        self.assertEqual(res.chosen_size or 0, raw["ichos"])
+        self.assertEqual((res.best, res.penalty, res.bin_width, res.candidates),
+                         (raw["best"], raw["pen"], raw["binw"], raw["ncand"]))
+        self.assertEqual([c for row in res.hist for c in row], raw["hist"])
+
+    def test_regression_with_weights_and_missing_values(self):
+        rows, y = planted_regression(n=250, seed=4, missing=0.05)
+        wt = with_weights(len(rows), 1)
+        res = boolsplit.search(rows, y, weights=wt, max_terms=3, max_sizes=(2, 1, 1))
+        self.compare(res, direct_dolum(rows, y, wt, 3, [2, 1, 1]))
+        self.assertGreater(res.candidates, 0)
+
+    def test_survival_with_penalty_and_balance(self):
+        rows, time, event = planted_survival(n=200, seed=9)
+        wt = with_weights(len(rows), 2)
+        res = boolsplit.search(rows, time=time, event=event, weights=wt, penalty=0.5, balance=1.0)
+        self.compare(res, direct_dolum(rows, time, wt, 2, [2, 1], pen=0.5, texp=1.0,
+                                       events=event))
+        self.assertEqual(res.penalty, 0.5)
+
+    def test_status_two_from_a_large_penalty(self):
+        rows, y = planted_regression(n=60)
+        res = boolsplit.search(rows, y, penalty=1e6)
+        self.assertEqual((res.status, res.model, res.hull), (2, None, ()))
+        self.assertEqual(res.candidates, 8)  # the single variables only
+        self.assertEqual(sum(map(sum, res.hist)), 0)
+        self.compare(res, direct_dolum(rows, y, [1] * len(rows), 2, [2, 1], pen=1e6))
+
+    def test_status_five_raises(self):
+        # 2000 predictors: the counts of terms of size 3 do not fit 32 bits
+        with self.assertRaises(boolsplit.SearchError) as cm:
+            boolsplit.search([[0] * 2000, [1] * 2000], [1.0, 2.0], max_sizes=3)
+        self.assertEqual(cm.exception.status, 5)
+
+
+class GroupsAreTheScoredGroups(unittest.TestCase):
+    """The chosen model's groups, as evaluate forms them on the search's own
+    data, have the weights and the score that the library's scoring gives
+    the chosen hull point."""
+
+    def test_regression(self):
+        rows, y = planted_regression(n=300, seed=8, missing=0.08)
+        wt = with_weights(len(rows), 3)
+        res = boolsplit.search(rows, y, weights=wt)
+        m = res.model
+        groups = res.evaluate(rows)
+        self.assertIn(-1, groups)
+        nexp, ntrn, score = crnch_split(rows, y, wt, m.term_indices, m.complement_term_indices)
+        self.assertEqual(weight_by_group(groups, wt), (nexp, ntrn))
+        self.assertEqual((res.groups[0].weight, res.groups[1].weight), (nexp, ntrn))
+        self.assertEqual(score, [p.score for p in res.hull if p.chosen][0])
+
+    def test_survival(self):
+        rows, time, event = planted_survival(n=300, seed=12)
+        rng = random.Random(4)
+        rows = [[-1 if rng.random() < 0.05 else v for v in r] for r in rows]
+        wt = with_weights(len(rows), 5)
+        res = boolsplit.search(rows, time=time, event=event, weights=wt)
+        groups = res.evaluate(rows)
+        ng0, ng1, score = logrank_split(rows, time, event, wt, res.model.term_indices)
+        self.assertEqual(weight_by_group(groups, wt), (ng1, ng0))
+        self.assertTrue(close(score, [p.score for p in res.hull if p.chosen][0], 1e-5))
+
+
+@unittest.skipUnless(HAVE_NUMPY, "numpy is not installed")
+class NumpyData(unittest.TestCase):
+    def test_same_search_as_lists(self):
+        import numpy as np
+        rows, y = planted_regression(n=200, seed=21, missing=0.05)
+        wt = with_weights(len(rows), 6)
+        expected = boolsplit.search(rows, y, weights=wt).to_dict()
+        X = np.array(rows, dtype=float)
+        X[X == -1] = np.nan
+        got = boolsplit.search(X, np.array(y, dtype=np.float32), weights=np.array(wt))
+        self.assertEqual(got.to_dict(), expected)
+        self.assertEqual(got.evaluate(X).tolist(), got.evaluate(rows))
+
+    def test_survival_from_arrays(self):
+        import numpy as np
+        rows, time, event = planted_survival(n=150, seed=2)
+        expected = boolsplit.search(rows, time=time, event=event).to_dict()
+        got = boolsplit.search(np.array(rows, dtype=np.int8), time=np.array(time),
+                               event=np.array(event, dtype=bool))
+        self.assertEqual(got.to_dict(), expected)
+
+
+@unittest.skipUnless(HAVE_PANDAS, "pandas is not installed")
+class PandasData(unittest.TestCase):
+    def test_same_search_as_lists(self):
+        import pandas as pd
+        rows, y = planted_regression(n=200, seed=22, missing=0.05)
+        names = [f"v{j}" for j in range(8)]
+        expected = boolsplit.search(rows, y, names=names).to_dict()
+        df = pd.DataFrame(rows, columns=names).mask(lambda d: d == -1).astype("Int8")
+        got = boolsplit.search(df, pd.Series(y))
+        self.assertEqual(got.to_dict(), expected)
+        shuffled = df[names[::-1]].set_index(pd.Index(range(100, 300)))
+        groups = got.evaluate(shuffled)
+        self.assertEqual(list(groups.index), list(range(100, 300)))
+        self.assertEqual(groups.tolist(), got.evaluate(rows))
+
+
+class ReadmeExample(unittest.TestCase):
+    def test_prints_what_its_comments_say(self):
+        import contextlib
+        import io
+        import os
+        import re
+        from _support import REPO_ROOT
+        text = open(os.path.join(REPO_ROOT, "README.md")).read()
+        section = text.split("## Python", 1)[1].split("\n## ", 1)[0]
+        code = re.search(r"```python\n(.*?)```", section, re.S).group(1)
+        printed = io.StringIO()
+        with contextlib.redirect_stdout(printed):
+            exec(compile(code, "README.md", "exec"), {})
+        said = re.findall(r"print\(.*#\s*(.*)$", code, re.M)
+        self.assertEqual(len(said), 2)
+        lines = printed.getvalue().splitlines()
+        self.assertEqual(lines[0], said[0])
+        self.assertTrue(said[1].startswith("groups of new rows: " + lines[1]), (lines, said))
+
+
+if __name__ == "__main__":
+    unittest.main()
