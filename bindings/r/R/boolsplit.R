@@ -1,0 +1,136 @@
+# boolsplit(): one search of the library on R data, returned as an S3
+# object of class "boolsplit".
+
+status_texts <- c(
+  "0" = "converged: two successive steps gave the same best expression",
+  "1" = "stopped after the eleventh step without converging",
+  "2" = "the penalty is too large: no single predictor keeps a positive score",
+  "3" = "finished, but a transposition failed for some candidate (that pass was skipped)",
+  "4" = "finished, but an expansion failed for some candidate",
+  "5" = paste("the library rejected the arguments (shape limits, work size or too many",
+              "predictors for the term sizes)"),
+  "6" = "the library could not allocate its work arrays")
+
+status_text <- function(status) {
+  text <- status_texts[as.character(status)]
+  if (is.na(text)) paste("unknown status", status) else unname(text)
+}
+
+# Statuses 5 and 6 are errors (no results), 2 to 4 warnings.
+report_status <- function(status) {
+  if (status == 5L) {
+    stop("the library rejected the arguments (status 5): the term sizes in 'max_sizes' ",
+         "allow more candidates than its 32-bit counts hold for this many predictors; ",
+         "use fewer predictors or smaller 'max_sizes'", call. = FALSE)
+  }
+  if (status == 6L) {
+    stop("the library could not allocate its work arrays (status 6)", call. = FALSE)
+  }
+  if (status >= 2L && status <= 4L) {
+    warning("boolsplit status ", status, ": ", status_text(status), call. = FALSE)
+  }
+}
+
+# R has no 32-bit float type; writing doubles as 4-byte floats and reading
+# them back rounds them as the library's float arithmetic does.
+as_float <- function(v) {
+  readBin(writeBin(as.double(v), raw(), size = 4L), "double", n = length(v), size = 4L)
+}
+
+# The hull points; the penalised score is rounded to a float as the
+# library's other scores are.
+hull_table <- function(sizes, scores, penalty, chosen) {
+  data.frame(size = as.integer(sizes), score = scores,
+             penalised = as_float(scores - penalty * sizes),
+             chosen = as.integer(sizes) == chosen)
+}
+
+# Weighted Kaplan-Meier estimate of one group; its median is the first
+# event time at which the estimate falls to one half or below (NA when it
+# never does).
+km_median <- function(time, weight, event) {
+  if (length(time) == 0L) return(NA_real_)
+  times <- sort(unique(time))
+  at_risk <- rev(cumsum(rev(tapply(weight, factor(time, levels = times), sum))))
+  deaths <- tapply(weight * (event == 1), factor(time, levels = times), sum)
+  survival <- cumprod(ifelse(deaths > 0 & at_risk > 0, 1 - deaths / at_risk, 1))
+  reached <- which(deaths > 0 & survival <= 0.5)
+  if (length(reached)) times[reached[1L]] else NA_real_
+}
+
+# The two groups of the model on the rows of the data, with the response
+# as the library sees it (32-bit floats): rows, weighted count, and the
+# weighted mean response (regression) or the weighted events and the
+# Kaplan-Meier median time (survival). Rows of weight 0 or with a
+# negative response are left out, as the search leaves them out.
+group_summary <- function(group, response, event, weights, mode) {
+  response <- as_float(response)
+  left_out <- weights == 0 | response < 0
+  one_group <- function(member) {
+    rows <- !left_out & !is.na(group) & group == member
+    w <- weights[rows]
+    summary <- data.frame(group = if (member) "expression true" else "complement true",
+                          rows = sum(rows), weight = sum(w))
+    if (mode == "regression") {
+      summary$mean <- if (sum(w) > 0) sum(w * response[rows]) / sum(w) else NA_real_
+    } else {
+      summary$events <- sum(w * event[rows])
+      summary$median_time <- km_median(response[rows], w, event[rows])
+    }
+    summary
+  }
+  list(groups = rbind(one_group(TRUE), one_group(FALSE)),
+       unclassified_rows = sum(!left_out & is.na(group)),
+       left_out_rows = sum(left_out))
+}
+
+boolsplit <- function(x, y = NULL, time = NULL, event = NULL, weights = NULL,
+                      max_terms = 2, max_sizes = c(3, 1), penalty = NULL,
+                      balance = 0) {
+  call <- match.call()
+  x <- predictor_matrix(x)
+  n <- nrow(x)
+  response <- response_arguments(y, time, event, n)
+  weights <- check_weights(weights, n)
+  sizes <- shape_limits(max_terms, max_sizes)
+  pen <- check_penalty(penalty)
+  texp <- check_balance(balance)
+
+  raw <- .Call(C_boolsplit_search, x, response$response, response$event, weights,
+               sizes, pen, texp)
+  report_status(raw$status)
+
+  predictors <- colnames(x)
+  completed <- raw$status != 2L
+  fit <- list(
+    status = raw$status,
+    status_text = status_text(raw$status),
+    mode = response$mode,
+    chosen_size = raw$chosen,
+    best = raw$best,
+    penalty = raw$penalty,
+    bin_width = raw$bin_width,
+    candidates = raw$candidates,
+    hull = hull_table(raw$hull_size, raw$hull_score, raw$penalty, raw$chosen),
+    lst1 = raw$lst1,
+    lst0 = raw$lst0,
+    model = if (completed) model_description(raw$lst1, raw$lst0, predictors),
+    groups = NULL,
+    unclassified_rows = 0L,
+    left_out_rows = 0L,
+    hist = matrix(raw$hist, nrow = 100L, ncol = 20L,
+                  dimnames = list(bin = NULL, size = seq_len(20L))),
+    predictors = predictors,
+    fitted = rep(NA, n),
+    max_sizes = sizes,
+    balance = texp,
+    automatic_penalty = is.null(penalty),
+    call = call)
+  if (completed) {
+    fit$fitted <- classify_rows(x, raw$lst1, raw$lst0)
+    fit[c("groups", "unclassified_rows", "left_out_rows")] <-
+      group_summary(fit$fitted, response$response, response$event, weights, response$mode)
+  }
+  class(fit) <- "boolsplit"
+  fit
+}

@@ -1,0 +1,145 @@
+# Checks of the arguments of boolsplit() and predict(), made in R so that
+# the errors name the argument and the offending column or value. The
+# native glue checks types and ranges once more before calling the library.
+
+stop_input <- function(...) stop(paste0(...), call. = FALSE)
+
+# x as a double matrix of 0, 1 and NA with unique column names.
+# Accepts a logical or numeric matrix or a data frame of such columns.
+predictor_matrix <- function(x, what = "x") {
+  if (is.data.frame(x)) {
+    usable <- vapply(x, function(col) is.logical(col) || is.numeric(col), logical(1))
+    if (!all(usable)) {
+      stop_input("'", what, "' must hold logical or numeric columns; not: ",
+                 paste(names(x)[!usable], collapse = ", "))
+    }
+    columns <- names(x)
+    x <- matrix(as.double(unlist(x, use.names = FALSE)), nrow = nrow(x),
+                dimnames = list(NULL, columns))
+  } else if (is.matrix(x) && (is.logical(x) || is.numeric(x))) {
+    storage.mode(x) <- "double"
+  } else {
+    stop_input("'", what, "' must be a logical or numeric matrix or a data frame")
+  }
+  if (nrow(x) < 1L || ncol(x) < 1L) {
+    stop_input("'", what, "' needs at least one row and one column")
+  }
+  if (is.null(colnames(x))) colnames(x) <- paste0("x", seq_len(ncol(x)))
+  columns <- colnames(x)
+  if (anyNA(columns) || any(columns == "") || anyDuplicated(columns)) {
+    stop_input("the column names of '", what, "' must be unique and not empty")
+  }
+  bad <- !is.na(x) & x != 0 & x != 1
+  if (any(bad)) {
+    column <- columns[which(colSums(bad) > 0)[1L]]
+    stop_input("'", what, "' must hold only 0, 1 or NA (missing); column '", column,
+               "' has ", format(x[bad][1L]))
+  }
+  x
+}
+
+check_length <- function(v, n, what) {
+  if (length(v) != n) {
+    stop_input("'", what, "' has ", length(v), " elements but 'x' has ", n, " rows")
+  }
+}
+
+# Finite values that a 32-bit float holds, no NA.
+check_real <- function(v, n, what) {
+  if (!is.numeric(v)) stop_input("'", what, "' must be numeric")
+  check_length(v, n, what)
+  if (anyNA(v)) stop_input("'", what, "' has NA values; remove those rows first")
+  if (any(!is.finite(v)) || any(abs(v) > float_max)) {
+    stop_input("'", what, "' must be finite and within the range of a 32-bit float")
+  }
+  as.double(v)
+}
+
+float_max <- 3.4028234663852886e38
+int_max <- .Machine$integer.max
+
+# The response of the search: y alone (regression) or time with event
+# (survival). Returns list(mode, response, event).
+response_arguments <- function(y, time, event, n) {
+  if (is.null(y) == is.null(time)) {
+    stop_input("give either 'y' (a continuous response) or 'time' and 'event' ",
+               "(survival data), not both or neither")
+  }
+  if (!is.null(y)) {
+    if (!is.null(event)) stop_input("'event' goes with 'time', not with 'y'")
+    y <- check_real(y, n, "y")
+    if (any(y < 0)) {
+      warning(sum(y < 0), " observations have a negative response; ",
+              "the search leaves such observations out", call. = FALSE)
+    }
+    return(list(mode = "regression", response = y, event = NULL))
+  }
+  if (is.null(event)) stop_input("survival data need 'event' (1 = event, 0 = censored)")
+  time <- check_real(time, n, "time")
+  if (any(time < 0)) stop_input("'time' must not be negative")
+  if (!(is.logical(event) || is.numeric(event))) {
+    stop_input("'event' must be logical or numeric")
+  }
+  check_length(event, n, "event")
+  if (anyNA(event) || any(event != 0 & event != 1)) {
+    stop_input("'event' must hold only 0 and 1 (or FALSE and TRUE), without NA")
+  }
+  list(mode = "survival", response = time, event = as.double(event))
+}
+
+check_weights <- function(weights, n) {
+  if (is.null(weights)) return(rep(1, n))
+  if (!(is.numeric(weights) || is.logical(weights))) stop_input("'weights' must be numeric")
+  check_length(weights, n, "weights")
+  if (anyNA(weights)) stop_input("'weights' has NA values")
+  weights <- as.double(weights)
+  if (any(weights < 0)) stop_input("'weights' must not be negative")
+  if (any(weights != round(weights)) || any(weights > int_max)) {
+    stop_input("'weights' must be whole numbers (the library counts observations)")
+  }
+  if (sum(weights) > int_max) {
+    stop_input("the weights add up to more than the library's 32-bit counts hold")
+  }
+  if (!any(weights > 0)) stop_input("at least one weight must be positive")
+  weights
+}
+
+whole_number <- function(v) is.numeric(v) && length(v) == 1L && !is.na(v) && v == round(v)
+
+# The shape limits: max_terms terms at most, term i of at most
+# max_sizes[i] members, the limits not increasing.
+shape_limits <- function(max_terms, max_sizes) {
+  if (!whole_number(max_terms) || max_terms < 1 || max_terms > 10) {
+    stop_input("'max_terms' must be a whole number from 1 to 10")
+  }
+  if (!is.numeric(max_sizes) || anyNA(max_sizes) ||
+      !(length(max_sizes) %in% c(1L, max_terms))) {
+    stop_input("'max_sizes' must be one whole number or 'max_terms' of them")
+  }
+  max_sizes <- rep_len(as.double(max_sizes), max_terms)
+  if (any(max_sizes != round(max_sizes)) || any(max_sizes < 1)) {
+    stop_input("'max_sizes' must be whole numbers of at least 1")
+  }
+  if (any(diff(max_sizes) > 0)) {
+    stop_input("'max_sizes' must not increase from one term to the next")
+  }
+  as.integer(max_sizes)
+}
+
+# NULL: the library's automatic choice (passed as -1).
+check_penalty <- function(penalty) {
+  if (is.null(penalty)) return(-1)
+  if (!is.numeric(penalty) || length(penalty) != 1L || is.na(penalty) ||
+      penalty < 0 || penalty > float_max) {
+    stop_input("'penalty' must be one number of 0 or more, or NULL to choose it automatically")
+  }
+  as.double(penalty)
+}
+
+check_balance <- function(balance) {
+  if (!is.numeric(balance) || length(balance) != 1L || is.na(balance) ||
+      balance < 0 || balance > float_max) {
+    stop_input("'balance' must be one number of 0 or more (0: no balance weight)")
+  }
+  as.double(balance)
+}

@@ -1,0 +1,111 @@
+# print, summary and predict methods of "boolsplit" objects.
+
+format_number <- function(v, digits) format(signif(v, digits), digits = digits)
+
+print_header <- function(x) {
+  cat("boolsplit search (", x$mode, ", ", length(x$fitted), " observations, ",
+      length(x$predictors), " predictors)\n", sep = "")
+  cat("Status ", x$status, ": ", x$status_text, "\n", sep = "")
+}
+
+print_model <- function(x) {
+  if (x$chosen_size >= 1L) {
+    cat("Chosen model, size ", x$chosen_size, ":\n", sep = "")
+  } else {
+    cat("No hull point has a positive penalised score; the search's best expression:\n")
+  }
+  cat("  expression: ", x$model$expression, "\n", sep = "")
+  cat("  complement: ", x$model$complement, "\n", sep = "")
+}
+
+print_groups <- function(x, digits) {
+  shown <- x$groups
+  for (column in intersect(c("mean", "median_time"), names(shown))) {
+    shown[[column]] <- format_number(shown[[column]], digits)
+  }
+  cat("Groups:\n")
+  print(shown, row.names = FALSE)
+  if (x$unclassified_rows > 0L) {
+    cat(x$unclassified_rows, " rows in neither group (missing values)\n", sep = "")
+  }
+  if (x$left_out_rows > 0L) {
+    cat(x$left_out_rows, " rows left out (weight 0",
+        if (x$mode == "regression") " or negative response", ")\n", sep = "")
+  }
+}
+
+print.boolsplit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
+  print_header(x)
+  if (is.null(x$model)) {
+    cat("No model was chosen.\n")
+    return(invisible(x))
+  }
+  print_model(x)
+  print_groups(x, digits)
+  cat("Penalty ", format_number(x$penalty, digits), " per unit of size; penalised score ",
+      format_number(x$best, digits), "\n", sep = "")
+  invisible(x)
+}
+
+summary.boolsplit <- function(object, ...) {
+  structure(object, class = c("summary.boolsplit", class(object)))
+}
+
+print.summary.boolsplit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
+  print_header(x)
+  cat("Terms per candidate at most ", length(x$max_sizes), ", term sizes at most ",
+      paste(x$max_sizes, collapse = ", "),
+      if (x$balance > 0) paste0("; balance exponent ", format(x$balance)), "\n", sep = "")
+  cat("Candidates scored: ", x$candidates, "\n", sep = "")
+  if (is.null(x$model)) {
+    cat("No model was chosen.\n")
+    return(invisible(x))
+  }
+  print_model(x)
+  print_groups(x, digits)
+  cat("Hull of best score against model size:\n")
+  hull <- x$hull
+  hull$score <- format_number(hull$score, digits)
+  hull$penalised <- format_number(hull$penalised, digits)
+  hull$chosen <- ifelse(hull$chosen, "*", "")
+  print(hull, row.names = FALSE)
+  cat("Penalty ", format_number(x$penalty, digits), " per unit of size",
+      if (x$automatic_penalty) " (chosen automatically)", "\n", sep = "")
+  cat("Penalised score of the chosen model: ", format_number(x$best, digits), "\n", sep = "")
+  cat("Histogram bin width: ", format_number(x$bin_width, digits), "\n", sep = "")
+  invisible(x)
+}
+
+# Column positions (in the fit's predictor order) that the model names.
+model_columns <- function(object) {
+  sort(unique(c(unlist(output_list_terms(object$lst1)),
+                unlist(output_list_terms(object$lst0)))))
+}
+
+predict.boolsplit <- function(object, newdata, ...) {
+  if (missing(newdata) || is.null(newdata)) return(object$fitted)
+  if (is.null(object$model)) {
+    stop("the search ended without a model (status ", object$status, ")", call. = FALSE)
+  }
+  if (!is.data.frame(newdata) && !is.matrix(newdata)) {
+    stop_input("'newdata' must be a matrix or a data frame")
+  }
+  used <- model_columns(object)
+  needed <- object$predictors[used]
+  if (is.null(colnames(newdata))) {
+    if (ncol(newdata) != length(object$predictors)) {
+      stop_input("'newdata' has no column names and not the ", length(object$predictors),
+                 " columns of the data the model was found on")
+    }
+    colnames(newdata) <- object$predictors
+  }
+  absent <- setdiff(needed, colnames(newdata))
+  if (length(absent)) {
+    stop_input("'newdata' lacks the columns the model uses: ", paste(absent, collapse = ", "))
+  }
+  x <- matrix(NA_real_, nrow = nrow(newdata), ncol = length(object$predictors))
+  if (length(used) && nrow(newdata)) {
+    x[, used] <- predictor_matrix(newdata[, needed, drop = FALSE], "newdata")
+  }
+  classify_rows(x, object$lst1, object$lst0)
+}

@@ -1,0 +1,34 @@
+#!/bin/sh
+# Copies the library's own sources into the R package's src/, keeping the
+# project's folder layout (the sources include each other as
+# "driver/capacity.h" and the interface as "boolsplit.h"; src/Makevars
+# compiles with -I. -Iinclude). Run it before R CMD INSTALL or R CMD build:
+#   bindings/r/assemble.sh && R CMD INSTALL bindings/r
+# With an argument it fills the src/ of that copy of the package instead.
+# The copies are not kept in the repository (bindings/r/.gitignore).
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+package=$(cd "${1:-$here}" && pwd)
+src="$package/src"
+
+if [ ! -f "$root/include/boolsplit.h" ]; then
+  echo "assemble.sh: $root/include/boolsplit.h not found" >&2
+  exit 1
+fi
+
+rm -rf "$src/include" "$src/driver" "$src/enumerate" "$src/algebra" "$src/scoring"
+mkdir -p "$src/include"
+cp "$root/include/boolsplit.h" "$src/include/"
+
+copied=0
+for dir in driver enumerate algebra scoring; do
+  mkdir -p "$src/$dir"
+  for file in "$root/$dir"/*.cpp "$root/$dir"/*.h "$root/$dir"/*.hpp "$root/$dir"/*.inc; do
+    [ -f "$file" ] || continue
+    cp "$file" "$src/$dir/"
+    copied=$((copied + 1))
+  done
+done
+echo "assemble.sh: copied boolsplit.h and $copied library files into $src"

@@ -1,0 +1,128 @@
+\name{boolsplit}
+\alias{boolsplit}
+\title{Boolean Expression that Splits Observations by Their Response}
+\description{
+  Searches Boolean expressions in disjunctive form (an OR of AND-terms) over
+  binary predictors for the split of the observations into the two groups
+  whose responses differ most, and keeps the expression small. A continuous
+  response is scored by the between-group sum of squares per unit of weight,
+  survival data by the log-rank statistic.
+}
+\usage{
+boolsplit(x, y = NULL, time = NULL, event = NULL, weights = NULL,
+          max_terms = 2, max_sizes = c(3, 1), penalty = NULL,
+          balance = 0)
+}
+\arguments{
+  \item{x}{a logical or numeric matrix, or a data frame of logical or
+    numeric columns: the binary predictors, one row per observation, with
+    values 0, 1 (\code{FALSE}, \code{TRUE}) or \code{NA} for missing. The
+    column names name the predictors in the expression (a matrix without
+    names gets \code{x1}, \code{x2}, \dots); they must be unique.}
+  \item{y}{a numeric response, one value per row of \code{x}, without
+    \code{NA}. Observations with a negative response take no part in the
+    score (with a warning). Give either \code{y} or \code{time} and
+    \code{event}.}
+  \item{time}{survival times (0 or more), one per row of \code{x}, without
+    \code{NA}.}
+  \item{event}{event indicators for \code{time}: 1 (or \code{TRUE}) for an
+    event, 0 (or \code{FALSE}) for a censored time.}
+  \item{weights}{optional whole-number weights of 0 or more, one per row;
+    an observation counts as that many, weight 0 leaves it out. Their sum
+    must fit in a 32-bit integer.}
+  \item{max_terms}{the largest number of terms of a candidate expression,
+    1 to 10.}
+  \item{max_sizes}{the largest number of predictors in the term at each
+    position of a candidate: one number (used for every position) or
+    \code{max_terms} numbers, each at least 1 and not increasing.}
+  \item{penalty}{the penalty per unit of model size used to choose the
+    model on the hull, 0 or more; \code{NULL} lets the search use 0.03
+    times the best single-predictor score.}
+  \item{balance}{an exponent \eqn{t \ge 0}: every score is multiplied by
+    \eqn{(p(1-p))^t}, \eqn{p} the share of the second group, which favours
+    balanced splits; 0 applies no such weight.}
+}
+\details{
+  Every candidate expression is scored as the split of the observations for
+  which it is true against those for which its complement is true. The
+  search is stepwise: from the second step on, the best expression so far
+  is a variable of its own that every new candidate must contain. For every
+  model size (terms of the expression plus terms of its complement, minus
+  1; sizes up to 20 are scored) the best candidate is kept, and the model
+  chosen is the point of the upper convex hull of best score against size
+  with the highest score minus penalty times size.
+
+  The computation is carried out by the package's compiled copy of the
+  boolsplit library, in 32-bit floats: the response, times, penalty and
+  \code{balance} are rounded to 32-bit floats, and the results equal those
+  of the library and of its command-line tool on the same data bit for
+  bit. One search runs at a time, and it cannot be interrupted from R:
+  the number of candidates grows quickly with \code{max_terms},
+  \code{max_sizes} and the number of predictors.
+
+  Observations with missing values among the predictors a candidate uses
+  take no part in its score. Status 5 (arguments the library rejects, such
+  as too many predictors for the term sizes) and 6 (memory) are errors;
+  statuses 2 (the penalty is larger than the best single-predictor score
+  allows; no model), 3 and 4 (a transposition or an expansion failed for
+  some candidate) are warnings.
+}
+\value{
+  An object of class \code{"boolsplit"}, a list with
+  \item{status, status_text}{the library's status code and its meaning:
+    0 converged, 1 the eleventh step ended without convergence, 2 to 4 as
+    above.}
+  \item{mode}{\code{"regression"} or \code{"survival"}.}
+  \item{chosen_size}{the model size chosen, 0 when no hull point has a
+    positive penalised score (the model is then the search's best
+    expression).}
+  \item{best}{the penalised score of the chosen model.}
+  \item{penalty}{the penalty used.}
+  \item{bin_width}{the width of the histogram's score bins.}
+  \item{candidates}{the number of candidates scored.}
+  \item{hull}{a data frame of the hull points: \code{size}, \code{score}
+    (the best score of that size), \code{penalised} (score minus penalty
+    times size) and \code{chosen}.}
+  \item{lst1, lst0}{the library's output lists of the model: 0, then each
+    term's predictor numbers followed by 0; \code{lst1} is the form whose
+    literals test 1, \code{lst0} the complement, whose literals test 0.}
+  \item{model}{a list: \code{expression} and \code{complement}, the two
+    forms as R expressions over the column names (for example
+    \code{"(a & b) | c"} and \code{"(!a & !c) | (!b & !c)"}), \code{size},
+    the model size (terms of both forms, minus 1), and \code{terms} and
+    \code{complement_terms}, the column names of each term.}
+  \item{groups}{a data frame with a row for the group where the expression
+    is true (\code{"expression true"}) and one for the group where the
+    complement is true (\code{"complement true"}): \code{rows},
+    \code{weight} (the weighted count) and \code{mean} (the weighted mean
+    response) or \code{events} (the weighted number of events) and
+    \code{median_time} (the Kaplan-Meier median, \code{NA} when the
+    estimate stays above one half). Responses and times are taken as the
+    library sees them, rounded to 32-bit floats.}
+  \item{unclassified_rows}{the rows in neither group because of missing
+    values.}
+  \item{left_out_rows}{the rows of weight 0 or with a negative response,
+    which the search leaves out.}
+  \item{hist}{a 100 x 20 matrix of counts: candidates by score bin (rows;
+    bin \eqn{b} holds the scores from \eqn{(b-1)} to \eqn{b} bin widths,
+    the last bin also everything above) and model size (columns).}
+  \item{predictors}{the column names of \code{x}.}
+  \item{fitted}{the group of each row of \code{x}: \code{TRUE} expression,
+    \code{FALSE} complement, \code{NA} neither.}
+  \item{max_sizes, balance, automatic_penalty, call}{the search's settings
+    and the call.}
+}
+\seealso{
+  \code{\link{print.boolsplit}}, \code{\link{plot.boolsplit}},
+  \code{\link{predict.boolsplit}}.
+}
+\examples{
+set.seed(1)
+x <- matrix(rbinom(300 * 6, 1, 0.5), 300, dimnames = list(NULL, letters[1:6]))
+y <- 3 + 2 * ((x[, "a"] & x[, "b"]) | x[, "c"]) + rnorm(300, sd = 0.5)
+fit <- boolsplit(x, y)
+fit
+table(predict(fit, x))
+}
+\keyword{models}
+\keyword{tree}

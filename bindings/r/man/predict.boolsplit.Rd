@@ -1,0 +1,41 @@
+\name{predict.boolsplit}
+\alias{predict.boolsplit}
+\title{Group of New Observations under a Boolean Split}
+\description{
+  Tells for each row which of the two groups of the chosen model it falls
+  in: the expression group or the complement group, or neither when
+  missing values leave both forms undetermined.
+}
+\usage{
+\method{predict}{boolsplit}(object, newdata, ...)
+}
+\arguments{
+  \item{object}{an object returned by \code{\link{boolsplit}}.}
+  \item{newdata}{a matrix or data frame with (at least) the columns that
+    the model uses, by name, holding 0, 1 (or \code{FALSE}, \code{TRUE})
+    and \code{NA}; without column names it must have the columns of the
+    data the model was found on, in that order. Omitted: the groups of the
+    rows of that data (\code{object$fitted}).}
+  \item{\dots}{not used.}
+}
+\details{
+  A term is true when all of its predictors have the value its literals
+  test and none is missing; a form is true when one of its terms is, and
+  undetermined when none is but some term has a missing predictor and no
+  contradicting one. A row is in the expression group when the expression
+  (\code{lst1}) is true, in the complement group when it is not and the
+  complement (\code{lst0}) is true.
+}
+\value{
+  A logical vector, one element per row: \code{TRUE} for the expression
+  group, \code{FALSE} for the complement group, \code{NA} for neither.
+}
+\examples{
+set.seed(4)
+x <- matrix(rbinom(200 * 4, 1, 0.5), 200, dimnames = list(NULL, c("p", "q", "r", "s")))
+y <- 5 + 2 * (x[, "p"] & x[, "q"]) + rnorm(200)
+fit <- boolsplit(x, y)
+new <- data.frame(p = c(1, 1, 0, NA), q = c(1, 0, NA, 1), r = 0, s = 1)
+predict(fit, new)
+}
+\keyword{models}

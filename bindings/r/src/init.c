@@ -1,0 +1,21 @@
+/*
+ * Registration of the package's native routines with R. Only the
+ * registered entry points can be called (no lookup of symbols by name);
+ * R code reaches them as C_<name> (useDynLib(.fixes = "C_")).
+ */
+#include <R.h>
+#include <R_ext/Rdynload.h>
+#include <R_ext/Visibility.h>
+#include <Rinternals.h>
+
+#include "glue.h"
+
+static const R_CallMethodDef call_methods[] = {
+    {"boolsplit_search", (DL_FUNC)&boolsplit_search, 7},
+    {NULL, NULL, 0}};
+
+void attribute_visible R_init_boolsplit(DllInfo* dll) {
+  R_registerRoutines(dll, NULL, call_methods, NULL, NULL);
+  R_useDynamicSymbols(dll, FALSE);
+  R_forceSymbols(dll, TRUE);
+}

@@ -1,0 +1,4 @@
+library(testthat)
+library(boolsplit)
+
+test_check("boolsplit")

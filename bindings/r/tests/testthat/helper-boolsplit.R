@@ -1,0 +1,97 @@
+# Shared fixtures of the tests: planted data, a small JSON reader (base R
+# has none) and the command-line tool's location.
+
+# Binary predictors p1..p8 (some missing when asked) and a response that
+# is high exactly where (p1 AND p2) OR p5 holds.
+planted_regression <- function(n = 240, seed = 11, missing = 0) {
+  set.seed(seed)
+  x <- matrix(rbinom(n * 8, 1, 0.5), n, dimnames = list(NULL, paste0("p", 1:8)))
+  truth <- (x[, "p1"] == 1 & x[, "p2"] == 1) | x[, "p5"] == 1
+  y <- 1 + 2 * truth + rnorm(n, sd = 0.25)
+  if (missing > 0) x[sample(length(x), missing)] <- NA
+  list(x = x, y = y, truth = truth)
+}
+
+# Survival times whose hazard is five times higher where p3 OR p6 holds,
+# about a fifth of them censored.
+planted_survival <- function(n = 240, seed = 5) {
+  set.seed(seed)
+  x <- matrix(rbinom(n * 6, 1, 0.5), n, dimnames = list(NULL, paste0("p", 1:6)))
+  truth <- x[, "p3"] == 1 | x[, "p6"] == 1
+  time <- rexp(n, rate = ifelse(truth, 5, 1))
+  event <- as.integer(runif(n) > 0.2)
+  list(x = x, time = time, event = event, truth = truth)
+}
+
+# Terms as sorted character vectors in a canonical order, for comparing
+# models regardless of the order the library lists them in.
+canonical_terms <- function(terms) {
+  terms <- lapply(terms, sort)
+  terms[order(vapply(terms, paste, character(1), collapse = " "))]
+}
+
+as_float <- function(v) boolsplit:::as_float(v)
+
+# --- a minimal JSON reader: objects become named lists, arrays of scalars
+# vectors, other arrays lists ---
+parse_json <- function(text) {
+  pattern <- paste0('"(\\\\.|[^"\\\\])*"', "|-?[0-9][0-9.eE+-]*|true|false|null|[][{}:,]")
+  tokens <- regmatches(text, gregexpr(pattern, text, perl = TRUE))[[1]]
+  state <- new.env()
+  state$i <- 1L
+  next_token <- function() {
+    token <- tokens[state$i]
+    state$i <- state$i + 1L
+    token
+  }
+  unquote <- function(token) {
+    body <- substr(token, 2L, nchar(token) - 1L)
+    body <- gsub("\\\\u([0-9a-fA-F]{4})", "<U+\\1>", body, perl = TRUE)
+    gsub('\\\\(["\\\\/])', "\\1", body, perl = TRUE)
+  }
+  # Returns list(value, is_scalar) so that an array of arrays of one
+  # element stays a list of vectors.
+  parse_value <- function() {
+    token <- next_token()
+    if (token == "{") {
+      out <- list()
+      if (tokens[state$i] == "}") { next_token(); return(list(out, FALSE)) }
+      repeat {
+        key <- unquote(next_token())
+        stopifnot(next_token() == ":")
+        out[key] <- list(parse_value()[[1L]])
+        if (next_token() == "}") return(list(out, FALSE))
+      }
+    }
+    if (token == "[") {
+      out <- list()
+      scalar <- logical()
+      if (tokens[state$i] == "]") { next_token(); return(list(out, FALSE)) }
+      repeat {
+        element <- parse_value()
+        out[[length(out) + 1L]] <- element[[1L]]
+        scalar <- c(scalar, element[[2L]])
+        if (next_token() == "]") break
+      }
+      return(list(if (all(scalar)) unlist(out) else out, FALSE))
+    }
+    value <- if (token == "true") TRUE else if (token == "false") FALSE
+      else if (token == "null") NA else if (startsWith(token, '"')) unquote(token)
+      else as.numeric(token)
+    list(value, TRUE)
+  }
+  parse_value()[[1L]]
+}
+
+# The command-line tool: $BOOLSPLIT_CLI (run-tests.sh sets it from the
+# build), else the default build folder of a source tree around the tests.
+cli_tool <- function() {
+  candidates <- c(Sys.getenv("BOOLSPLIT_CLI"),
+                  file.path("..", "..", "..", "..", "build", "cli", "boolsplit"))
+  found <- candidates[nzchar(candidates) & file.exists(candidates)]
+  if (length(found) == 0L) {
+    testthat::skip(paste("the command-line tool boolsplit is not built;",
+                         "set BOOLSPLIT_CLI to its path to compare with its --json"))
+  }
+  normalizePath(found[1L])
+}

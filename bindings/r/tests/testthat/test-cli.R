@@ -1,0 +1,94 @@
+# The package and the command-line tool run the same library on the same
+# data: every result of the tool's --json must equal the package's, floats
+# bit for bit.
+
+# The data as CSV text that reads back to the same 32-bit values: floats
+# with 9 significant digits, missing predictors as empty fields.
+write_search_csv <- function(columns, file) {
+  text <- lapply(columns, function(v) {
+    if (is.double(v) && any(v != round(v), na.rm = TRUE)) v <- sprintf("%.9g", as_float(v))
+    else v <- ifelse(is.na(v), "", sprintf("%d", as.integer(v)))
+    v
+  })
+  writeLines(c(paste(names(columns), collapse = ","),
+               do.call(paste, c(text, sep = ","))), file)
+}
+
+run_tool <- function(columns, arguments) {
+  tool <- cli_tool()
+  file <- tempfile(fileext = ".csv")
+  on.exit(unlink(file))
+  write_search_csv(columns, file)
+  output <- suppressWarnings(system2(tool, c("search", shQuote(file), arguments, "--json", "-q"),
+                                     stdout = TRUE, stderr = TRUE))
+  status <- attr(output, "status")
+  if (!is.null(status) && status != 0) {
+    stop("the command-line tool failed (exit ", status, "): ", paste(output, collapse = "\n"))
+  }
+  parse_json(paste(output, collapse = "\n"))
+}
+
+expect_same_as_tool <- function(fit, json) {
+  expect_identical(json$status, as.numeric(fit$status))
+  expect_identical(json$status_text, fit$status_text)
+  expect_identical(json$mode, fit$mode)
+  expect_identical(as.integer(json$chosen_size), fit$chosen_size)
+  expect_identical(as.integer(json$candidates), fit$candidates)
+  for (field in c("best", "penalty", "bin_width")) {
+    expect_identical(as_float(json[[field]]), fit[[field]], label = field)
+  }
+  hull <- json$hull
+  expect_identical(vapply(hull, function(p) as.integer(p$size), 1L), fit$hull$size)
+  expect_identical(as_float(vapply(hull, function(p) p$score, 1)), fit$hull$score)
+  expect_identical(as_float(vapply(hull, function(p) p$penalised, 1)), fit$hull$penalised)
+  expect_identical(vapply(hull, function(p) p$chosen, TRUE), fit$hull$chosen)
+  expect_identical(as.integer(json$lst1), fit$lst1)
+  expect_identical(as.integer(json$lst0), fit$lst0)
+  expect_identical(as.integer(json$model$size), fit$model$size)
+  expect_identical(json$model$terms, fit$model$terms)
+  expect_identical(json$model$complement_terms, fit$model$complement_terms)
+  expect_identical(matrix(as.integer(unlist(json$hist)), 100L, 20L), unname(fit$hist))
+  expect_identical(json$predictors, fit$predictors)
+
+  groups <- json$groups
+  expect_identical(vapply(groups, `[[`, "", "group"), fit$groups$group)
+  expect_identical(vapply(groups, `[[`, 1, "rows"), as.numeric(fit$groups$rows))
+  expect_identical(vapply(groups, `[[`, 1, "weight"), as.numeric(fit$groups$weight))
+  if (fit$mode == "regression") {
+    expect_equal(vapply(groups, `[[`, 1, "mean"), fit$groups$mean, tolerance = 1e-12)
+  } else {
+    expect_identical(vapply(groups, `[[`, 1, "events"), as.numeric(fit$groups$events))
+    median <- vapply(groups, `[[`, 1, "median_time")
+    expect_identical(ifelse(is.na(median), NA_real_, as_float(median)), fit$groups$median_time)
+  }
+  expect_identical(as.integer(json$unclassified_rows), fit$unclassified_rows)
+  expect_identical(as.integer(json$left_out_rows), fit$left_out_rows)
+}
+
+test_that("regression results equal the command-line tool's --json", {
+  cli_tool()
+  d <- planted_regression(n = 200, seed = 31, missing = 50)
+  w <- rep(c(1, 3, 0, 2), length.out = 200)
+  columns <- c(as.data.frame(d$x), list(y = d$y, w = w))
+  cases <- list(
+    list(fit = function() boolsplit(d$x, d$y, weights = w),
+         args = c("--response", "y", "--weight", "w", "--predictors", paste(colnames(d$x), collapse = ","))),
+    list(fit = function() boolsplit(d$x, d$y, max_terms = 3, max_sizes = c(2, 2, 1),
+                                    penalty = 0.125, balance = 0.5),
+         args = c("--response", "y", "--predictors", paste(colnames(d$x), collapse = ","),
+                  "--max-terms", "3", "--max-sizes", "2,2,1", "--penalty", "0.125",
+                  "--balance", "0.5")))
+  for (case in cases) {
+    expect_same_as_tool(case$fit(), run_tool(columns, case$args))
+  }
+})
+
+test_that("survival results equal the command-line tool's --json", {
+  cli_tool()
+  d <- planted_survival(n = 200, seed = 12)
+  w <- rep(c(2, 1), length.out = 200)
+  columns <- c(as.data.frame(d$x), list(time = d$time, event = d$event, w = w))
+  fit <- boolsplit(d$x, time = d$time, event = d$event, weights = w)
+  json <- run_tool(columns, c("--time", "time", "--event", "event", "--weight", "w"))
+  expect_same_as_tool(fit, json)
+})

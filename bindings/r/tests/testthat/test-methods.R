@@ -1,0 +1,49 @@
+# print, summary and plot show the model over the column names.
+
+test_that("print and summary show both forms, the groups and the hull", {
+  d <- planted_regression()
+  fit <- boolsplit(as.data.frame(d$x), d$y)
+  printed <- capture.output(print(fit))
+  expect_match(printed, "expression: (p1 & p2) | p5", fixed = TRUE, all = FALSE)
+  expect_match(printed, "complement: .*!p5", all = FALSE)
+  expect_match(printed, "^ *expression true +[0-9]+ +[0-9]+ +[0-9.]+$", all = FALSE)
+  expect_match(printed, "Chosen model, size 3", all = FALSE)
+
+  summarised <- capture.output(print(summary(fit)))
+  expect_match(summarised, "Hull of best score", all = FALSE)
+  expect_match(summarised, "chosen automatically", all = FALSE)
+  expect_match(summarised, paste("Candidates scored:", fit$candidates), all = FALSE)
+  expect_identical(sum(grepl("\\*$", summarised)), 1L)
+})
+
+test_that("the expression text evaluates to the fitted groups", {
+  d <- planted_regression()
+  names <- c("age > 60", "p2", "p3", "p4", "p5", "p6", "p7", "p8")
+  x <- d$x
+  colnames(x) <- names
+  fit <- boolsplit(x, d$y)
+  expect_identical(fit$model$expression, "(`age > 60` & p2) | p5")
+  data <- as.data.frame(x, optional = TRUE)
+  expect_identical(eval(str2lang(fit$model$expression), data), fit$fitted)
+  expect_identical(!eval(str2lang(fit$model$complement), data), fit$fitted)
+})
+
+test_that("a matrix without column names gets x1, x2, ...", {
+  d <- planted_regression(n = 60)
+  fit <- boolsplit(unname(d$x), d$y)
+  expect_identical(fit$predictors, paste0("x", 1:8))
+})
+
+test_that("plot draws the hull and the histogram, also without results", {
+  d <- planted_regression(n = 80)
+  fit <- boolsplit(d$x, d$y)
+  file <- tempfile(fileext = ".pdf")
+  on.exit(unlink(file))
+  grDevices::pdf(file)
+  expect_invisible(plot(fit))
+  plot(fit, which = "histogram")
+  suppressWarnings(none <- boolsplit(d$x, d$y, penalty = 1000))
+  plot(none)
+  grDevices::dev.off()
+  expect_gt(file.size(file), 0)
+})

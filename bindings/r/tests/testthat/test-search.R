@@ -1,0 +1,98 @@
+# The search through the package: planted expressions are found, and the
+# conversions of the glue (doubles and logicals to 32-bit integers, the
+# response to 32-bit floats, weights to counts) keep the library's results.
+
+result_fields <- c("status", "chosen_size", "best", "penalty", "bin_width", "candidates",
+                   "hull", "lst1", "lst0", "hist")
+
+test_that("a planted regression expression is recovered with its groups", {
+  d <- planted_regression()
+  fit <- boolsplit(d$x, d$y)
+  expect_s3_class(fit, "boolsplit")
+  expect_identical(fit$mode, "regression")
+  expect_true(fit$status %in% c(0L, 1L))
+  expect_identical(canonical_terms(fit$model$terms), list(c("p1", "p2"), "p5"))
+  expect_identical(fit$fitted, d$truth)
+  # lst1 and lst0 are complements; lst0 of (p1 & p2) | p5 has two terms
+  expect_length(fit$model$complement_terms, 2L)
+  expect_identical(fit$chosen_size, 3L)
+  expect_true(fit$hull$chosen[fit$hull$size == 3L])
+  expect_identical(fit$model$expression, "(p1 & p2) | p5")
+})
+
+test_that("a planted survival expression is recovered", {
+  d <- planted_survival()
+  fit <- boolsplit(d$x, time = d$time, event = d$event)
+  expect_identical(fit$mode, "survival")
+  expect_identical(canonical_terms(fit$model$terms), list("p3", "p6"))
+  expect_identical(fit$fitted, d$truth)
+  expect_equal(fit$groups$events, c(sum(d$event[d$truth]), sum(d$event[!d$truth])))
+})
+
+test_that("the hull score of the chosen size is the score of the groups", {
+  # between-group sum of squares per unit of weight: a b (m1 - m2)^2 / (a + b)^2
+  d <- planted_regression(seed = 3)
+  w <- rep(1:3, length.out = nrow(d$x))
+  fit <- boolsplit(d$x, d$y, weights = w)
+  g <- fit$groups
+  a <- g$weight[1]
+  b <- g$weight[2]
+  recomputed <- a * b * (g$mean[1] - g$mean[2])^2 / (a + b)^2
+  expect_equal(fit$hull$score[fit$hull$chosen], recomputed, tolerance = 1e-5)
+  expect_equal(fit$best, fit$hull$score[fit$hull$chosen] - fit$penalty * fit$chosen_size,
+               tolerance = 1e-6)
+})
+
+test_that("inputs that hold the same values give identical results", {
+  d <- planted_regression(n = 120, seed = 8)
+  reference <- boolsplit(d$x, d$y)[result_fields]
+  as_logical <- d$x == 1
+  as_integer <- d$x
+  storage.mode(as_integer) <- "integer"
+  variants <- list(
+    "logical matrix" = boolsplit(as_logical, d$y),
+    "integer matrix" = boolsplit(as_integer, d$y),
+    "data frame" = boolsplit(as.data.frame(d$x), d$y),
+    # the library sees the response as 32-bit floats
+    "response already a float" = boolsplit(d$x, as_float(d$y)),
+    "integer weights of 1" = boolsplit(d$x, d$y, weights = rep(1L, nrow(d$x))))
+  for (name in names(variants)) {
+    expect_identical(variants[[name]][result_fields], reference, label = name)
+  }
+})
+
+test_that("weight 0 leaves a row out and weight k counts it k times", {
+  d <- planted_regression(n = 150, seed = 21)
+  dropped <- seq(1, 150, by = 7)
+  w <- rep(1, 150)
+  w[dropped] <- 0
+  without <- boolsplit(d$x[-dropped, ], d$y[-dropped])
+  expect_identical(boolsplit(d$x, d$y, weights = w)[result_fields], without[result_fields])
+
+  twice <- c(2, rep(1, 149))
+  doubled <- boolsplit(d$x[c(1, 1:150), ], d$y[c(1, 1:150)])
+  weighted <- boolsplit(d$x, d$y, weights = twice)
+  expect_identical(weighted$lst1, doubled$lst1)
+  expect_equal(weighted$hull, doubled$hull, tolerance = 1e-6)
+  expect_identical(weighted$groups$weight, doubled$groups$weight)
+})
+
+test_that("missing predictor values keep rows out of the groups, not out of the search", {
+  d <- planted_regression(missing = 60)
+  fit <- boolsplit(d$x, d$y)
+  expect_identical(canonical_terms(fit$model$terms), list(c("p1", "p2"), "p5"))
+  classified <- !is.na(fit$fitted)
+  expect_true(all(fit$fitted[classified] == d$truth[classified]))
+  expect_identical(fit$unclassified_rows, sum(!classified))
+  expect_identical(sum(fit$groups$rows), sum(classified))
+})
+
+test_that("a given penalty is used and the balance exponent changes the scores", {
+  d <- planted_regression(n = 120, seed = 2)
+  fixed <- boolsplit(d$x, d$y, penalty = 0.05)
+  expect_identical(fixed$penalty, as_float(0.05))
+  expect_false(fixed$automatic_penalty)
+  balanced <- boolsplit(d$x, d$y, penalty = 0.05, balance = 1)
+  # (p(1-p))^1 is at most 1/4
+  expect_lt(max(balanced$hull$score), max(fixed$hull$score) / 4 + 1e-6)
+})
