@@ -8,10 +8,12 @@
 // of values skipped); the skip loop moves on while the remaining rank lies
 // beyond them, updating cnt = C(n - 1 - c, j) by one multiplication and one
 // exact division per step. The count for the next member follows from the
-// last one in the same way, so no binomial is formed again. The arithmetic
-// is 64-bit: every count is at most C(nvar, k) (or saturated) and every
-// product below 2^62, and the results are those of the 32-bit rule wherever
-// that rule does not overflow.
+// last one in the same way, so no binomial is formed again. With one
+// member to follow the counts are n - 1 - c, and for the last member each
+// value covers one combination: those two steps need no division. The
+// arithmetic is 64-bit: every count is at most C(nvar, k) (or saturated)
+// and every product below 2^62, and the results are those of the 32-bit
+// rule wherever that rule does not overflow.
 #include "enumerate/unrank.h"
 
 #include <algorithm>
@@ -29,18 +31,26 @@ void unrank_combination(int32_t nvar, int32_t k, int32_t rank, int64_t first_cou
   int64_t cnt = first_count;
   for (int32_t* at = out;; ++at) {
     if (j == 0) {
-      // The last member: every candidate value covers one combination.
       *at = static_cast<int32_t>(p + 1 + std::min(r - 1, n - 1));
       return;
     }
-    int64_t c = 0;
-    int64_t skipped = 0;
     // c stops at n - j - 1, where exactly j values remain above the member;
     // only a rank beyond C(nvar, k) would go further.
-    while (r > skipped + cnt && c < n - j - 1) {
-      skipped += cnt;
-      ++c;
-      cnt = cnt * (n - j - c) / (n - c);
+    int64_t c = 0;
+    int64_t skipped = 0;
+    if (j == 1) {
+      cnt = n - 1;
+      while (r > skipped + cnt && c < n - 2) {
+        skipped += cnt;
+        ++c;
+        --cnt;
+      }
+    } else {
+      while (r > skipped + cnt && c < n - j - 1) {
+        skipped += cnt;
+        ++c;
+        cnt = cnt * (n - j - c) / (n - c);
+      }
     }
     p += c + 1;
     *at = static_cast<int32_t>(p);
@@ -49,7 +59,7 @@ void unrank_combination(int32_t nvar, int32_t k, int32_t rank, int64_t first_cou
     --j;
     // cnt is C(n, j + 1); the next member's first count is C(n - 1, j).
     // A saturated count never entered the loop and is formed afresh.
-    cnt = (cnt >= kCountCap) ? binomial_capped(n - 1, j) : cnt * (j + 1) / n;
+    if (j >= 2) cnt = (cnt >= kCountCap) ? binomial_capped(n - 1, j) : cnt * (j + 1) / n;
   }
 }
 

@@ -115,6 +115,7 @@ TEST(Undo, WritesOnlyItsPositions) {
       {5, 3, 11, 1, {3, 4, 5, kFill}},
       {5, 3, kMax, 2, {kFill, 3, 4, 5, kFill}},
       {6, 1, 7, 1, {6, kFill}},
+      {4, 2, 7, 1, {3, 4, kFill}},
       {4, 4, 2, 1, {1, 2, 3, 4, kFill}},
       // no combination or no such position: nothing written
       {5, 0, 1, 1, {kFill, kFill}},
