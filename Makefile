@@ -29,6 +29,12 @@ test-asan: deps
 
 test: test-plain test-asan
 
+demo: build
+	@echo; echo '$$ boolsplit search examples/planted.csv --response sbp'
+	@$(BUILD)/cli/boolsplit search examples/planted.csv --response sbp
+	@echo; echo '$$ boolsplit search examples/pbc.csv --time time --event died --balance 1'
+	@$(BUILD)/cli/boolsplit search examples/pbc.csv --time time --event died --balance 1
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz
 

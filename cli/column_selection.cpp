@@ -1,0 +1,213 @@
+// Column selection and validation.
+//
+// Inputs: a CsvTable (rows x columns fields) and the ColumnRoles.
+// Returns: SearchData with x (n x nv, plus the event column in survival
+// mode), y (n) and wt (n) filled and checked.
+// Work: a name-to-column map of the header.
+#include "column_selection.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "input_error.h"
+
+namespace boolsplit_cli {
+namespace {
+
+constexpr int64_t kInt32Max = 2147483647;
+
+std::string_view trimmed(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t");
+  return s.substr(first, last - first + 1);
+}
+
+bool is_missing(std::string_view s) { return s.empty() || s == "NA" || s == "."; }
+
+std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// A finite decimal number, or false.
+bool parse_number(std::string_view s, double& out) {
+  if (s.empty()) return false;
+  const std::string copy(s);
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size()) return false;
+  if (errno == ERANGE && std::fabs(out) > 1.0) return false;  // overflow
+  return std::isfinite(out);
+}
+
+class Converter {
+ public:
+  Converter(const CsvTable& table, const ColumnRoles& roles) : table_(table), roles_(roles) {
+    for (int64_t c = 0; c < table.columns(); ++c) index_[table.header()[static_cast<size_t>(c)]] = c;
+  }
+
+  SearchData run() {
+    SearchData d;
+    d.file = table_.file();
+    d.mode = roles_.response.empty() ? Mode::survival : Mode::regression;
+    const int64_t response = column(d.mode == Mode::regression ? roles_.response : roles_.time,
+                                    d.mode == Mode::regression ? "--response" : "--time");
+    const int64_t event = d.mode == Mode::survival ? column(roles_.event, "--event") : -1;
+    const int64_t weight = roles_.weight.empty() ? -1 : column(roles_.weight, "--weight");
+    claim(response, d.mode == Mode::regression ? "--response" : "--time");
+    if (event >= 0) claim(event, "--event");
+    if (weight >= 0) claim(weight, "--weight");
+    const std::vector<int64_t> predictors = predictor_columns();
+
+    if (table_.rows() > kInt32Max) throw UsageError("the file has more rows than 2147483647");
+    d.n = static_cast<int32_t>(table_.rows());
+    d.nv = static_cast<int32_t>(predictors.size());
+    d.response_name = name(response);
+    if (event >= 0) d.event_name = name(event);
+    if (weight >= 0) d.weight_name = name(weight);
+    for (auto c : predictors) d.predictors.push_back(name(c));
+
+    const size_t n = static_cast<size_t>(d.n);
+    d.x.assign(n * (predictors.size() + (event >= 0 ? 1 : 0)), 0);
+    d.y.assign(n, 0.0f);
+    d.wt.assign(n, 1);
+    for (size_t j = 0; j < predictors.size(); ++j) {
+      for (size_t i = 0; i < n; ++i) d.x[j * n + i] = predictor_value(i, predictors[j]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      d.y[i] = real_value(i, response, d.mode == Mode::regression ? "response" : "time");
+      if (d.y[i] < 0.0f) ++d.negative_y;
+      if (event >= 0) d.x[predictors.size() * n + i] = event_value(i, event);
+      if (weight >= 0) d.wt[i] = weight_value(i, weight);
+      d.total_weight += d.wt[i];
+      if (d.total_weight > kInt32Max) {
+        throw InputError(place(i, weight),
+                         "the weights add up to more than 2147483647 from this row on "
+                         "(the library counts weights in 32 bits)");
+      }
+    }
+    return d;
+  }
+
+ private:
+  const std::string& name(int64_t c) const { return table_.header()[static_cast<size_t>(c)]; }
+
+  FilePlace place(size_t row, int64_t c) const {
+    const auto r = static_cast<int64_t>(row);
+    return {table_.file(), table_.line_of_row(r), c + 1, c >= 0 ? name(c) : ""};
+  }
+
+  std::string column_list() const {
+    std::string s;
+    for (const auto& h : table_.header()) s += (s.empty() ? "" : ", ") + h;
+    return s;
+  }
+
+  int64_t column(const std::string& wanted, const char* option) const {
+    const auto it = index_.find(wanted);
+    if (it == index_.end()) {
+      throw InputError({table_.file(), 1, 0, ""},
+                       std::string("no column named ") + quoted(wanted) + " (given to " + option +
+                           "); the columns are: " + column_list());
+    }
+    return it->second;
+  }
+
+  // A column may play one part only.
+  void claim(int64_t c, const char* option) {
+    auto [it, fresh] = claimed_.emplace(c, option);
+    if (!fresh) {
+      throw UsageError("column " + quoted(name(c)) + " is given to both " + it->second + " and " +
+                       option);
+    }
+  }
+
+  std::vector<int64_t> predictor_columns() {
+    std::vector<int64_t> cols;
+    if (roles_.predictors.empty()) {
+      for (int64_t c = 0; c < table_.columns(); ++c) {
+        if (claimed_.count(c) == 0) cols.push_back(c);
+      }
+    } else {
+      std::set<int64_t> listed;
+      for (const auto& p : roles_.predictors) {
+        const int64_t c = column(p, "--predictors");
+        if (!listed.insert(c).second) {
+          throw UsageError("predictor " + quoted(p) + " is listed twice in --predictors");
+        }
+        const auto it = claimed_.find(c);
+        if (it != claimed_.end()) {
+          throw UsageError("column " + quoted(p) + " is given to " + it->second +
+                           " and cannot also be a predictor");
+        }
+        cols.push_back(c);
+      }
+    }
+    if (cols.empty()) throw UsageError("no predictor columns are left to search over");
+    return cols;
+  }
+
+  int32_t predictor_value(size_t row, int64_t c) const {
+    const auto s = trimmed(table_.field(static_cast<int64_t>(row), c));
+    if (s == "0") return 0;
+    if (s == "1") return 1;
+    if (is_missing(s)) return -1;
+    throw InputError(place(row, c), "predictor value " + quoted(s) +
+                                        " is not 0, 1 or missing (empty, NA or .)");
+  }
+
+  float real_value(size_t row, int64_t c, const char* what) const {
+    const auto s = trimmed(table_.field(static_cast<int64_t>(row), c));
+    if (is_missing(s)) throw InputError(place(row, c), std::string("the ") + what + " is missing");
+    double v = 0.0;
+    if (!parse_number(s, v)) {
+      throw InputError(place(row, c), std::string(what) + " " + quoted(s) + " is not a number");
+    }
+    if (std::fabs(v) > FLT_MAX) {
+      throw InputError(place(row, c), std::string(what) + " " + quoted(s) +
+                                          " is beyond the range of 32-bit floats");
+    }
+    return static_cast<float>(v);
+  }
+
+  int32_t event_value(size_t row, int64_t c) const {
+    const auto s = trimmed(table_.field(static_cast<int64_t>(row), c));
+    if (s == "0") return 0;
+    if (s == "1") return 1;
+    if (is_missing(s)) throw InputError(place(row, c), "the event indicator is missing");
+    throw InputError(place(row, c), "event value " + quoted(s) + " is not 0 or 1");
+  }
+
+  int32_t weight_value(size_t row, int64_t c) const {
+    const auto s = trimmed(table_.field(static_cast<int64_t>(row), c));
+    if (is_missing(s)) throw InputError(place(row, c), "the weight is missing");
+    double v = 0.0;
+    if (!parse_number(s, v)) {
+      throw InputError(place(row, c), "weight " + quoted(s) + " is not a number");
+    }
+    if (v < 0.0) throw InputError(place(row, c), "weight " + quoted(s) + " is negative");
+    if (v != std::floor(v)) {
+      throw InputError(place(row, c), "weight " + quoted(s) + " is not a whole number");
+    }
+    if (v > static_cast<double>(kInt32Max)) {
+      throw InputError(place(row, c), "weight " + quoted(s) + " is above 2147483647");
+    }
+    return static_cast<int32_t>(v);
+  }
+
+  const CsvTable& table_;
+  const ColumnRoles& roles_;
+  std::map<std::string, int64_t> index_;
+  std::map<int64_t, const char*> claimed_;
+};
+
+}  // namespace
+
+SearchData select_columns(const CsvTable& table, const ColumnRoles& roles) {
+  return Converter(table, roles).run();
+}
+
+}  // namespace boolsplit_cli

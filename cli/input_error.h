@@ -1,0 +1,44 @@
+// The two kinds of problem the tool reports with exit status 2: a fault in
+// the data file (with the place it was found) and a fault in the command
+// line or the settings. Both carry a finished, readable message.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace boolsplit_cli {
+
+// Where in a CSV file a problem lies; line and column count from 1, and 0
+// means "not about one line" or "not about one column".
+struct FilePlace {
+  std::string file;
+  int64_t line = 0;
+  int64_t column = 0;
+  std::string column_name;  // the header name of that column, when known
+};
+
+class InputError : public std::runtime_error {
+ public:
+  InputError(const FilePlace& place, const std::string& message)
+      : std::runtime_error(describe(place, message)) {}
+
+  // "FILE: line L, column C (NAME): MESSAGE", leaving out what is unknown.
+  static std::string describe(const FilePlace& place, const std::string& message) {
+    std::string text = place.file;
+    if (place.line > 0) text += ": line " + std::to_string(place.line);
+    if (place.column > 0) {
+      text += place.line > 0 ? ", column " : ": column ";
+      text += std::to_string(place.column);
+      if (!place.column_name.empty()) text += " (" + place.column_name + ")";
+    }
+    return text + ": " + message;
+  }
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+}  // namespace boolsplit_cli

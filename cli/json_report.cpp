@@ -1,0 +1,122 @@
+// JSON report of a finished search.
+//
+// Inputs: a ResultView.
+// Returns: one JSON document (status, status_text, mode, chosen_size, best,
+// penalty, bin_width, candidates, hull, lst1, lst0, model, groups, hist
+// (20 sizes x 100 bins), predictors, and the settings and data used).
+// Work: the nlohmann::ordered_json tree.
+//
+// Floats are widened to double, which the writer prints in the shortest
+// form that reads back to the same double, and so to the same float.
+#include "json_report.h"
+
+#include <nlohmann/json.hpp>
+
+namespace boolsplit_cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The list as the library wrote it: every entry up to the first one the
+// library left at the caller's -1.
+Json output_list(const std::vector<int32_t>& lst) {
+  Json a = Json::array();
+  for (int32_t v : lst) {
+    if (v < 0) break;
+    a.push_back(v);
+  }
+  return a;
+}
+
+Json group_json(const char* name, const std::string& expression, const GroupSummary& g, Mode mode) {
+  Json j;
+  j["group"] = name;
+  j["expression"] = expression;
+  j["rows"] = g.rows;
+  j["weight"] = g.weight;
+  if (mode == Mode::regression) {
+    j["mean"] = g.weight > 0 ? Json(g.mean) : Json(nullptr);
+  } else {
+    j["events"] = g.events;
+    j["median_time"] = g.median ? Json(*g.median) : Json(nullptr);
+  }
+  return j;
+}
+
+Json hull_json(const SearchOutcome& o) {
+  Json a = Json::array();
+  for (const auto& p : o.hull) {
+    a.push_back({{"size", p.size},
+                 {"score", static_cast<double>(p.score)},
+                 {"penalised", static_cast<double>(p.penalised)},
+                 {"chosen", p.chosen}});
+  }
+  return a;
+}
+
+Json hist_json(const SearchOutcome& o) {
+  Json sizes = Json::array();
+  for (int32_t s = 1; s <= BOOLSPLIT_MAX_MODEL; ++s) {
+    Json bins = Json::array();
+    for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) bins.push_back(o.hist_at(b, s));
+    sizes.push_back(std::move(bins));
+  }
+  return sizes;
+}
+
+Json settings_json(const ResultView& r) {
+  const auto& d = r.data;
+  Json j;
+  j["file"] = d.file;
+  j["rows"] = d.n;
+  if (d.mode == Mode::regression) {
+    j["response"] = d.response_name;
+  } else {
+    j["time"] = d.response_name;
+    j["event"] = d.event_name;
+  }
+  j["weight"] = d.weight_name.empty() ? Json(nullptr) : Json(d.weight_name);
+  j["max_terms"] = r.settings.max_terms;
+  j["max_sizes"] = r.settings.max_sizes;
+  j["penalty_given"] = static_cast<double>(r.settings.penalty);
+  j["balance"] = static_cast<double>(r.settings.balance);
+  return j;
+}
+
+}  // namespace
+
+std::string json_report(const ResultView& r) {
+  const auto& o = r.outcome;
+  const auto& names = r.data.predictors;
+  const std::string expression = expression_text(r.forms.ones, false, names);
+  const std::string complement = expression_text(r.forms.zeros, true, names);
+  Json j;
+  j["status"] = o.status;
+  j["status_text"] = status_text(o.status);
+  j["mode"] = r.data.mode == Mode::regression ? "regression" : "survival";
+  j["chosen_size"] = o.chosen_size;
+  j["best"] = static_cast<double>(o.best);
+  j["penalty"] = static_cast<double>(o.penalty);
+  j["bin_width"] = static_cast<double>(o.bin_width);
+  j["candidates"] = o.candidates;
+  j["hull"] = hull_json(o);
+  j["lst1"] = output_list(o.lst1);
+  j["lst0"] = output_list(o.lst0);
+  j["model"] = {{"expression", expression},
+                {"complement", complement},
+                {"size", model_size(r.forms)},
+                {"terms", term_names(r.forms.ones, names)},
+                {"complement_terms", term_names(r.forms.zeros, names)}};
+  j["groups"] = Json::array({group_json("expression true", expression, r.groups.ones, r.data.mode),
+                             group_json("complement true", complement, r.groups.zeros, r.data.mode)});
+  j["unclassified_rows"] = r.groups.unclassified;
+  j["left_out_rows"] = r.groups.left_out;
+  j["hist"] = hist_json(o);
+  j["predictors"] = names;
+  j["settings"] = settings_json(r);
+  j["seconds"] = o.seconds;
+  // Names that are not valid UTF-8 are written with replacement characters.
+  return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace boolsplit_cli

@@ -1,0 +1,90 @@
+// Output lists to expressions.
+//
+// Inputs: lst1, lst0 (len entries; 0, each term's members followed by 0),
+// the predictor names (nv).
+// Returns: the term lists of both forms and their readable text.
+// Work: none.
+#include "output_lists.h"
+
+#include <cctype>
+
+namespace boolsplit_cli {
+namespace {
+
+// One list: it ends at the first entry after a 0 that is not a member.
+bool read_list(const int32_t* lst, size_t len, Terms& terms) {
+  if (len == 0 || lst[0] != 0) return false;
+  std::vector<int32_t> term;
+  for (size_t i = 1; i < len; ++i) {
+    const int32_t v = lst[i];
+    if (v > 0) {
+      term.push_back(v);
+    } else if (v == 0 && !term.empty()) {
+      terms.push_back(term);
+      term.clear();
+    } else {
+      break;
+    }
+  }
+  return true;
+}
+
+// Plain names stand as they are; others (spaces, operators, words of the
+// expression language) are put in backquotes.
+std::string shown_name(const std::string& name) {
+  bool plain = !name.empty() && name != "AND" && name != "OR" && name != "NOT" &&
+               name != "FALSE" && name != "TRUE";
+  for (unsigned char c : name) plain = plain && (std::isalnum(c) || c == '_' || c == '.');
+  return plain ? name : "`" + name + "`";
+}
+
+std::string member_name(int32_t m, const std::vector<std::string>& names) {
+  if (m >= 1 && static_cast<size_t>(m) <= names.size()) return names[static_cast<size_t>(m - 1)];
+  return "#" + std::to_string(m);
+}
+
+}  // namespace
+
+ModelForms read_output_lists(const int32_t* lst1, const int32_t* lst0, size_t len) {
+  ModelForms forms;
+  forms.written = read_list(lst1, len, forms.ones) && read_list(lst0, len, forms.zeros);
+  if (!forms.written) {
+    forms.ones.clear();
+    forms.zeros.clear();
+  }
+  return forms;
+}
+
+std::string expression_text(const Terms& terms, bool negated,
+                            const std::vector<std::string>& names) {
+  if (terms.empty()) return "FALSE";
+  std::string text;
+  for (const auto& term : terms) {
+    if (!text.empty()) text += " OR ";
+    const bool bracket = terms.size() > 1 && term.size() > 1;
+    if (bracket) text += "(";
+    for (size_t k = 0; k < term.size(); ++k) {
+      if (k > 0) text += " AND ";
+      if (negated) text += "NOT ";
+      text += shown_name(member_name(term[k], names));
+    }
+    if (bracket) text += ")";
+  }
+  return text;
+}
+
+std::vector<std::vector<std::string>> term_names(const Terms& terms,
+                                                 const std::vector<std::string>& names) {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& term : terms) {
+    out.emplace_back();
+    for (int32_t m : term) out.back().push_back(member_name(m, names));
+  }
+  return out;
+}
+
+int32_t model_size(const ModelForms& forms) {
+  return static_cast<int32_t>(forms.ones.size() + forms.zeros.size()) - 1;
+}
+
+}  // namespace boolsplit_cli

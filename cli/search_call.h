@@ -1,0 +1,56 @@
+// The call of the library's dolum_: the settings of one search, every
+// output it returns, and the call itself with every argument by reference.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "boolsplit.h"
+#include "column_selection.h"
+
+namespace boolsplit_cli {
+
+struct SearchSettings {
+  int32_t max_terms = 2;                 // mxterm, 1..10
+  std::vector<int32_t> max_sizes{3, 1};  // mxsize, max_terms entries, non-increasing, >= 1
+  float penalty = -1.0f;                 // pen; negative: the library's automatic penalty
+  float balance = 0.0f;                  // texp, exponent of the (p(1-p))^t weight
+};
+
+struct HullPoint {
+  int32_t size = 0;
+  float score = 0.0f;
+  float penalised = 0.0f;  // score - penalty x size
+  bool chosen = false;
+};
+
+struct SearchOutcome {
+  int32_t status = -1;  // ierr
+  std::vector<int32_t> lst1, lst0;  // BOOLSPLIT_LIST_LEN each, unwritten entries -1
+  std::vector<float> hx, hy;        // 20 each, unwritten entries -1
+  std::vector<HullPoint> hull;      // the points written, in hull order
+  int32_t chosen_size = 0;          // ichos; 0 when no hull point has a penalised score above 0
+  float penalty = 0.0f;             // pen as returned
+  float best = 0.0f;
+  std::vector<int32_t> hist;        // BOOLSPLIT_HIST_LEN
+  float bin_width = 0.0f;
+  int32_t candidates = 0;           // ncand
+  double seconds = 0.0;             // time the call took
+
+  // Histogram count of bin b (1..100) at model size s (1..20).
+  int32_t hist_at(int32_t b, int32_t s) const {
+    return hist[static_cast<size_t>(b - 1 + BOOLSPLIT_HIST_BINS * (s - 1))];
+  }
+  // True when the search wrote its results (statuses 0, 1, 3, 4).
+  bool has_results() const { return status == 0 || status == 1 || status == 3 || status == 4; }
+};
+
+// Runs one search. The data are passed as they are (dolum_ only reads
+// them); the settings must have passed check_search_limits.
+SearchOutcome run_search(SearchData& data, const SearchSettings& settings);
+
+// The status in words.
+std::string status_text(int32_t status);
+
+}  // namespace boolsplit_cli

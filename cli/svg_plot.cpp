@@ -1,0 +1,260 @@
+// SVG plot of a finished search, written directly as text.
+//
+// Inputs: a ResultView (hull points, chosen size, penalty, histogram of
+// 100 bins x 20 sizes, bin width).
+// Returns: the SVG document.
+// Work: none beyond the text.
+//
+// Both panels share the score axis, so a column of the histogram can be
+// read against the hull point of the same size.
+#include "svg_plot.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "input_error.h"
+#include "number_format.h"
+
+namespace boolsplit_cli {
+namespace {
+
+constexpr double kWidth = 960, kHeight = 460;
+constexpr double kTop = 70, kBottom = 400;  // plot area, both panels
+constexpr double kLeftX0 = 70, kLeftX1 = 450;
+constexpr double kRightX0 = 540, kRightX1 = 920;
+
+// Length of the valid UTF-8 sequence at s[i], or 0.
+size_t utf8_length(const std::string& s, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = byte(i);
+  size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  }
+  return len;
+}
+
+// Text safe inside an XML element or attribute: markup characters as
+// entities, control characters dropped, invalid UTF-8 replaced.
+std::string escaped(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    const size_t len = utf8_length(s, i);
+    if (len == 0) {
+      out += "&#xFFFD;";
+      ++i;
+      continue;
+    }
+    const char c = s[i];
+    if (len > 1) {
+      out.append(s, i, len);
+    } else if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else if (c == '\'') {
+      out += "&apos;";
+    } else if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n') {
+      out.push_back(c);
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+// A tick step of 1, 2 or 5 times a power of ten giving about `count` ticks.
+double tick_step(double range, int count) {
+  if (!(range > 0)) return 1;
+  const double raw = range / count;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 5.0, 10.0}) {
+    if (m * power >= raw) return m * power;
+  }
+  return 10 * power;
+}
+
+struct Scales {
+  int32_t sizes = 1;   // model sizes shown: 1..sizes
+  double top = 1;      // highest score shown
+  double y(double score) const { return kBottom - (score / top) * (kBottom - kTop); }
+  double x(double size, double x0, double x1) const {
+    return x0 + (size - 0.5) / sizes * (x1 - x0);
+  }
+};
+
+int32_t hist_total(const SearchOutcome& o, int32_t s) {
+  int32_t total = 0;
+  for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) total += o.hist_at(b, s);
+  return total;
+}
+
+Scales scales_of(const SearchOutcome& o) {
+  Scales sc;
+  double top = 0;
+  for (const auto& p : o.hull) {
+    sc.sizes = std::max(sc.sizes, p.size);
+    top = std::max(top, static_cast<double>(p.score));
+  }
+  for (int32_t s = 1; s <= BOOLSPLIT_MAX_MODEL; ++s) {
+    for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) {
+      if (o.hist_at(b, s) == 0) continue;
+      sc.sizes = std::max(sc.sizes, s);
+      if (o.bin_width > 0) top = std::max(top, b * static_cast<double>(o.bin_width));
+    }
+  }
+  sc.top = (std::isfinite(top) && top > 0) ? top * 1.05 : 1;
+  return sc;
+}
+
+std::string axes(const Scales& sc, double x0, double x1, const std::string& title,
+                 const std::string& x_label, const std::string& y_label) {
+  std::string s = "<g class=\"axes\" font-size=\"12\" fill=\"#333\">\n";
+  s += "<text x=\"" + num((x0 + x1) / 2) + "\" y=\"" + num(kTop - 14) +
+       "\" text-anchor=\"middle\" font-size=\"14\" font-weight=\"bold\">" + escaped(title) + "</text>\n";
+  s += "<line x1=\"" + num(x0) + "\" y1=\"" + num(kBottom) + "\" x2=\"" + num(x1) + "\" y2=\"" +
+       num(kBottom) + "\" stroke=\"#333\"/>\n";
+  s += "<line x1=\"" + num(x0) + "\" y1=\"" + num(kTop) + "\" x2=\"" + num(x0) + "\" y2=\"" +
+       num(kBottom) + "\" stroke=\"#333\"/>\n";
+  const int32_t xstep = sc.sizes <= 10 ? 1 : (sc.sizes <= 20 ? 2 : 5);
+  for (int32_t k = 1; k <= sc.sizes; k += xstep) {
+    const double x = sc.x(k, x0, x1);
+    s += "<line x1=\"" + num(x) + "\" y1=\"" + num(kBottom) + "\" x2=\"" + num(x) + "\" y2=\"" +
+         num(kBottom + 5) + "\" stroke=\"#333\"/>\n";
+    s += "<text x=\"" + num(x) + "\" y=\"" + num(kBottom + 18) + "\" text-anchor=\"middle\">" +
+         std::to_string(k) + "</text>\n";
+  }
+  const double ystep = tick_step(sc.top, 5);
+  for (double v = 0; v <= sc.top + 1e-9 * sc.top; v += ystep) {
+    const double y = sc.y(v);
+    s += "<line x1=\"" + num(x0 - 5) + "\" y1=\"" + num(y) + "\" x2=\"" + num(x1) + "\" y2=\"" +
+         num(y) + "\" stroke=\"#ddd\"/>\n";
+    s += "<text x=\"" + num(x0 - 8) + "\" y=\"" + num(y + 4) + "\" text-anchor=\"end\">" +
+         escaped(format_number(v, 4)) + "</text>\n";
+  }
+  s += "<text x=\"" + num((x0 + x1) / 2) + "\" y=\"" + num(kBottom + 38) +
+       "\" text-anchor=\"middle\">" + escaped(x_label) + "</text>\n";
+  s += "<text transform=\"translate(" + num(x0 - 52) + "," + num((kTop + kBottom) / 2) +
+       ") rotate(-90)\" text-anchor=\"middle\">" + escaped(y_label) + "</text>\n";
+  return s + "</g>\n";
+}
+
+std::string hull_panel(const ResultView& r, const Scales& sc) {
+  const auto& o = r.outcome;
+  std::string s = axes(sc, kLeftX0, kLeftX1, "Hull of best score by model size", "model size",
+                       "best score");
+  s += "<defs><clipPath id=\"left\"><rect x=\"" + num(kLeftX0) + "\" y=\"" + num(kTop) +
+       "\" width=\"" + num(kLeftX1 - kLeftX0) + "\" height=\"" + num(kBottom - kTop) +
+       "\"/></clipPath></defs>\n";
+  const HullPoint* chosen = nullptr;
+  for (const auto& p : o.hull) {
+    if (p.chosen) chosen = &p;
+  }
+  if (chosen != nullptr) {
+    // Score = penalised score of the chosen point + penalty x size: the line
+    // of slope `penalty` that touches the hull at the chosen point.
+    const double a = chosen->penalised, b = o.penalty;
+    const double xa = 0.5, xb = sc.sizes + 0.5;
+    s += "<g clip-path=\"url(#left)\"><line class=\"penalty\" x1=\"" + num(sc.x(xa, kLeftX0, kLeftX1)) +
+         "\" y1=\"" + num(sc.y(a + b * xa)) + "\" x2=\"" + num(sc.x(xb, kLeftX0, kLeftX1)) +
+         "\" y2=\"" + num(sc.y(a + b * xb)) +
+         "\" stroke=\"#d62728\" stroke-dasharray=\"6,4\" stroke-width=\"1.5\"/></g>\n";
+  }
+  std::string points;
+  for (const auto& p : o.hull) {
+    points += (points.empty() ? "" : " ") + num(sc.x(p.size, kLeftX0, kLeftX1)) + "," + num(sc.y(p.score));
+  }
+  if (!points.empty()) {
+    s += "<polyline class=\"hull\" points=\"" + points +
+         "\" fill=\"none\" stroke=\"#1f77b4\" stroke-width=\"2\"/>\n";
+  }
+  for (const auto& p : o.hull) {
+    s += "<circle class=\"hull-point\" cx=\"" + num(sc.x(p.size, kLeftX0, kLeftX1)) + "\" cy=\"" +
+         num(sc.y(p.score)) + "\" r=\"4\" fill=\"#1f77b4\"><title>size " +
+         std::to_string(p.size) + ": best score " + escaped(format_number(p.score, 7)) +
+         "</title></circle>\n";
+  }
+  if (chosen != nullptr) {
+    const double cx = sc.x(chosen->size, kLeftX0, kLeftX1), cy = sc.y(chosen->score);
+    s += "<circle class=\"chosen\" cx=\"" + num(cx) + "\" cy=\"" + num(cy) +
+         "\" r=\"8\" fill=\"none\" stroke=\"#d62728\" stroke-width=\"2\"/>\n";
+    s += "<text x=\"" + num(cx + 10) + "\" y=\"" + num(cy + 18) +
+         "\" font-size=\"12\" fill=\"#d62728\">chosen size " + std::to_string(chosen->size) +
+         "</text>\n";
+  }
+  s += "<text x=\"" + num(kLeftX1) + "\" y=\"" + num(kBottom - 8) +
+       "\" text-anchor=\"end\" font-size=\"11\" fill=\"#d62728\">penalty " +
+       escaped(format_number(o.penalty, 5)) + " per unit of size</text>\n";
+  return s;
+}
+
+std::string histogram_panel(const ResultView& r, const Scales& sc) {
+  const auto& o = r.outcome;
+  std::string s = axes(sc, kRightX0, kRightX1, "Candidate scores by model size", "model size",
+                       "score");
+  if (!(o.bin_width > 0)) {
+    return s + "<text x=\"" + num((kRightX0 + kRightX1) / 2) + "\" y=\"" + num((kTop + kBottom) / 2) +
+           "\" text-anchor=\"middle\" font-size=\"12\">no candidate scored above 0</text>\n";
+  }
+  const double column = (kRightX1 - kRightX0) / sc.sizes;
+  for (int32_t size = 1; size <= sc.sizes && size <= BOOLSPLIT_MAX_MODEL; ++size) {
+    const int32_t total = hist_total(o, size);
+    if (total == 0) continue;
+    int32_t most = 0;
+    for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) most = std::max(most, o.hist_at(b, size));
+    s += "<g class=\"histogram\" fill=\"#6baed6\"><title>size " + std::to_string(size) + ": " +
+         std::to_string(total) + " candidates</title>\n";
+    const double cx = sc.x(size, kRightX0, kRightX1);
+    for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) {
+      const int32_t c = o.hist_at(b, size);
+      if (c == 0) continue;
+      const double half = 0.45 * column * (0.15 + 0.85 * static_cast<double>(c) / most);
+      const double y0 = sc.y(b * static_cast<double>(o.bin_width));
+      const double y1 = sc.y((b - 1) * static_cast<double>(o.bin_width));
+      s += "<rect x=\"" + num(cx - half) + "\" y=\"" + num(y0) + "\" width=\"" + num(2 * half) +
+           "\" height=\"" + num(std::max(0.5, y1 - y0)) + "\"/>\n";
+    }
+    s += "</g>\n";
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string svg_plot(const ResultView& r) {
+  const Scales sc = scales_of(r.outcome);
+  std::string title = "boolsplit: " + expression_text(r.forms.ones, false, r.data.predictors);
+  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" +
+       num(kHeight) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(kHeight) +
+       "\" font-family=\"sans-serif\">\n";
+  s += "<title>" + escaped(title) + "</title>\n";
+  s += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  s += "<text x=\"" + num(kWidth / 2) + "\" y=\"24\" text-anchor=\"middle\" font-size=\"15\">" +
+       escaped(title) + "</text>\n";
+  s += hull_panel(r, sc);
+  s += histogram_panel(r, sc);
+  return s + "</svg>\n";
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out << text;
+  if (out) out.flush();
+  if (!out) throw UsageError("cannot write the plot to " + path + ": " + std::strerror(errno));
+}
+
+}  // namespace boolsplit_cli

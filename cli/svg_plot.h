@@ -1,0 +1,17 @@
+// The --plot picture: the hull of best score against model size (the
+// chosen size marked, the penalty line through it) beside the histogram of
+// all candidate scores by model size, as one SVG document.
+#pragma once
+
+#include <string>
+
+#include "result_view.h"
+
+namespace boolsplit_cli {
+
+std::string svg_plot(const ResultView& r);
+
+// Writes text to path; throws UsageError naming the file when it cannot.
+void write_file(const std::string& path, const std::string& text);
+
+}  // namespace boolsplit_cli
