@@ -277,12 +277,13 @@ def real_number(v, what, nonnegative=True):
 
 def shape_limits(max_terms, max_sizes, high):
     """mxterm and mxsize: a limit per term position, at least 1, not increasing
-    (None: 2 for the first position, 1 for the others)."""
+    (None: 3 for the first position, 1 for the others, as the command-line
+    tool and the R package choose)."""
     mxterm = whole_number(max_terms, "max_terms", 1, high)
     if max_sizes is None:
-        # terms of up to two members first, single members after: finds
+        # one term of up to three members, single members after: finds
         # "(a AND b) OR c" and stays quick on a few dozen predictors
-        return mxterm, [2] + [1] * (mxterm - 1)
+        return mxterm, [3] + [1] * (mxterm - 1)
     if isinstance(max_sizes, numbers.Integral) and not isinstance(max_sizes, bool):
         sizes = [whole_number(max_sizes, "max_sizes", 1)] * mxterm
     else:

@@ -16,7 +16,7 @@ from ._model import NEITHER, Model, parse_output_list, summarise_groups
 from ._result import HullPoint, SearchError, SearchResult, status_text
 
 DEFAULT_MAX_TERMS = 2
-DEFAULT_MAX_SIZES = None  # (2, 1, 1, ...): see _inputs.shape_limits
+DEFAULT_MAX_SIZES = None  # (3, 1, 1, ...): see _inputs.shape_limits
 
 # The library keeps one search's state in static storage, and ctypes
 # releases the interpreter lock during the call: searches from several

@@ -78,10 +78,10 @@ class ArgumentsHandedOver(unittest.TestCase):
         self.assertEqual((c["isurv"], c["y"], c["wt"]), (1, [3.0, 1.0, 2.0], [1, 1, 1]))
         # automatic penalty, no balance weight, default shape limits
         self.assertEqual((c["pen"], c["texp"]), (-1.0, 0.0))
-        self.assertEqual((c["mxterm"], c["mxsize"]), (2, [2, 1]))
+        self.assertEqual((c["mxterm"], c["mxsize"]), (2, [3, 1]))
 
     def test_shape_limits(self):
-        cases = [({"max_terms": 3}, 3, [2, 1, 1]), ({"max_terms": 1}, 1, [2]),
+        cases = [({"max_terms": 3}, 3, [3, 1, 1]), ({"max_terms": 1}, 1, [3]),
                  ({"max_terms": 3, "max_sizes": 4}, 3, [4, 4, 4]),
                  ({"max_terms": 2, "max_sizes": (3, 3)}, 2, [3, 3])]
         for kwargs, mxterm, mxsize in cases:
