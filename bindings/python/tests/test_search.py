@@ -35,7 +35,8 @@ class PlantedExpression(unittest.TestCase):
 
     def test_survival(self):
         rows, time, event = planted_survival()
-        res = boolsplit.search(rows, time=time, event=event, names=list("abcdef"))
+        res = boolsplit.search(rows, time=time, event=event, names=list("abcdef"),
+                               max_sizes=(2, 1))
         self.assertIn(res.status, (0, 1), res.status_text)
         self.assertEqual(res.mode, "survival")
         self.assertEqual(as_term_sets(res.model.terms), {frozenset({"b"}), frozenset({"d"})})
@@ -69,7 +70,8 @@ class SameAsDolumCalledByHand(unittest.TestCase):
     def test_survival_with_penalty_and_balance(self):
         rows, time, event = planted_survival(n=200, seed=9)
         wt = with_weights(len(rows), 2)
-        res = boolsplit.search(rows, time=time, event=event, weights=wt, penalty=0.5, balance=1.0)
+        res = boolsplit.search(rows, time=time, event=event, weights=wt, penalty=0.5, balance=1.0,
+                               max_sizes=(2, 1))
         self.compare(res, direct_dolum(rows, time, wt, 2, [2, 1], pen=0.5, texp=1.0,
                                        events=event))
         self.assertEqual(res.penalty, 0.5)
