@@ -273,15 +273,22 @@ class FailingBlocks : public ::testing::Test {
   void TearDown() override { boolsplit::reference_blocks() = {trans_, expand_}; }
 };
 
+// The planted expression with two-term candidates, for the runs with and
+// without a failing stand-in.
+Search two_term_planted_search(uint32_t seed) {
+  Search s = planted_search(200, 5, seed);
+  for (int32_t i = 1; i <= s.n; ++i) s.y[i - 1] = planted_true(s, i) ? 2.0f : 0.0f;
+  s.mxterm = 2;
+  s.mxsize = {2, 1};
+  return s;
+}
+
 TEST_F(FailingBlocks, AFailedTranspositionSkipsThatPassAndTheSearchGoesOn) {
-  EngineRun plain{planted_search(200, 5, 21)};
-  for (int32_t i = 1; i <= 200; ++i) plain.s.y[i - 1] = planted_true(plain.s, i) ? 2.0f : 0.0f;
-  plain.s.mxterm = 2;
-  plain.s.mxsize = {2, 1};
+  EngineRun plain{two_term_planted_search(21)};
   plain.run();
   ASSERT_EQ(plain.s.ierr, 0);
 
-  EngineRun failing{plain.s};
+  EngineRun failing{two_term_planted_search(21)};
   g_calls = 0;
   g_fail_at = 30;  // a pass of a two-term candidate in step 1
   boolsplit::reference_blocks().trans = trans_failing_once;
@@ -292,14 +299,11 @@ TEST_F(FailingBlocks, AFailedTranspositionSkipsThatPassAndTheSearchGoesOn) {
 }
 
 TEST_F(FailingBlocks, AFailedExpansionIsRecordedAndScoredAsReturned) {
-  EngineRun plain{planted_search(200, 5, 22)};
-  for (int32_t i = 1; i <= 200; ++i) plain.s.y[i - 1] = planted_true(plain.s, i) ? 2.0f : 0.0f;
-  plain.s.mxterm = 2;
-  plain.s.mxsize = {2, 1};
+  EngineRun plain{two_term_planted_search(22)};
   plain.run();
   ASSERT_EQ(plain.s.ierr, 0);
 
-  EngineRun failing{plain.s};
+  EngineRun failing{two_term_planted_search(22)};
   g_calls = 0;
   g_fail_at = 3;
   boolsplit::reference_blocks().expand = expand_failing_once;
