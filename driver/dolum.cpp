@@ -5,8 +5,9 @@
 // are read as well as written.
 // Outputs: lst1, lst0 (kListLen each), hx, hy (20), ichos, pen, ierr,
 // ncand, best, hist (2000), binw, as the status codes in boolsplit.h say.
-// Work arrays: the six per-call arrays (PerCallArrays), allocated here and
-// released at the single exit; the search's static tables.
+// Work arrays: the six per-call arrays (PerCallArrays) and the engine's
+// work area, allocated here and released at the single exit; the search's
+// static tables.
 //
 // Statuses 5 (arguments unsafe) and 6 (allocation failed) leave every
 // output but ierr as passed.
@@ -42,7 +43,8 @@ void dolum_with_engine(SearchEngine engine, int32_t* x, float* y, int32_t* wt, i
                   hy,    ichos, pen,  ierr,   ncand, std::max(*mxterm, 1), mxsize,
                   best,  hist,  binw, *texp,  *isurv != 0};
   PerCallArrays arrays;
-  if (!arrays.allocate(args.n, args.nv, args.nwork)) {
+  const int64_t engine_bytes = engine.work_bytes != nullptr ? engine.work_bytes(args) : 0;
+  if (!arrays.allocate(args.n, args.nv, args.nwork, engine_bytes)) {
     *ierr = 6;
     return;
   }
@@ -51,7 +53,7 @@ void dolum_with_engine(SearchEngine engine, int32_t* x, float* y, int32_t* wt, i
   copy_to_row_form(args.x, args.n, args.nv, arrays.rowform);
   if (args.survival) copy_event_column(args.x, args.n, args.nv, arrays.events);
   initialise_outputs(args);
-  engine(args, arrays);
+  engine.run(args, arrays);
   arrays.release();
 }
 

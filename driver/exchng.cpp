@@ -3,7 +3,7 @@
 // totout (total members, the sum of the sizes), sizesout (n), memout
 // (totout). n <= 0: nout = n, totout = 0 and nothing else is written;
 // members are copied only when the total is above 0. A total beyond the
-// 32-bit range counts as 2147483647. Work arrays: none.
+// 32-bit range is clamped to that range. Work arrays: none.
 #include <algorithm>
 
 #include "boolsplit.h"
@@ -18,7 +18,8 @@ int32_t copy_term_list(int32_t count, const int32_t* sizes, const int32_t* mem,
   if (count <= 0) return 0;
   int64_t total = 0;
   for (int32_t t = 0; t < count; ++t) total += sizes[t];
-  const int32_t copied = static_cast<int32_t>(std::min<int64_t>(total, kInt32Max));
+  const int32_t copied =
+      static_cast<int32_t>(std::clamp<int64_t>(total, -kInt32Max - 1, kInt32Max));
   std::copy(sizes, sizes + count, sizes_out);
   if (copied > 0) std::copy(mem, mem + copied, mem_out);
   return copied;

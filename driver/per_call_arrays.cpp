@@ -1,5 +1,6 @@
-// The six per-call arrays of dolum_: allocated at entry in a fixed order,
-// released at the single exit, the last allocated first.
+// The six per-call arrays of dolum_ and the engine's work area: allocated
+// at entry in a fixed order, released at the single exit, the last
+// allocated first.
 //
 // The row-form array holds max(nwork, n x (nv + 10)) integers and is
 // zero-filled: the ten padding positions after each row are never written
@@ -22,24 +23,29 @@ static bool allocate_zeroed(T*& p, int64_t count) {
   return p != nullptr;
 }
 
-bool PerCallArrays::allocate(int32_t n, int32_t nv, int32_t nwork) {
+bool PerCallArrays::allocate(int32_t n, int32_t nv, int32_t nwork, int64_t engine_bytes) {
   const int64_t rows = std::max<int64_t>(n, 0);
   const int64_t stride = int64_t{nv} + kRowPad;
   rowform_len = std::max<int64_t>(nwork, rows * std::max<int64_t>(stride, 0));
   const bool ok = allocate_zeroed(events, n) && allocate_zeroed(rowform, rowform_len) &&
                   allocate_zeroed(single_scores, nv) && allocate_zeroed(order, n) &&
-                  allocate_zeroed(map, int64_t{nv} + 2) && allocate_zeroed(times, n);
+                  allocate_zeroed(map, int64_t{nv} + 2) && allocate_zeroed(times, n) &&
+                  allocate_zeroed(engine_work, engine_bytes);
+  engine_work_len = ok ? std::max<int64_t>(engine_bytes, 0) : 0;
   if (!ok) release();
   return ok;
 }
 
 void PerCallArrays::release() {
+  std::free(engine_work);
   std::free(times);
   std::free(map);
   std::free(order);
   std::free(single_scores);
   std::free(rowform);
   std::free(events);
+  engine_work = nullptr;
+  engine_work_len = 0;
   times = nullptr;
   map = nullptr;
   order = nullptr;

@@ -10,10 +10,25 @@
 
 namespace boolsplit {
 
-using SearchEngine = void (*)(const SearchArgs& args, PerCallArrays& arrays);
+// An engine: the search on a prepared frame, and the bytes of work area it
+// wants beside the per-call arrays (arrays.engine_work), which the frame
+// allocates at entry with them (status 6 when it cannot) and releases at
+// the single exit. A plain search function is an engine without one.
+struct SearchEngine {
+  using Run = void (*)(const SearchArgs& args, PerCallArrays& arrays);
+  using WorkBytes = int64_t (*)(const SearchArgs& args);
+
+  SearchEngine(Run run_search, WorkBytes bytes = nullptr) : run(run_search), work_bytes(bytes) {}
+
+  Run run;
+  WorkBytes work_bytes;
+};
 
 // The literal search through the exported building blocks.
 void run_reference_search(const SearchArgs& args, PerCallArrays& arrays);
+
+// The fast engine (driver/search_fast.h): the same outputs, bit for bit.
+SearchEngine fast_engine();
 
 // The term-algebra routines the reference engine calls: the exported ones,
 // unless a test puts a failing stand-in in their place.

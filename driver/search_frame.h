@@ -30,7 +30,8 @@ struct SearchArgs {
   bool survival;
 };
 
-// The per-call arrays, in order of allocation.
+// The per-call arrays, in order of allocation, and after them the work
+// area an engine may ask for (SearchEngine::work_bytes).
 struct PerCallArrays {
   int32_t* events = nullptr;        // n: event column copy (survival)
   int32_t* rowform = nullptr;       // row-form data, stride nv + 10
@@ -39,10 +40,12 @@ struct PerCallArrays {
   int32_t* map = nullptr;           // nv + 2: derived-variable map
   float* times = nullptr;           // n: sorted times (log-rank)
   int64_t rowform_len = 0;          // elements of rowform
+  unsigned char* engine_work = nullptr;  // the engine's work area, zeroed
+  int64_t engine_work_len = 0;           // its bytes
 
-  // Allocates all six; false when one fails (those already made are
-  // released again).
-  bool allocate(int32_t n, int32_t nv, int32_t nwork);
+  // Allocates all six, then engine_bytes of engine work area (none for 0);
+  // false when one fails (those already made are released again).
+  bool allocate(int32_t n, int32_t nv, int32_t nwork, int64_t engine_bytes = 0);
   // Releases them, the last allocated first. Safe to call twice.
   void release();
   ~PerCallArrays() { release(); }

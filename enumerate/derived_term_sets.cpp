@@ -15,7 +15,7 @@ void DerivedTermSets::begin(int32_t nvar, int32_t terms, const int32_t* shape) {
   nvar_ = nvar;
   terms_ = 0;
   offset_[0] = 0;
-  depth_ = -1;
+  over_ = true;
   started_ = false;
   if (terms < 1 || terms > kMaxShape || nvar < 1) return;
   for (int32_t j = 0; j < terms; ++j) {
@@ -30,7 +30,7 @@ void DerivedTermSets::begin(int32_t nvar, int32_t terms, const int32_t* shape) {
     offset_[j + 1] = offset_[j] + shape[j];
     run_start_[j] = (j > 0 && shape[j] == shape[j - 1]) ? run_start_[j - 1] : j;
   }
-  depth_ = 0;
+  over_ = false;
 }
 
 // The lexicographic successor of the combination c of `size` members from
@@ -100,18 +100,17 @@ bool DerivedTermSets::next_choice(int32_t* mem, int32_t j) {
 }
 
 bool DerivedTermSets::next(int32_t* mem) {
-  if (depth_ < 0) return false;
-  // Position: depth_ is the term to advance (or to choose first, going
-  // down from a fresh start).
-  bool fresh = !started_;
+  if (over_) return false;
+  // The first call chooses every term from the first one down; later calls
+  // advance the last term, backing up to earlier terms when it runs out.
+  int32_t j = started_ ? terms_ - 1 : 0;
+  bool descending = !started_;
   started_ = true;
-  int32_t j = fresh ? 0 : terms_ - 1;
-  bool descending = fresh;
   for (;;) {
     const bool found = descending ? first_choice(mem, j) : next_choice(mem, j);
     if (!found) {
       if (j == 0) {
-        depth_ = -1;
+        over_ = true;
         return false;
       }
       --j;

@@ -39,8 +39,8 @@ class DerivedTermSets {
   int32_t size_[kMaxShape] = {};
   int32_t offset_[kMaxShape + 1] = {};
   int32_t run_start_[kMaxShape] = {};
-  int32_t depth_ = -1;   // the term that the next call advances; -1: over
-  bool started_ = false;
+  bool over_ = true;      // the walk has nothing (more) to hand out
+  bool started_ = false;  // the first term set has been handed out
 };
 
 }  // namespace boolsplit

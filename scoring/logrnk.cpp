@@ -112,9 +112,13 @@ extern "C" BOOLSPLIT_API void logrnk_(int32_t* xr, float* y, int32_t* event, int
 
   const Classifier classify(xr, ScoredList{emem, esizes, *ecount}, *lit, *imiss != 0);
   // Observation at sorted position p (from 1), and whether it takes part:
+  // an observation number within 1..n (a reused order may hold anything),
   // a time that is not negative and a non-zero weight.
   auto observation = [&](int64_t p) { return int64_t{order[p - 1]} - 1; };
-  auto usable = [&](int64_t p) { return !(times[p - 1] < 0.0f) && wt[observation(p)] != 0; };
+  auto usable = [&](int64_t p) {
+    const int64_t o = observation(p);
+    return o >= 0 && o < count && !(times[p - 1] < 0.0f) && wt[o] != 0;
+  };
   auto previous_usable = [&](int64_t p) {
     for (--p; p >= 1; --p) {
       if (usable(p)) return p;

@@ -1,0 +1,309 @@
+// Whole searches of both engines on fixed synthetic data, and the cost of
+// scoring one pass against the ordered double sums it cannot avoid.
+//
+// Workloads (seeded, the same data in every run):
+//   W1  n = 1000,  nv = 20, mxterm 2, mxsize (2, 2), regression
+//   W2  W1 in survival mode
+//   W3  n = 10000, otherwise W1
+//   W4  n = 1000,  nv = 40, mxterm 3, mxsize (2, 1, 1), regression
+// Each search reports its time and the candidate passes it scored per
+// second (passes_per_s); the reference engine runs once per workload. At
+// the end the program prints reference time / fast time per workload and
+// checks that both engines gave the same outputs.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "boolsplit.h"
+#include "driver/search_engine.h"
+#include "driver/work_arena.h"
+#include "scoring/logrank_walk.h"
+#include "scoring/observation_bitsets.h"
+#include "scoring/ordered_group_sums.h"
+#include "scoring/sort2.h"
+
+namespace {
+
+struct Workload {
+  const char* name;
+  int32_t n, nv, mxterm;
+  std::vector<int32_t> mxsize;
+  bool survival;
+};
+
+const Workload kW1{"W1", 1000, 20, 2, {2, 2}, false};
+const Workload kW2{"W2", 1000, 20, 2, {2, 2}, true};
+const Workload kW3{"W3", 10000, 20, 2, {2, 2}, false};
+const Workload kW4{"W4", 1000, 40, 3, {2, 1, 1}, false};
+
+// The data: binary predictors, a planted (x1 and x2) or x3 that shifts the
+// response (or the hazard), noise, 20% censored times.
+struct Search {
+  int32_t n = 0, nv = 0, nwork = 0, mxterm = 0, isurv = 0;
+  std::vector<int32_t> x, wt, mxsize;
+  std::vector<float> y;
+  // outputs
+  std::vector<int32_t> lst1, lst0, hist;
+  std::vector<float> hx, hy;
+  int32_t ichos = 0, ierr = 0, ncand = 0;
+  float pen = -1.0f, best = 0.0f, binw = 0.0f, texp = 0.0f;
+
+  explicit Search(const Workload& w) : n(w.n), nv(w.nv), mxterm(w.mxterm), isurv(w.survival) {
+    mxsize = w.mxsize;
+    nwork = (n - 1) * (nv + 10) + nv;
+    std::mt19937 rng(20240611u);
+    x.assign(static_cast<size_t>(n) * (nv + 1), 0);
+    for (int32_t j = 0; j < nv; ++j)
+      for (int32_t i = 0; i < n; ++i) x[i + static_cast<size_t>(n) * j] = (rng() >> 7) & 1;
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    std::uniform_real_distribution<float> unit(0.001f, 1.0f);
+    for (int32_t i = 0; i < n; ++i) {
+      const bool planted = (x[i] == 1 && x[i + n] == 1) || x[i + 2 * static_cast<size_t>(n)] == 1;
+      if (isurv != 0) {
+        y.push_back(-std::log(unit(rng)) * (planted ? 5.0f : 10.0f));
+        x[i + static_cast<size_t>(n) * nv] = unit(rng) < 0.2f ? 0 : 1;
+      } else {
+        y.push_back((planted ? 1.0f : 0.0f) + noise(rng));
+      }
+      wt.push_back(1);
+    }
+  }
+
+  void run(const boolsplit::SearchEngine& engine) {
+    lst1.assign(BOOLSPLIT_LIST_LEN, 0);
+    lst0.assign(BOOLSPLIT_LIST_LEN, 0);
+    hist.assign(BOOLSPLIT_HIST_LEN, 0);
+    hx.assign(20, 0.0f);
+    hy.assign(20, 0.0f);
+    ichos = 0;
+    pen = -1.0f;
+    boolsplit::dolum_with_engine(engine, x.data(), y.data(), wt.data(), &n, &nv, &nwork,
+                                 lst1.data(), lst0.data(), hx.data(), hy.data(), &ichos, &pen,
+                                 &ierr, &ncand, &mxterm, mxsize.data(), &best, hist.data(),
+                                 &binw, &texp, &isurv);
+  }
+
+  bool same_outputs(const Search& o) const {
+    auto bits = [](const std::vector<float>& a, const std::vector<float>& b) {
+      return std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    };
+    return lst1 == o.lst1 && lst0 == o.lst0 && hist == o.hist && bits(hx, o.hx) &&
+           bits(hy, o.hy) && ichos == o.ichos && ierr == o.ierr && ncand == o.ncand &&
+           std::memcmp(&pen, &o.pen, 4) == 0 && std::memcmp(&best, &o.best, 4) == 0 &&
+           std::memcmp(&binw, &o.binw, 4) == 0;
+  }
+};
+
+// The last outputs of each engine on each workload, compared at the end.
+std::map<std::string, Search>& last_outputs() {
+  static std::map<std::string, Search> outputs;
+  return outputs;
+}
+
+void BM_Search(benchmark::State& state, const Workload* w, bool fast) {
+  Search s(*w);
+  const boolsplit::SearchEngine engine =
+      fast ? boolsplit::fast_engine() : boolsplit::SearchEngine(boolsplit::run_reference_search);
+  int64_t passes = 0;
+  for (auto _ : state) {
+    s.run(engine);
+    passes += s.ncand;
+  }
+  state.counters["passes"] = s.ncand;
+  state.counters["passes_per_s"] = benchmark::Counter(static_cast<double>(passes),
+                                                      benchmark::Counter::kIsRate);
+  state.counters["status"] = s.ierr;
+  last_outputs().insert_or_assign(std::string(w->name) + (fast ? "/fast" : "/reference"), s);
+}
+
+#define SEARCH_BENCHMARKS(W)                                                               \
+  BENCHMARK_CAPTURE(BM_Search, W##_reference, &k##W, false)->Unit(benchmark::kMillisecond) \
+      ->Iterations(1);                                                                     \
+  BENCHMARK_CAPTURE(BM_Search, W##_fast, &k##W, true)->Unit(benchmark::kMillisecond)       \
+      ->MinTime(1.0)
+
+SEARCH_BENCHMARKS(W1);
+SEARCH_BENCHMARKS(W2);
+SEARCH_BENCHMARKS(W3);
+SEARCH_BENCHMARKS(W4);
+
+// ---- one pass: the fast scoring against the ordered sums ----------------
+
+// The data of one search as the fast engine holds it, and passes of the
+// W1 kind: expressions of two terms of two members and their
+// transpositions of four terms.
+struct PassBench {
+  std::vector<unsigned char> block = std::vector<unsigned char>(size_t{1} << 26);
+  boolsplit::WorkArena arena{block.data(), static_cast<int64_t>(block.size())};
+  std::vector<int32_t> rowform, slot_obs, order, event;
+  std::vector<float> times;
+  boolsplit::ObservationBitsets bits;
+  boolsplit::RegressionSlots reg;
+  boolsplit::LogRankSlots walk;
+  struct Pass {
+    std::vector<int32_t> emem, esizes, tmem, tsizes;
+    int32_t lit;
+  };
+  std::vector<Pass> passes;
+  std::vector<std::vector<uint64_t>> groups;   // two bitsets per pass
+  std::vector<std::vector<uint8_t>> group_of;  // 0, 1 or 2 per slot
+
+  PassBench(int32_t n, bool survival) {
+    Search s(Workload{"pass", n, 20, 2, {2, 2}, survival});
+    const int32_t stride = s.nv + 10;
+    rowform.assign(static_cast<size_t>(n) * stride, 0);
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = 0; j < s.nv; ++j) rowform[i * stride + j] = s.x[i + static_cast<size_t>(n) * j];
+    slot_obs.resize(n);
+    int32_t slots = 0;
+    if (survival) {
+      order.resize(n);
+      times = s.y;
+      for (int32_t i = 0; i < n; ++i) {
+        order[i] = i + 1;
+        event.push_back(s.x[i + static_cast<size_t>(n) * s.nv]);
+      }
+      boolsplit::sort_keys_with_tags(n, times.data(), order.data());
+      slots = boolsplit::logrank_slot_order(order.data(), times.data(), s.wt.data(), n,
+                                            slot_obs.data());
+    } else {
+      slots = boolsplit::regression_slot_order(s.y.data(), s.wt.data(), n, slot_obs.data());
+    }
+    bits.take_storage(arena, slots, s.nv + 1);
+    build_observation_bitsets(bits, rowform.data(), stride, slot_obs.data());
+    if (survival) {
+      walk.take_storage(arena, slots);
+      build_logrank_slots(walk, order.data(), times.data(), s.wt.data(), event.data(), n);
+    } else {
+      reg.take_storage(arena, slots);
+      build_regression_slots(reg, s.y.data(), s.wt.data(), slot_obs.data());
+    }
+    std::mt19937 rng(7);
+    for (int p = 0; p < 64; ++p) {
+      Pass pass;
+      const int32_t a = 1 + rng() % 20, b = 1 + rng() % 20, c = 1 + rng() % 20, d = 1 + rng() % 20;
+      pass.emem = {a, b, c, d};
+      pass.esizes = {2, 2};
+      pass.tmem = {a, c, a, d, b, c, b, d};
+      pass.tsizes = {2, 2, 2, 2};
+      pass.lit = p % 2;
+      passes.push_back(pass);
+      groups.emplace_back(2 * std::max(bits.words, 1));
+      split(pass, groups.back().data(), survival);
+      std::vector<uint8_t> g(slots, 2);
+      for (int32_t k = 0; k < slots; ++k) {
+        const uint64_t bit = uint64_t{1} << (k % 64);
+        if (groups.back()[k / 64] & bit) g[k] = 0;
+        else if (groups.back()[bits.words + k / 64] & bit) g[k] = 1;
+      }
+      group_of.push_back(g);
+    }
+  }
+
+  void split(const Pass& p, uint64_t* out, bool survival) const {
+    const boolsplit::ScoredList e{p.emem.data(), p.esizes.data(), 2};
+    const boolsplit::ScoredList t{p.tmem.data(), p.tsizes.data(), 4};
+    split_slots(bits, e, survival ? nullptr : &t, p.lit, out, out + bits.words);
+  }
+};
+
+// The fast engine's work for one batch of passes: split, tally, score.
+void BM_PassScoring(benchmark::State& state) {
+  constexpr int kLanes = boolsplit::kLanes;
+  const bool survival = state.range(1) != 0;
+  PassBench b(static_cast<int32_t>(state.range(0)), survival);
+  std::vector<uint64_t> masks(2 * kLanes * std::max(b.bits.words, 1));
+  size_t next = 0;
+  for (auto _ : state) {
+    const uint64_t* first[kLanes];
+    const uint64_t* second[kLanes];
+    for (int j = 0; j < kLanes; ++j) {
+      uint64_t* m = masks.data() + 2 * j * b.bits.words;
+      b.split(b.passes[(next + j) % b.passes.size()], m, survival);
+      first[j] = m;
+      second[j] = m + b.bits.words;
+    }
+    if (survival) {
+      boolsplit::LogRankResult r[kLanes];
+      boolsplit::logrank_lanes(b.walk, first, second, kLanes, r);
+      benchmark::DoNotOptimize(r);
+    } else {
+      boolsplit::SplitTally t[kLanes];
+      boolsplit::tally_split_lanes(b.reg, first, second, t);
+      float score[kLanes];
+      for (int j = 0; j < kLanes; ++j) {
+        int32_t e = 0, f = 0;
+        score[j] = boolsplit::sum_of_squares_score(t[j], e, f);
+      }
+      benchmark::DoNotOptimize(score);
+    }
+    next += kLanes;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLanes);
+}
+
+// What no exact engine can avoid: per pass, a and b of every slot added in
+// slot order to the sums of its group (groups known beforehand).
+void BM_OrderedSums(benchmark::State& state) {
+  PassBench b(static_cast<int32_t>(state.range(0)), false);
+  size_t next = 0;
+  for (auto _ : state) {
+    const std::vector<uint8_t>& g = b.group_of[next++ % b.group_of.size()];
+    double sum[3] = {0, 0, 0}, ssq[3] = {0, 0, 0};
+    for (int32_t s = 0; s < b.reg.slots; ++s) {
+      sum[g[s]] += b.reg.a[s];
+      ssq[g[s]] += b.reg.b[s];
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(ssq);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+BENCHMARK(BM_PassScoring)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1});
+BENCHMARK(BM_OrderedSums)->Arg(1000)->Arg(10000);
+
+// Collects the real time per benchmark while printing as usual.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration) {
+        times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nreference time / fast time (one core, same run):\n");
+  for (const char* w : {"W1", "W2", "W3", "W4"}) {
+    const std::string ref = std::string("BM_Search/") + w + "_reference/iterations:1";
+    const std::string fast = std::string("BM_Search/") + w + "_fast/min_time:1.000";
+    auto r = reporter.times.find(ref);
+    auto f = reporter.times.find(fast);
+    if (r == reporter.times.end() || f == reporter.times.end()) continue;
+    const auto& outputs = last_outputs();
+    const bool same = outputs.count(std::string(w) + "/reference") != 0 &&
+                      outputs.at(std::string(w) + "/reference")
+                          .same_outputs(outputs.at(std::string(w) + "/fast"));
+    std::printf("  %s  %6.1fx  (%.1f ms / %.2f ms)%s\n", w, r->second / f->second, r->second,
+                f->second, same ? "" : "  OUTPUTS DIFFER");
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,61 @@
+// The log-rank statistic of several passes at once, walking the sorted
+// times once per group of passes, each pass in its own vector lane.
+//
+// What logrnk_ does not learn from the expression is fixed for a search:
+// which sorted positions take part (weight not 0, time not negative), in
+// what order the walk meets them, and after which of them a tie group
+// closes (the next usable time differs or there is none, and the time is
+// not 0). Those are computed once; a slot is a usable position, in walk
+// order (longest time first). Per pass only the group of every slot
+// changes, and the walk adds, slot by slot in logrnk_'s order, the slot's
+// weight to the weight at risk of its group and its event weight to the
+// group's events, closing a time exactly as logrnk_ does.
+//
+// The weights at risk are integers that logrnk_ sums in 64 bits; the walk
+// sums them in doubles, which is exact while the absolute weights of all
+// slots add up to less than 2^53 (`exact`). A close whose tie group holds
+// no event changes nothing (it adds +0.0 to sums that started at +0.0) and
+// is not visited.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/work_arena.h"
+#include "scoring/simd_dispatch.h"
+
+namespace boolsplit {
+
+struct LogRankSlots {
+  int32_t slots = 0;
+  int32_t words = 0;
+  double* weight = nullptr;        // w of the slot's observation
+  double* event_weight = nullptr;  // w when its event indicator is 1, else 0
+  uint8_t* closes = nullptr;       // 1: a time with events closes after the slot
+  bool exact = false;
+
+  void take_storage(WorkArena& arena, int32_t slot_count);
+};
+
+// Slots of the walk from logrnk_'s sorted arrays (order: observation
+// numbers from 1, times: their times ascending), slot_obs (room for n)
+// receiving each slot's observation from 0. Returns the number of slots.
+int32_t logrank_slot_order(const int32_t* order, const float* times, const int32_t* wt,
+                           int32_t n, int32_t* slot_obs);
+
+// Weights, event weights, the closes and `exact` of the slots.
+void build_logrank_slots(LogRankSlots& s, const int32_t* order, const float* times,
+                         const int32_t* wt, const int32_t* event, int32_t n);
+
+struct LogRankResult {
+  int32_t ng0 = 0;
+  int32_t ng1 = 0;
+  float score = 0.0f;
+};
+
+// The statistic of lanes 0..count-1 (at most kLanes; the group pointers
+// of all kLanes lanes must be valid): lane j from the slot bitsets of its
+// value-1 group group1[j] and value-0 group group0[j]. Needs `exact`.
+void logrank_lanes(const LogRankSlots& s, const uint64_t* const* group1,
+                   const uint64_t* const* group0, int32_t count, LogRankResult* out);
+
+}  // namespace boolsplit

@@ -1,0 +1,154 @@
+// Packed bitsets of the data and the split of the slots by one pass.
+//
+// Inputs:  row-form data with its stride, the slot order (observation of
+//          each slot), the lists of a pass in plain numbering.
+// Outputs: the bitsets (once per search); per pass two slot bitsets.
+// Work:    the bitsets live in the engine's work area; a pass needs only
+//          the bitset rows of its members (static, kMaxMembers each list).
+#include "scoring/observation_bitsets.h"
+
+#include <algorithm>
+
+#include "driver/capacity.h"
+
+namespace boolsplit {
+
+void ObservationBitsets::take_storage(WorkArena& arena, int32_t slot_count, int32_t var_count) {
+  slots = std::max(slot_count, 0);
+  words = (slots + 63) / 64;
+  nvars = std::max(var_count, 0);
+  rows = arena.take<uint64_t>(int64_t{nvars} * 3 * words);
+  any_missing = arena.take<uint8_t>(nvars);
+  all = arena.take<uint64_t>(words);
+}
+
+void build_observation_bitsets(ObservationBitsets& b, const int32_t* rowform, int64_t stride,
+                               const int32_t* slot_obs) {
+  const int64_t words = b.words;
+  std::fill_n(b.rows, int64_t{b.nvars} * 3 * words, uint64_t{0});
+  std::fill_n(b.all, words, uint64_t{0});
+  for (int32_t s = 0; s < b.slots; ++s) b.all[s / 64] |= uint64_t{1} << (s % 64);
+  for (int32_t v = 1; v <= b.nvars; ++v) {
+    uint64_t* sat0 = b.rows + (int64_t{v - 1} * 3) * words;
+    uint64_t* sat1 = sat0 + words;
+    uint64_t* miss = sat1 + words;
+    bool any = false;
+    for (int32_t s = 0; s < b.slots; ++s) {
+      const int32_t value = rowform[int64_t{slot_obs[s]} * stride + (v - 1)];
+      const uint64_t bit = uint64_t{1} << (s % 64);
+      if (value == -1) {
+        miss[s / 64] |= bit;
+        any = true;
+        continue;
+      }
+      if (value != 1) sat0[s / 64] |= bit;
+      if (value != 0) sat1[s / 64] |= bit;
+    }
+    b.any_missing[v - 1] = any ? 1 : 0;
+  }
+}
+
+namespace {
+
+// The satisfies-rows of a list's members in member order, with the term
+// lengths; the missing rows of its members that have missing values.
+struct ListRows {
+  const uint64_t* sat[kMaxMembers];
+  int32_t length[kMaxTerms];
+  int32_t terms = 0;
+  const uint64_t* miss[kMaxMembers];
+  int32_t nmiss = 0;
+};
+
+bool gather_rows(const ObservationBitsets& b, const ScoredList& list, int32_t lit,
+                 bool with_missing, ListRows& r) {
+  r.terms = std::min(std::max(list.count, 0), kMaxTerms);
+  r.nmiss = 0;
+  int32_t at = 0;
+  for (int32_t t = 0; t < r.terms; ++t) {
+    const int32_t length = term_length(list.sizes[t]);
+    if (length > kMaxMembers - at) return false;
+    r.length[t] = length;
+    for (int32_t k = 0; k < length; ++k) {
+      const int32_t v = list.members[at + k];
+      if (v < 1 || v > b.nvars) return false;
+      r.sat[at + k] = b.satisfies(v, lit);
+      if (with_missing && b.any_missing[v - 1] != 0) r.miss[r.nmiss++] = b.missing(v);
+    }
+    at += length;
+  }
+  return true;
+}
+
+// out = the slots where some term of the list is satisfied, term by term
+// over all words (a term of no members is satisfied everywhere).
+void any_term(const ListRows& r, int64_t words, const uint64_t* all, uint64_t* out) {
+  std::fill_n(out, words, uint64_t{0});
+  const uint64_t* const* row = r.sat;
+  for (int32_t t = 0; t < r.terms; row += r.length[t], ++t) {
+    switch (r.length[t]) {
+      case 0:
+        for (int64_t w = 0; w < words; ++w) out[w] |= all[w];
+        break;
+      case 1:
+        for (int64_t w = 0; w < words; ++w) out[w] |= row[0][w];
+        break;
+      case 2:
+        for (int64_t w = 0; w < words; ++w) out[w] |= row[0][w] & row[1][w];
+        break;
+      case 3:
+        for (int64_t w = 0; w < words; ++w) out[w] |= row[0][w] & row[1][w] & row[2][w];
+        break;
+      default:
+        for (int64_t w = 0; w < words; ++w) {
+          uint64_t term = row[0][w];
+          for (int32_t k = 1; k < r.length[t]; ++k) term &= row[k][w];
+          out[w] |= term;
+        }
+    }
+  }
+}
+
+ListRows& expr_rows() {
+  static ListRows rows;
+  return rows;
+}
+ListRows& trans_rows() {
+  static ListRows rows;
+  return rows;
+}
+
+}  // namespace
+
+bool split_slots(const ObservationBitsets& b, const ScoredList& expr, const ScoredList* trans,
+                 int32_t lit, uint64_t* first, uint64_t* second) {
+  ListRows& e = expr_rows();
+  ListRows& t = trans_rows();
+  const bool has_expr = expr.count >= 1;
+  if (has_expr && !gather_rows(b, expr, lit, true, e)) return false;
+  if (trans != nullptr && !gather_rows(b, *trans, 1 - lit, false, t)) return false;
+
+  // Satisfied-term sets first (the rows hold no bit past the last slot),
+  // then the screen and the groups word by word.
+  const int64_t words = b.words;
+  if (has_expr) any_term(e, words, b.all, first);
+  if (trans != nullptr) {
+    any_term(t, words, b.all, second);
+  } else {
+    std::copy_n(b.all, words, second);
+  }
+  for (int64_t w = 0; w < words; ++w) {
+    if (!has_expr) {
+      first[w] = 0;
+      continue;
+    }
+    uint64_t screened = 0;
+    for (int32_t k = 0; k < e.nmiss; ++k) screened |= e.miss[k][w];
+    const uint64_t is_true = first[w] & ~screened;
+    first[w] = is_true;
+    second[w] &= b.all[w] & ~screened & ~is_true;
+  }
+  return true;
+}
+
+}  // namespace boolsplit

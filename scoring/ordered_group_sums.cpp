@@ -1,0 +1,179 @@
+// Ordered group sums of several passes in vector lanes (see
+// ordered_group_sums.h), and the sum-of-squares score from them.
+//
+// Inputs:  y, wt, the slot order; per call kLanes pairs of group bitsets.
+// Outputs: per lane the two group tallies; the score.
+// Work:    the per-slot increments and weight planes (engine work area).
+#include "scoring/ordered_group_sums.h"
+
+#include <algorithm>
+
+#include "scoring/weighted_count.h"
+#include "scoring/within_sums.h"
+
+namespace boolsplit {
+
+static_assert(kVectorLanes == 4 && kLanes == 8,
+              "the lane initialisers below spell out two vectors of four lanes");
+
+void RegressionSlots::take_storage(WorkArena& arena, int32_t slot_count) {
+  slots = std::max(slot_count, 0);
+  words = (slots + 63) / 64;
+  a = arena.take<double>(slots);
+  b = arena.take<double>(slots);
+  plane_bits = arena.take<uint64_t>(int64_t{32} * words);
+}
+
+int32_t regression_slot_order(const float* y, const int32_t* wt, int32_t n, int32_t* slot_obs) {
+  int32_t slots = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (wt[i] != 0 && !(y[i] < 0.0f)) slot_obs[slots++] = i;
+  }
+  return slots;
+}
+
+void build_regression_slots(RegressionSlots& r, const float* y, const int32_t* wt,
+                            const int32_t* slot_obs) {
+  uint32_t seen_bits = 0;
+  for (int32_t s = 0; s < r.slots; ++s) {
+    const int32_t i = slot_obs[s];
+    const double yd = y[i];
+    r.a[s] = static_cast<double>(wt[i]) * yd;
+    r.b[s] = yd * r.a[s];
+    seen_bits |= static_cast<uint32_t>(wt[i]);
+  }
+  r.planes = 0;
+  for (int32_t bit = 0; bit < 32; ++bit) {
+    if (((seen_bits >> bit) & 1u) == 0) continue;
+    uint64_t* plane = r.plane_bits + int64_t{r.planes} * r.words;
+    std::fill_n(plane, r.words, uint64_t{0});
+    for (int32_t s = 0; s < r.slots; ++s) {
+      if ((static_cast<uint32_t>(wt[slot_obs[s]]) >> bit) & 1u)
+        plane[s / 64] |= uint64_t{1} << (s % 64);
+    }
+    // two's complement: the top bit weighs -2^31
+    r.value[r.planes++] = bit == 31 ? -(int64_t{1} << 31) : int64_t{1} << bit;
+  }
+}
+
+namespace {
+
+// Sums of a and b over each lane's two groups, slot by slot: lanes 0-3
+// in the first vector of each sum, lanes 4-7 in the second (two
+// independent chains of additions per sum).
+inline __attribute__((always_inline)) void ordered_sums(const RegressionSlots& r,
+                                                        const uint64_t* const* eg,
+                                                        const uint64_t* const* tg,
+                                                        SplitTally* out) {
+  const LaneDoubles zero = {0.0, 0.0, 0.0, 0.0};
+  LaneDoubles ea0 = zero, eb0 = zero, ta0 = zero, tb0 = zero;
+  LaneDoubles ea1 = zero, eb1 = zero, ta1 = zero, tb1 = zero;
+  for (int32_t w = 0; w < r.words; ++w) {
+    const LaneBits e0 = {eg[0][w], eg[1][w], eg[2][w], eg[3][w]};
+    const LaneBits t0 = {tg[0][w], tg[1][w], tg[2][w], tg[3][w]};
+    const LaneBits e1 = {eg[4][w], eg[5][w], eg[6][w], eg[7][w]};
+    const LaneBits t1 = {tg[4][w], tg[5][w], tg[6][w], tg[7][w]};
+    const LaneBits either = e0 | t0 | e1 | t1;
+    if ((either[0] | either[1] | either[2] | either[3]) == 0) continue;
+    const int32_t base = w * 64;
+    const int32_t bits = std::min(64, r.slots - base);
+    const double* a = r.a + base;
+    const double* b = r.b + base;
+    LaneBits bit = {1, 1, 1, 1};
+    for (int32_t i = 0; i < bits; ++i) {
+      const LaneBits av = (LaneBits)(LaneDoubles{a[i], a[i], a[i], a[i]});
+      const LaneBits bv = (LaneBits)(LaneDoubles{b[i], b[i], b[i], b[i]});
+      const LaneBits in_e0 = (LaneBits)((e0 & bit) == bit);
+      const LaneBits in_t0 = (LaneBits)((t0 & bit) == bit);
+      const LaneBits in_e1 = (LaneBits)((e1 & bit) == bit);
+      const LaneBits in_t1 = (LaneBits)((t1 & bit) == bit);
+      ea0 += (LaneDoubles)(av & in_e0);
+      eb0 += (LaneDoubles)(bv & in_e0);
+      ta0 += (LaneDoubles)(av & in_t0);
+      tb0 += (LaneDoubles)(bv & in_t0);
+      ea1 += (LaneDoubles)(av & in_e1);
+      eb1 += (LaneDoubles)(bv & in_e1);
+      ta1 += (LaneDoubles)(av & in_t1);
+      tb1 += (LaneDoubles)(bv & in_t1);
+      bit += bit;
+    }
+  }
+  for (int j = 0; j < kVectorLanes; ++j) {
+    out[j].expr.sum = ea0[j];
+    out[j].expr.ssq = eb0[j];
+    out[j].trans.sum = ta0[j];
+    out[j].trans.ssq = tb0[j];
+    out[j + kVectorLanes].expr.sum = ea1[j];
+    out[j + kVectorLanes].expr.ssq = eb1[j];
+    out[j + kVectorLanes].trans.sum = ta1[j];
+    out[j + kVectorLanes].trans.ssq = tb1[j];
+  }
+}
+
+inline __attribute__((always_inline)) int64_t weighted_count(const RegressionSlots& r,
+                                                             const uint64_t* group) {
+  int64_t count = 0;
+  for (int32_t p = 0; p < r.planes; ++p) {
+    const uint64_t* plane = r.plane_bits + int64_t{p} * r.words;
+    int64_t hits = 0;
+    for (int32_t w = 0; w < r.words; ++w) hits += __builtin_popcountll(group[w] & plane[w]);
+    count += hits * r.value[p];
+  }
+  return count;
+}
+
+inline __attribute__((always_inline)) void tally_body(const RegressionSlots& r,
+                                                      const uint64_t* const* eg,
+                                                      const uint64_t* const* tg,
+                                                      SplitTally* out) {
+  ordered_sums(r, eg, tg, out);
+  for (int j = 0; j < kLanes; ++j) {
+    out[j].expr.count = weighted_count(r, eg[j]);
+    out[j].trans.count = weighted_count(r, tg[j]);
+  }
+}
+
+void tally_baseline(const RegressionSlots& r, const uint64_t* const* eg,
+                    const uint64_t* const* tg, SplitTally* out) {
+  tally_body(r, eg, tg, out);
+}
+
+#if BOOLSPLIT_HAVE_AVX2_VARIANT
+BOOLSPLIT_TARGET_AVX2 void tally_avx2(const RegressionSlots& r, const uint64_t* const* eg,
+                                      const uint64_t* const* tg, SplitTally* out) {
+  tally_body(r, eg, tg, out);
+}
+#endif
+
+}  // namespace
+
+void tally_split_lanes(const RegressionSlots& r, const uint64_t* const* expr_group,
+                       const uint64_t* const* trans_group, SplitTally* out) {
+#if BOOLSPLIT_HAVE_AVX2_VARIANT
+  if (use_avx2()) {
+    tally_avx2(r, expr_group, trans_group, out);
+    return;
+  }
+#endif
+  tally_baseline(r, expr_group, trans_group, out);
+}
+
+float sum_of_squares_score(const SplitTally& t, int32_t& nexp, int32_t& ntrn) {
+  nexp = clamp_to_int32(t.expr.count);
+  ntrn = clamp_to_int32(t.trans.count);
+  const int64_t total = t.expr.count + t.trans.count;
+  double tss = 0.0;
+  if (total > 0) {
+    const double s = t.expr.sum + t.trans.sum;
+    const double q = t.expr.ssq + t.trans.ssq;
+    tss = q - (s * s) / static_cast<double>(total);
+  }
+  if (!(t.expr.count > 0 && t.trans.count > 0)) return 0.0f;
+  const double expr_w = within_ss(t.expr.sum, t.expr.ssq, t.expr.count);
+  const double trans_w = within_ss(t.trans.sum, t.trans.ssq, t.trans.count);
+  const float within = static_cast<float>(expr_w + trans_w);
+  const float between = static_cast<float>(tss - static_cast<double>(within));
+  return static_cast<float>(static_cast<double>(between) / static_cast<double>(total));
+}
+
+}  // namespace boolsplit

@@ -1,0 +1,35 @@
+// Runtime choice of the vector unit the scoring kernels use. Kernels are
+// written once with the compiler's generic vector types and compiled twice
+// on x86-64: for the baseline (SSE2) and with AVX2 (and POPCNT) enabled;
+// other machines use the baseline alone. No variant enables fused
+// multiply-add: every product and sum rounds as in the literal routines.
+#pragma once
+
+namespace boolsplit {
+
+#if defined(__x86_64__)
+#define BOOLSPLIT_HAVE_AVX2_VARIANT 1
+#define BOOLSPLIT_TARGET_AVX2 __attribute__((target("avx2,popcnt")))
+#else
+#define BOOLSPLIT_HAVE_AVX2_VARIANT 0
+#define BOOLSPLIT_TARGET_AVX2
+#endif
+
+// True when the AVX2 variants run: the machine (and its operating system)
+// supports them and the baseline has not been asked for.
+bool use_avx2();
+
+// Asks for the baseline variants even where AVX2 is there (both variants
+// give identical results; tests run each). false: back to the automatic
+// choice.
+void request_baseline_kernels(bool baseline);
+
+// Passes scored together, one per vector lane, in vectors of
+// kVectorLanes doubles (two AVX2 registers, or four SSE2 registers).
+constexpr int kVectorLanes = 4;
+constexpr int kLanes = 2 * kVectorLanes;
+
+typedef double LaneDoubles __attribute__((vector_size(8 * kVectorLanes)));
+typedef unsigned long long LaneBits __attribute__((vector_size(8 * kVectorLanes)));
+
+}  // namespace boolsplit

@@ -1,0 +1,270 @@
+// The bitset scoring pieces against the literal routines on random data:
+// slot bitsets plus ordered group sums against dtaloo_ and crnch_, and the
+// log-rank walk against logrnk_, with missing and odd data values, zero,
+// large and negative weights, negative, zero and NaN responses, tied and
+// zero times, every pass in each of the vector lanes, on both kernel
+// variants. Floats are compared bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "boolsplit.h"
+#include "driver/capacity.h"
+#include "driver/work_arena.h"
+#include "scoring/logrank_walk.h"
+#include "scoring/observation_bitsets.h"
+#include "scoring/ordered_group_sums.h"
+#include "scoring/simd_dispatch.h"
+
+namespace {
+
+using boolsplit::kLanes;
+
+template <class T>
+bool same_bits(T a, T b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Random data in row form; the ten pad positions of a row hold `pad`.
+struct Data {
+  int32_t n = 0, nv = 0;
+  std::vector<int32_t> rowform, wt, event;
+  std::vector<float> y;
+  int32_t stride() const { return nv + boolsplit::kRowPad; }
+};
+
+Data random_data(std::mt19937& rng, bool survival) {
+  Data d;
+  d.n = std::uniform_int_distribution<int32_t>(0, 300)(rng);
+  d.nv = std::uniform_int_distribution<int32_t>(1, 8)(rng);
+  const int missing_per_100 = rng() % 2 == 0 ? 0 : 10;
+  const int odd_per_100 = rng() % 4 == 0 ? 3 : 0;  // values other than 0, 1, -1
+  const int32_t pad = rng() % 2 == 0 ? 0 : 7;
+  const int weights = static_cast<int>(rng() % 4);
+  const bool ties = rng() % 2 == 0;
+  d.rowform.assign(static_cast<size_t>(d.n) * d.stride(), pad);
+  for (int32_t i = 0; i < d.n; ++i) {
+    for (int32_t j = 0; j < d.nv; ++j) {
+      const int r = static_cast<int>(rng() % 100);
+      int32_t v = static_cast<int32_t>(rng() & 1u);
+      if (r < missing_per_100) v = -1;
+      else if (r < missing_per_100 + odd_per_100) v = (rng() % 2 == 0) ? 2 : -5;
+      d.rowform[static_cast<size_t>(i) * d.stride() + j] = v;
+    }
+    int32_t w = 1;
+    if (weights == 1) w = static_cast<int32_t>(rng() % 4);
+    if (weights == 2) w = static_cast<int32_t>(rng() % 7) - 2;
+    if (weights == 3) w = rng() % 5 == 0 ? 2000000000 : static_cast<int32_t>(rng() % 3);
+    d.wt.push_back(w);
+    float y = std::uniform_real_distribution<float>(-1.0f, 20.0f)(rng);
+    if (ties) y = std::floor(y / 3.0f);
+    if (rng() % 50 == 0) y = 0.0f;
+    if (!survival && rng() % 200 == 0) y = std::numeric_limits<float>::quiet_NaN();
+    d.y.push_back(y);
+    d.event.push_back(rng() % 3 == 0 ? 0 : (rng() % 20 == 0 ? 2 : 1));
+  }
+  return d;
+}
+
+struct List {
+  std::vector<int32_t> sizes, members;
+  int32_t count = 0;
+  boolsplit::ScoredList scored() const {
+    return {members.data(), sizes.data(), count};
+  }
+};
+
+// Up to 4 terms of 1..3 members from 1..nv+1 (nv+1: the pad column), now
+// and then no terms at all.
+List random_list(std::mt19937& rng, int32_t nv) {
+  List l;
+  l.count = static_cast<int32_t>(rng() % 5);
+  std::uniform_int_distribution<int32_t> var(1, nv + 1);
+  for (int32_t t = 0; t < l.count; ++t) {
+    const int32_t size = 1 + static_cast<int32_t>(rng() % 3);
+    l.sizes.push_back(size);
+    for (int32_t k = 0; k < size; ++k) l.members.push_back(var(rng));
+  }
+  l.sizes.reserve(1);
+  l.members.reserve(1);
+  return l;
+}
+
+// The engine's storage for one search, from one block.
+struct Work {
+  std::vector<unsigned char> block;
+  boolsplit::WorkArena arena;
+  explicit Work(int64_t bytes) : block(static_cast<size_t>(bytes)), arena(block.data(), bytes) {}
+};
+
+class BothKernels : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { boolsplit::request_baseline_kernels(GetParam()); }
+  void TearDown() override { boolsplit::request_baseline_kernels(false); }
+};
+
+TEST_P(BothKernels, GroupSumsMatchDtalooAndCrnch) {
+  std::mt19937 rng(404);
+  for (int rep = 0; rep < 400; ++rep) {
+    Data d = random_data(rng, false);
+    dims_[0] = d.stride();
+    std::vector<int32_t> slot_obs(std::max(d.n, 1));
+    const int32_t slots = boolsplit::regression_slot_order(d.y.data(), d.wt.data(), d.n,
+                                                           slot_obs.data());
+    Work work(int64_t{1} << 22);
+    boolsplit::ObservationBitsets bits;
+    bits.take_storage(work.arena, slots, d.nv + 1);
+    boolsplit::RegressionSlots reg;
+    reg.take_storage(work.arena, slots);
+    build_observation_bitsets(bits, d.rowform.data(), d.stride(), slot_obs.data());
+    build_regression_slots(reg, d.y.data(), d.wt.data(), slot_obs.data());
+
+    List expr[kLanes], trans[kLanes];
+    int32_t lit[kLanes];
+    std::vector<uint64_t> groups(2 * kLanes * std::max(bits.words, 1));
+    const uint64_t* eg[kLanes];
+    const uint64_t* tg[kLanes];
+    for (int j = 0; j < kLanes; ++j) {
+      expr[j] = random_list(rng, d.nv);
+      trans[j] = random_list(rng, d.nv);
+      lit[j] = static_cast<int32_t>(rng() & 1u);
+      uint64_t* e = groups.data() + (2 * j) * std::max(bits.words, 1);
+      uint64_t* t = e + std::max(bits.words, 1);
+      const boolsplit::ScoredList ts = trans[j].scored();
+      ASSERT_TRUE(split_slots(bits, expr[j].scored(), &ts, lit[j], e, t));
+      eg[j] = e;
+      tg[j] = t;
+    }
+    boolsplit::SplitTally tally[kLanes];
+    tally_split_lanes(reg, eg, tg, tally);
+
+    for (int j = 0; j < kLanes; ++j) {
+      // dtaloo_'s group slots
+      List& e = expr[j];
+      List& t = trans[j];
+      std::vector<int32_t> ecnt(e.count + 1), tcnt(t.count + 1);
+      std::vector<double> esum(e.count + 1), essq(e.count + 1), tsum(t.count + 1),
+          tssq(t.count + 1);
+      int32_t one = 1, zero = 0;
+      dtaloo_(d.rowform.data(), d.y.data(), &d.n, e.members.data(), &e.count, e.sizes.data(),
+              t.members.data(), &t.count, t.sizes.data(), &lit[j], d.wt.data(), &one,
+              ecnt.data(), esum.data(), essq.data(), tcnt.data(), tsum.data(), tssq.data(),
+              &zero);
+      const auto clamp = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+      };
+      ASSERT_EQ(clamp(tally[j].expr.count), ecnt[e.count]) << rep << " lane " << j;
+      ASSERT_EQ(clamp(tally[j].trans.count), tcnt[t.count]) << rep << " lane " << j;
+      ASSERT_TRUE(same_bits(tally[j].expr.sum, esum[e.count])) << rep << " lane " << j;
+      ASSERT_TRUE(same_bits(tally[j].expr.ssq, essq[e.count])) << rep << " lane " << j;
+      ASSERT_TRUE(same_bits(tally[j].trans.sum, tsum[t.count])) << rep << " lane " << j;
+      ASSERT_TRUE(same_bits(tally[j].trans.ssq, tssq[t.count])) << rep << " lane " << j;
+
+      // crnch_'s score and counts
+      double ewss = 0, ewg = 0, twss = 0, twg = 0, tss = 0;
+      int32_t nexp = 0, ntrn = 0, necnt = 0, ntcnt = 0;
+      float score = 0.0f;
+      crnch_(d.rowform.data(), d.y.data(), &d.n, e.members.data(), &e.count, e.sizes.data(),
+             t.members.data(), &t.count, t.sizes.data(), &lit[j], d.wt.data(), &one, &ewss,
+             &ewg, &twss, &twg, &zero, esum.data(), tsum.data(), essq.data(), tssq.data(),
+             &nexp, &ntrn, &tss, &necnt, &ntcnt, &score);
+      int32_t fast_nexp = -1, fast_ntrn = -1;
+      const float fast = boolsplit::sum_of_squares_score(tally[j], fast_nexp, fast_ntrn);
+      ASSERT_TRUE(same_bits(fast, score)) << rep << " lane " << j << ": " << fast << " vs " << score;
+      ASSERT_EQ(fast_nexp, nexp);
+      ASSERT_EQ(fast_ntrn, ntrn);
+    }
+  }
+}
+
+TEST_P(BothKernels, LogRankWalkMatchesLogrnk) {
+  std::mt19937 rng(505);
+  for (int rep = 0; rep < 400; ++rep) {
+    Data d = random_data(rng, true);
+    dims_[0] = d.stride();
+    std::vector<int32_t> order(std::max(d.n, 1));
+    std::vector<float> times(std::max(d.n, 1));
+    // logrnk_'s own sort, as its first call of a search makes it
+    {
+      List e = random_list(rng, d.nv);
+      int32_t lit = 1, one = 1, ng0 = 0, ng1 = 0, isort = 0;
+      float score = 0;
+      logrnk_(d.rowform.data(), d.y.data(), d.event.data(), &d.n, e.members.data(), &e.count,
+              e.sizes.data(), &lit, d.wt.data(), &one, &ng0, &ng1, &score, &isort, order.data(),
+              times.data());
+    }
+    std::vector<int32_t> slot_obs(std::max(d.n, 1));
+    const int32_t slots = boolsplit::logrank_slot_order(order.data(), times.data(), d.wt.data(),
+                                                        d.n, slot_obs.data());
+    Work work(int64_t{1} << 22);
+    boolsplit::ObservationBitsets bits;
+    bits.take_storage(work.arena, slots, d.nv + 1);
+    boolsplit::LogRankSlots walk;
+    walk.take_storage(work.arena, slots);
+    build_observation_bitsets(bits, d.rowform.data(), d.stride(), slot_obs.data());
+    build_logrank_slots(walk, order.data(), times.data(), d.wt.data(), d.event.data(), d.n);
+    ASSERT_TRUE(walk.exact);
+
+    List expr[kLanes];
+    int32_t lit[kLanes];
+    const int64_t words = std::max(bits.words, 1);
+    std::vector<uint64_t> groups(2 * kLanes * words);
+    const uint64_t* g1[kLanes];
+    const uint64_t* g0[kLanes];
+    for (int j = 0; j < kLanes; ++j) {
+      expr[j] = random_list(rng, d.nv);
+      lit[j] = static_cast<int32_t>(rng() & 1u);
+      uint64_t* value_lit = groups.data() + 2 * j * words;
+      uint64_t* value_other = value_lit + words;
+      ASSERT_TRUE(split_slots(bits, expr[j].scored(), nullptr, lit[j], value_lit, value_other));
+      g1[j] = lit[j] == 1 ? value_lit : value_other;
+      g0[j] = lit[j] == 1 ? value_other : value_lit;
+    }
+    boolsplit::LogRankResult result[kLanes];
+    logrank_lanes(walk, g1, g0, kLanes, result);
+    for (int j = 0; j < kLanes; ++j) {
+      List& e = expr[j];
+      int32_t one = 1, ng0 = -1, ng1 = -1, isort = 1;
+      float score = -1;
+      logrnk_(d.rowform.data(), d.y.data(), d.event.data(), &d.n, e.members.data(), &e.count,
+              e.sizes.data(), &lit[j], d.wt.data(), &one, &ng0, &ng1, &score, &isort,
+              order.data(), times.data());
+      ASSERT_EQ(result[j].ng0, ng0) << rep << " lane " << j;
+      ASSERT_EQ(result[j].ng1, ng1) << rep << " lane " << j;
+      ASSERT_TRUE(same_bits(result[j].score, score))
+          << rep << " lane " << j << ": " << result[j].score << " vs " << score;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, BothKernels, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Baseline" : "Automatic"; });
+
+// A member outside the variables that have bitsets is refused, not read.
+TEST(SplitSlots, RefusesMembersWithoutBitsets) {
+  Work work(1 << 16);
+  boolsplit::ObservationBitsets bits;
+  bits.take_storage(work.arena, 3, 2);
+  const std::vector<int32_t> rowform(3 * 12, 1);
+  const std::vector<int32_t> slot_obs = {0, 1, 2};
+  build_observation_bitsets(bits, rowform.data(), 12, slot_obs.data());
+  uint64_t first = 7, second = 7;
+  for (int32_t member : {0, 3, -1}) {
+    const int32_t sizes[] = {1};
+    const int32_t members[] = {member};
+    EXPECT_FALSE(split_slots(bits, {members, sizes, 1}, nullptr, 1, &first, &second));
+    EXPECT_EQ(first, 7u);
+  }
+  const int32_t sizes[] = {1};
+  const int32_t members[] = {2};
+  EXPECT_TRUE(split_slots(bits, {members, sizes, 1}, nullptr, 1, &first, &second));
+  EXPECT_EQ(first, 7u);  // all three slots satisfy x2 = 1
+  EXPECT_EQ(second, 0u);
+}
+
+}  // namespace
