@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "algebra/direct_reduction.h"
+#include "algebra/definition_columns.h"
 #include "driver/capacity.h"
 
 namespace boolsplit {
@@ -30,29 +31,8 @@ CurrentList& current_list() {
   return list;
 }
 
-struct Definitions {
-  const int32_t* counts;
-  const int32_t* sizes;
-  const int32_t* members;
-
-  int32_t count(int32_t s) const { return counts[s - 1]; }
-  int32_t size(int32_t s, int32_t t) const { return sizes[(s - 1) + kMaxDefs * (t - 1)]; }
-  int32_t member(int32_t s, int32_t m) const { return members[(s - 1) + kMaxDefs * (m - 1)]; }
-  bool defines_itself(int32_t s, int32_t v) const {
-    return count(s) == 1 && size(s, 1) == 1 && member(s, 1) == v;
-  }
-};
-
-// The definition column that replaces member v, or 0.
-int32_t column_for(int32_t v, const int32_t* map, const Definitions& defs) {
-  if (v < 1) return 0;
-  const int32_t s = map[v - 1];
-  if (s < 1 || s > kMaxDefs || defs.defines_itself(s, v)) return 0;
-  return s;
-}
-
 // Some member of the list would be replaced by a definition.
-bool substitutes_any(const int32_t* members, int32_t total, const Definitions& defs,
+bool substitutes_any(const int32_t* members, int32_t total, const DefinitionColumns& defs,
                      const int32_t* map) {
   for (int32_t i = 0; i < total; ++i) {
     if (column_for(members[i], map, defs) != 0) return true;
@@ -63,7 +43,7 @@ bool substitutes_any(const int32_t* members, int32_t total, const Definitions& d
 enum class Pass { kNothingSubstituted, kSubstituted, kOverCapacity };
 
 // One pass over the current list, the output in nout/sizesout/memout.
-Pass substitute_once(const CurrentList& cur, const Definitions& defs, const int32_t* map,
+Pass substitute_once(const CurrentList& cur, const DefinitionColumns& defs, const int32_t* map,
                      int32_t& nout, int32_t* sizesout, int32_t* memout, int32_t& totout) {
   Pass pass = Pass::kNothingSubstituted;
   int32_t count = 0;
@@ -129,7 +109,7 @@ bool expand_direct(int32_t n, const int32_t* sizes, const int32_t* mem, const in
   CurrentList& cur = current_list();
   if (n > kMaxTerms || !copy_input(n, sizes, mem, cur)) return false;
 
-  const Definitions defs{defcnt, defsize, defmem};
+  const DefinitionColumns defs{defcnt, defsize, defmem};
   for (int32_t spent = 0;;) {
     const Pass pass = substitute_once(cur, defs, map, nout, sizesout, memout, totout);
     if (pass == Pass::kOverCapacity) return false;

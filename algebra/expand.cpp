@@ -31,6 +31,7 @@
 
 #include "algebra/reduce.h"
 #include "boolsplit.h"
+#include "algebra/definition_columns.h"
 #include "driver/capacity.h"
 
 namespace boolsplit {
@@ -38,30 +39,6 @@ namespace {
 
 constexpr int32_t kSubstitutingPasses = 22;
 constexpr int32_t kFailed = 1;
-
-// One definition set, read with the column-major layout of the tables.
-struct Definitions {
-  const int32_t* counts;
-  const int32_t* sizes;
-  const int32_t* members;
-
-  int32_t count(int32_t s) const { return counts[s - 1]; }
-  int32_t size(int32_t s, int32_t t) const { return sizes[(s - 1) + kMaxDefs * (t - 1)]; }
-  int32_t member(int32_t s, int32_t m) const { return members[(s - 1) + kMaxDefs * (m - 1)]; }
-
-  // Column s defines v as v itself: v is then left as it is.
-  bool defines_itself(int32_t s, int32_t v) const {
-    return count(s) == 1 && size(s, 1) == 1 && member(s, 1) == v;
-  }
-};
-
-// The column that replaces member v, or 0 when v stays as it is.
-int32_t column_for(int32_t v, const int32_t* map, const Definitions& defs) {
-  if (v < 1) return 0;
-  const int32_t s = map[v - 1];
-  if (s < 1 || s > kMaxDefs || defs.defines_itself(s, v)) return 0;
-  return s;
-}
 
 enum class Pass { kNothingSubstituted, kSubstituted, kOverCapacity };
 
@@ -92,7 +69,7 @@ class Output {
 // at position j, then the members of that definition term. A definition
 // term of size below 0 is empty.
 bool append_substituted(const int32_t* term, int32_t g, int32_t j, int32_t s,
-                        const Definitions& defs, Output& out) {
+                        const DefinitionColumns& defs, Output& out) {
   int32_t next_def_member = 1;
   for (int32_t u = 1; u <= defs.count(s); ++u) {
     const int32_t def_size = std::max(defs.size(s, u), 0);
@@ -109,7 +86,7 @@ bool append_substituted(const int32_t* term, int32_t g, int32_t j, int32_t s,
 
 // One pass over the current list in wk1_/wk2_ (`terms` terms), the output
 // in nout, sizesout, memout and totout (consistent however it ends).
-Pass run_pass(int32_t terms, const Definitions& defs, const int32_t* map, int32_t* nout,
+Pass run_pass(int32_t terms, const DefinitionColumns& defs, const int32_t* map, int32_t* nout,
               int32_t* sizesout, int32_t* memout, int32_t* totout) {
   Output out(sizesout, memout);
   Pass pass = Pass::kNothingSubstituted;
@@ -173,7 +150,7 @@ extern "C" BOOLSPLIT_API void expand_(int32_t* n, int32_t* sizes, int32_t* mem, 
     return;
   }
 
-  const Definitions defs{defcnt, defsize, defmem};
+  const DefinitionColumns defs{defcnt, defsize, defmem};
   int32_t current_terms = terms;
   for (int32_t spent = 0;;) {
     const Pass pass = run_pass(current_terms, defs, map, nout, sizesout, memout, totout);
