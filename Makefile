@@ -5,19 +5,25 @@
 # Also: make bench (benchmarks), make fuzz (libFuzzer harnesses), make clean.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
 BUILD := build
 ASAN_BUILD := build-asan
 
-.PHONY: all deps build test test-plain test-asan demo bench fuzz clean
+.PHONY: all deps configure build cli test test-plain test-asan demo bench fuzz clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOOLSPLIT_WERROR=ON >/dev/null
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOOLSPLIT_WERROR=ON -DBOOLSPLIT_CLI=ON -DBOOLSPLIT_TESTS=ON >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+cli: configure
+	cmake --build $(BUILD) -j $(JOBS) --target boolsplit_cli
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -29,7 +35,7 @@ test-asan: deps
 
 test: test-plain test-asan
 
-demo: build
+demo: cli
 	@echo; echo '$$ boolsplit search examples/planted.csv --response sbp'
 	@$(BUILD)/cli/boolsplit search examples/planted.csv --response sbp
 	@echo; echo '$$ boolsplit search examples/pbc.csv --time time --event died --balance 1'
@@ -42,3 +48,8 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBOOLSPLIT_BENCH=ON -DBOOLSPLIT_TESTS=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# Every libFuzzer harness of fuzz/ for FUZZ_SECONDS seconds each (needs
+# clang and libclang-rt-14-dev: scripts/install-deps.sh --all).
+fuzz: deps
+	fuzz/run.sh --build build-fuzz --seconds $(FUZZ_SECONDS)
