@@ -99,8 +99,8 @@ BLOCKS = tuple(_BLOCKS)
 def arguments(name):
     """The routine's arguments as (name, ctypes element type) pairs; every
     argument is a pointer to that type."""
-    signature = _SIGNATURES[name][1]
-    return [(a, _TYPES[t][0]) for a, t in (item.split(":") for item in signature.split())]
+    params = _SIGNATURES[name][1]
+    return [(a, _TYPES[t][0]) for a, t in (item.split(":") for item in params.split())]
 
 
 def restype(name):
@@ -110,8 +110,8 @@ def restype(name):
 
 def signature(name):
     """The routine's C prototype, as a readable string."""
-    signature = _SIGNATURES[name][1]
-    args = [f"{_TYPES[t][1]} *{a}" for a, t in (item.split(":") for item in signature.split())]
+    params = _SIGNATURES[name][1]
+    args = [f"{_TYPES[t][1]} *{a}" for a, t in (item.split(":") for item in params.split())]
     ret = "int32_t" if _SIGNATURES[name][0] is not None else "void"
     return f"{ret} {name}({', '.join(args) or 'void'})"
 
