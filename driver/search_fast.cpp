@@ -14,6 +14,7 @@
 #include "boolsplit.h"
 #include "driver/search_fast_scoring.h"
 #include "driver/search_state.h"
+#include "driver/search_walk.h"
 #include "driver/small_routines.h"
 #include "enumerate/derived_term_sets.h"
 
@@ -51,33 +52,20 @@ class FastSearch {
   FastSearch(const SearchArgs& args, PerCallArrays& arrays)
       : a_(args), pc_(arrays), st_(search_state()), c_(fast_arrays()), scorer_(batch_scorer()) {}
 
-  void run() {
-    begin_search(st_, a_);
-    nvars_ = a_.nv;
-    for (;;) {
-      if (!run_step()) return;  // status 2: no selection
-      if (!finish_step(st_, a_, pc_)) break;
-      nvars_ = a_.nv + 1;
-    }
-    select_model(st_, a_, pc_);
-  }
+  void run() { walk_search(st_, a_, pc_, *this); }
 
   bool prepare() { return scorer_.prepare(a_, pc_); }
 
- private:
-  bool run_step() {
-    int32_t k = 1;
-    int32_t shape[kMaxTerms] = {1};
-    int32_t limits[kMaxTerms] = {1};
-    for (;;) {
-      walk_shape(k, shape);
-      flush();
-      if (st_.step == 1 && k == 1 && !calibrate(st_, a_)) return false;
-      if (!advance_shape(k, a_.mxterm, shape, a_.mxsize, limits)) return true;
-    }
+  // Scores every candidate of one shape over nvars variables, the waiting
+  // passes included.
+  void walk_shape(int32_t nvars, int32_t k, int32_t* shape) {
+    nvars_ = nvars;
+    walk_candidates(k, shape);
+    flush();
   }
 
-  void walk_shape(int32_t k, int32_t* shape) {
+ private:
+  void walk_candidates(int32_t k, int32_t* shape) {
     if (st_.step >= 2) {
       DerivedTermSets& walk = derived_walk_;
       walk.begin(nvars_, k, shape);

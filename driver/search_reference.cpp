@@ -11,6 +11,7 @@
 #include "boolsplit.h"
 #include "driver/search_engine.h"
 #include "driver/search_state.h"
+#include "driver/search_walk.h"
 #include "driver/small_routines.h"
 
 namespace boolsplit {
@@ -38,32 +39,11 @@ class ReferenceSearch {
   ReferenceSearch(const SearchArgs& args, PerCallArrays& arrays)
       : a_(args), pc_(arrays), st_(search_state()), c_(candidate_arrays()) {}
 
-  void run() {
-    begin_search(st_, a_);
-    nvars_ = a_.nv;
-    for (;;) {
-      if (!run_step()) return;  // status 2: no selection
-      if (!finish_step(st_, a_, pc_)) break;
-      nvars_ = a_.nv + 1;
-    }
-    select_model(st_, a_, pc_);
-  }
+  void run() { walk_search(st_, a_, pc_, *this); }
 
- private:
-  // Walks every shape of one step; false when the calibration ended the
-  // search.
-  bool run_step() {
-    int32_t k = 1;
-    int32_t shape[kMaxTerms] = {1};  // room of a term list: it is copied as one
-    int32_t limits[kMaxTerms] = {1};
-    for (;;) {
-      walk_shape(k, shape);
-      if (st_.step == 1 && k == 1 && !calibrate(st_, a_)) return false;
-      if (!advance_shape(k, a_.mxterm, shape, a_.mxsize, limits)) return true;
-    }
-  }
-
-  void walk_shape(int32_t k, int32_t* shape) {
+  // Scores every candidate of one shape over nvars variables.
+  void walk_shape(int32_t nvars, int32_t k, int32_t* shape) {
+    nvars_ = nvars;
     int32_t start = 1, exhausted = 0, reduced = 1;
     for (;;) {
       parti_(&nvars_, &k, shape, c_.candidate, &start, &exhausted, &reduced);
@@ -74,6 +54,7 @@ class ReferenceSearch {
     }
   }
 
+ private:
   bool names_derived_variable(int32_t total) const {
     const int32_t derived = a_.nv + 1;
     return std::find(c_.candidate, c_.candidate + total, derived) != c_.candidate + total;

@@ -1,0 +1,43 @@
+// The order every engine walks a search in: steps until convergence or
+// the step limit, and within a step every shape, starting with (1), with
+// the calibration after the single variables of step 1. An engine supplies
+// walk_shape(nvars, k, shape), which scores every candidate of one shape
+// over nvars variables; the bookkeeping is the shared one of
+// search_state.h, so statuses, ties and the selection are the same for all.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/capacity.h"
+#include "driver/search_state.h"
+#include "driver/small_routines.h"
+
+namespace boolsplit {
+
+// Every shape of one step; false when the calibration ended the search.
+template <class Engine>
+bool walk_step(SearchState& st, const SearchArgs& a, int32_t nvars, Engine& engine) {
+  int32_t k = 1;
+  int32_t shape[kMaxTerms] = {1};  // room of a term list: it is copied as one
+  int32_t limits[kMaxTerms] = {1};
+  for (;;) {
+    engine.walk_shape(nvars, k, shape);
+    if (st.step == 1 && k == 1 && !calibrate(st, a)) return false;
+    if (!advance_shape(k, a.mxterm, shape, a.mxsize, limits)) return true;
+  }
+}
+
+// The whole search, then the selection (none after status 2).
+template <class Engine>
+void walk_search(SearchState& st, const SearchArgs& a, PerCallArrays& pc, Engine& engine) {
+  begin_search(st, a);
+  int32_t nvars = a.nv;  // the derived variable joins from step 2 on
+  for (;;) {
+    if (!walk_step(st, a, nvars, engine)) return;
+    if (!finish_step(st, a, pc)) break;
+    nvars = a.nv + 1;
+  }
+  select_model(st, a, pc);
+}
+
+}  // namespace boolsplit
