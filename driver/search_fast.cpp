@@ -15,7 +15,6 @@
 #include "driver/search_fast_scoring.h"
 #include "driver/search_state.h"
 #include "driver/search_walk.h"
-#include "driver/small_routines.h"
 #include "enumerate/derived_term_sets.h"
 
 namespace boolsplit {

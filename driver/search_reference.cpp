@@ -12,7 +12,6 @@
 #include "driver/search_engine.h"
 #include "driver/search_state.h"
 #include "driver/search_walk.h"
-#include "driver/small_routines.h"
 
 namespace boolsplit {
 namespace {
