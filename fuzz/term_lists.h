@@ -1,0 +1,81 @@
+// Term lists as the harnesses decode and judge them: members of all terms
+// one after another, one size per term.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "fuzz_support.h"
+
+namespace fuzz {
+
+struct ListView {
+  int32_t count;
+  const int32_t* sizes;
+  const int32_t* mem;
+};
+
+// Members of term t (sizes of at least 0 assumed).
+inline std::vector<int32_t> term_of(const ListView& l, int32_t t) {
+  int64_t at = 0;
+  for (int32_t i = 0; i < t; ++i) at += l.sizes[i];
+  return std::vector<int32_t>(l.mem + at, l.mem + at + l.sizes[t]);
+}
+
+inline std::vector<std::vector<int32_t>> terms_of(const ListView& l) {
+  std::vector<std::vector<int32_t>> terms;
+  int64_t at = 0;
+  for (int32_t t = 0; t < l.count; ++t) {
+    terms.emplace_back(l.mem + at, l.mem + at + l.sizes[t]);
+    at += l.sizes[t];
+  }
+  return terms;
+}
+
+inline bool contains_all(const std::vector<int32_t>& big, const std::vector<int32_t>& small) {
+  for (int32_t v : small)
+    if (std::find(big.begin(), big.end(), v) == big.end()) return false;
+  return true;
+}
+
+// Reduced form: no term with a repeated member or of size 0, no term
+// holding all the members of another.
+inline bool is_reduced(const std::vector<std::vector<int32_t>>& terms) {
+  for (const auto& t : terms) {
+    if (t.empty()) return false;
+    std::vector<int32_t> s = t;
+    std::sort(s.begin(), s.end());
+    if (std::adjacent_find(s.begin(), s.end()) != s.end()) return false;
+  }
+  for (size_t j = 0; j < terms.size(); ++j)
+    for (size_t k = 0; k < terms.size(); ++k)
+      if (j != k && contains_all(terms[k], terms[j])) return false;
+  return true;
+}
+
+// Numbers the distinct members 0, 1, ...
+using Terms = std::vector<std::vector<int32_t>>;
+
+inline std::map<int32_t, int> variables_of(const std::vector<Terms>& lists) {
+  std::map<int32_t, int> vars;
+  for (const auto& terms : lists)
+    for (const auto& t : terms)
+      for (int32_t v : t) vars.emplace(v, static_cast<int>(vars.size()));
+  return vars;
+}
+
+// Value of a list whose literals test `lit` under an assignment (bit i of
+// `bits` is the value of variable i).
+inline bool list_true(const std::vector<std::vector<int32_t>>& terms,
+                      const std::map<int32_t, int>& vars, uint32_t bits, int lit) {
+  for (const auto& t : terms) {
+    bool all = true;
+    for (int32_t v : t) all = all && (((bits >> vars.at(v)) & 1u) == static_cast<uint32_t>(lit));
+    if (all) return true;
+  }
+  return false;
+}
+
+}  // namespace fuzz
