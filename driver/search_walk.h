@@ -6,6 +6,7 @@
 // search_state.h, so statuses, ties and the selection are the same for all.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "driver/capacity.h"
@@ -14,16 +15,26 @@
 
 namespace boolsplit {
 
+// The size limit of each shape position, at most the number of variables:
+// a term larger than that has no combination, so the shapes this leaves
+// out hand out no candidates, and a huge mxsize costs no time.
+inline void reachable_sizes(const SearchArgs& a, int32_t nvars, int32_t* sizes) {
+  const int32_t largest = std::max(nvars, 1);
+  for (int32_t i = 0; i < a.mxterm; ++i) sizes[i] = std::min(a.mxsize[i], largest);
+}
+
 // Every shape of one step; false when the calibration ended the search.
 template <class Engine>
 bool walk_step(SearchState& st, const SearchArgs& a, int32_t nvars, Engine& engine) {
   int32_t k = 1;
   int32_t shape[kMaxTerms] = {1};  // room of a term list: it is copied as one
   int32_t limits[kMaxTerms] = {1};
+  int32_t sizes[kMaxShape] = {1};
+  if (a.mxterm >= 2) reachable_sizes(a, nvars, sizes);
   for (;;) {
     engine.walk_shape(nvars, k, shape);
     if (st.step == 1 && k == 1 && !calibrate(st, a)) return false;
-    if (!advance_shape(k, a.mxterm, shape, a.mxsize, limits)) return true;
+    if (!advance_shape(k, a.mxterm, shape, sizes, limits)) return true;
   }
 }
 

@@ -322,6 +322,25 @@ TEST_F(FailingBlocks, TheStepLimitReplacesAnEarlierFailure) {
   EXPECT_EQ(run.s.ierr, 1);
 }
 
+TEST(Search, SizeLimitsBeyondTheVariablesChangeNothing) {
+  // Shapes with a term larger than the number of variables have no
+  // candidates: limits of 100000000 give what limits of 4 give.
+  Search a = planted_search(60, 3, 51);
+  for (int32_t i = 1; i <= a.n; ++i) a.y[i - 1] = planted_true(a, i) ? 2.0f : float(i % 2);
+  a.mxterm = 3;
+  a.mxsize = {4, 4, 1};
+  Search b = a;
+  b.mxsize = {100000000, 100000000, 1};
+  a.run_host();
+  b.run_host();
+  EXPECT_EQ(a.ierr, b.ierr);
+  EXPECT_EQ(a.ncand, b.ncand);
+  EXPECT_EQ(a.lst1, b.lst1);
+  EXPECT_EQ(a.lst0, b.lst0);
+  EXPECT_EQ(a.hist, b.hist);
+  EXPECT_EQ(a.hy, b.hy);
+}
+
 TEST(Search, RepeatedSearchesGiveIdenticalResults) {
   Search a = planted_search(150, 6, 31);
   for (int32_t i = 1; i <= a.n; ++i) a.y[i - 1] = planted_true(a, i) ? 3.0f : float(i % 4);
