@@ -322,41 +322,8 @@ TEST_F(FailingBlocks, TheStepLimitReplacesAnEarlierFailure) {
   EXPECT_EQ(run.s.ierr, 1);
 }
 
-TEST(Search, SizeLimitsBeyondTheVariablesChangeNothing) {
-  // Shapes with a term larger than the number of variables have no
-  // candidates: limits of 100000000 give what limits of 4 give.
-  Search a = planted_search(60, 3, 51);
-  for (int32_t i = 1; i <= a.n; ++i) a.y[i - 1] = planted_true(a, i) ? 2.0f : float(i % 2);
-  a.mxterm = 3;
-  a.mxsize = {4, 4, 1};
-  Search b = a;
-  b.mxsize = {100000000, 100000000, 1};
-  a.run_host();
-  b.run_host();
-  EXPECT_EQ(a.ierr, b.ierr);
-  EXPECT_EQ(a.ncand, b.ncand);
-  EXPECT_EQ(a.lst1, b.lst1);
-  EXPECT_EQ(a.lst0, b.lst0);
-  EXPECT_EQ(a.hist, b.hist);
-  EXPECT_EQ(a.hy, b.hy);
-}
-
-TEST(Search, RepeatedSearchesGiveIdenticalResults) {
-  Search a = planted_search(150, 6, 31);
-  for (int32_t i = 1; i <= a.n; ++i) a.y[i - 1] = planted_true(a, i) ? 3.0f : float(i % 4);
-  a.mxterm = 2;
-  a.mxsize = {2, 2};
-  a.run_host();
-  Search other = growing_or_search();
-  other.isurv = 0;
-  other.run_host();
-  Search b = a;
-  b.pen = -1.0f;  // a's call returned the penalty it used
-  b.ichos = 0;
-  a.pen = -1.0f;
-  a.ichos = 0;
-  a.run_host();
-  b.run_host();
+// Every output of two searches, floats compared exactly.
+void expect_same_outputs(const Search& a, const Search& b) {
   EXPECT_EQ(a.ierr, b.ierr);
   EXPECT_EQ(a.ncand, b.ncand);
   EXPECT_EQ(a.lst1, b.lst1);
@@ -368,6 +335,33 @@ TEST(Search, RepeatedSearchesGiveIdenticalResults) {
   EXPECT_EQ(a.pen, b.pen);
   EXPECT_EQ(a.binw, b.binw);
   EXPECT_EQ(a.ichos, b.ichos);
+}
+
+TEST(Search, SizeLimitsBeyondTheVariablesChangeNothing) {
+  // Shapes with a term larger than the number of variables have no
+  // candidates: limits of 100000000 give what limits of 4 give.
+  Search a = planted_search(60, 3, 51);
+  for (int32_t i = 1; i <= a.n; ++i) a.y[i - 1] = planted_true(a, i) ? 2.0f : float(i % 2);
+  a.mxterm = 3;
+  a.mxsize = {4, 4, 1};
+  Search b = a;
+  b.mxsize = {100000000, 100000000, 1};
+  a.run_host();
+  b.run_host();
+  expect_same_outputs(a, b);
+}
+
+TEST(Search, RepeatedSearchesGiveIdenticalResults) {
+  Search a = planted_search(150, 6, 31);
+  for (int32_t i = 1; i <= a.n; ++i) a.y[i - 1] = planted_true(a, i) ? 3.0f : float(i % 4);
+  a.mxterm = 2;
+  a.mxsize = {2, 2};
+  Search b = a;
+  a.run_host();
+  Search other = growing_or_search();  // a different search in between
+  other.run_host();
+  b.run_host();
+  expect_same_outputs(a, b);
 }
 
 TEST(Search, NoObservationsOrNoPredictorsStillComplete) {
