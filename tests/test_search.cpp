@@ -37,11 +37,18 @@ bool planted_true(Search& s, int32_t i) {
 const Terms kPlanted = {{1, 2}, {3}};
 const Terms kPlantedComplement = {{1, 3}, {2, 3}};
 
-TEST(Search, RecoversAPlantedExpressionInRegression) {
-  Search s = planted_search(300, 6, 11);
-  for (int32_t i = 1; i <= s.n; ++i) s.y[i - 1] = planted_true(s, i) ? 5.0f : 1.0f;
+// A regression search with two-term candidates of shapes up to (2, 1) and
+// y = high exactly where the planted expression holds, low elsewhere.
+Search two_term_planted_search(int32_t n, int32_t nv, uint32_t seed, float high, float low) {
+  Search s = planted_search(n, nv, seed);
+  for (int32_t i = 1; i <= s.n; ++i) s.y[i - 1] = planted_true(s, i) ? high : low;
   s.mxterm = 2;
   s.mxsize = {2, 1};
+  return s;
+}
+
+TEST(Search, RecoversAPlantedExpressionInRegression) {
+  Search s = two_term_planted_search(300, 6, 11, 5.0f, 1.0f);
   s.run_host();
   EXPECT_EQ(s.ierr, 0);
   EXPECT_EQ(terms_of(s.lst1), kPlanted);
@@ -123,10 +130,7 @@ TEST(Search, CountsEveryPassOfEveryShapeInBothSteps) {
   // The planted expression is found in step 1 and confirmed in step 2:
   // step 1 scores the singles once and the shapes (1,1) and (2,1) twice
   // each; step 2 the term sets that name the derived variable, twice.
-  Search s = planted_search(200, 5, 41);
-  for (int32_t i = 1; i <= s.n; ++i) s.y[i - 1] = planted_true(s, i) ? 4.0f : 0.0f;
-  s.mxterm = 2;
-  s.mxsize = {2, 1};
+  Search s = two_term_planted_search(200, 5, 41, 4.0f, 0.0f);
   s.run_host();
   ASSERT_EQ(s.ierr, 0);
   const int32_t nv = 5, d = 6;
@@ -273,22 +277,12 @@ class FailingBlocks : public ::testing::Test {
   void TearDown() override { boolsplit::reference_blocks() = {trans_, expand_}; }
 };
 
-// The planted expression with two-term candidates, for the runs with and
-// without a failing stand-in.
-Search two_term_planted_search(uint32_t seed) {
-  Search s = planted_search(200, 5, seed);
-  for (int32_t i = 1; i <= s.n; ++i) s.y[i - 1] = planted_true(s, i) ? 2.0f : 0.0f;
-  s.mxterm = 2;
-  s.mxsize = {2, 1};
-  return s;
-}
-
 TEST_F(FailingBlocks, AFailedTranspositionSkipsThatPassAndTheSearchGoesOn) {
-  EngineRun plain{two_term_planted_search(21)};
+  EngineRun plain{two_term_planted_search(200, 5, 21, 2.0f, 0.0f)};
   plain.run();
   ASSERT_EQ(plain.s.ierr, 0);
 
-  EngineRun failing{two_term_planted_search(21)};
+  EngineRun failing{two_term_planted_search(200, 5, 21, 2.0f, 0.0f)};
   g_calls = 0;
   g_fail_at = 30;  // a pass of a two-term candidate in step 1
   boolsplit::reference_blocks().trans = trans_failing_once;
@@ -299,11 +293,11 @@ TEST_F(FailingBlocks, AFailedTranspositionSkipsThatPassAndTheSearchGoesOn) {
 }
 
 TEST_F(FailingBlocks, AFailedExpansionIsRecordedAndScoredAsReturned) {
-  EngineRun plain{two_term_planted_search(22)};
+  EngineRun plain{two_term_planted_search(200, 5, 22, 2.0f, 0.0f)};
   plain.run();
   ASSERT_EQ(plain.s.ierr, 0);
 
-  EngineRun failing{two_term_planted_search(22)};
+  EngineRun failing{two_term_planted_search(200, 5, 22, 2.0f, 0.0f)};
   g_calls = 0;
   g_fail_at = 3;
   boolsplit::reference_blocks().expand = expand_failing_once;
