@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "driver/capacity.h"
+#include "core/capacity.h"
 
 namespace boolsplit {
 

@@ -13,7 +13,7 @@
 
 #include "algebra/direct_reduction.h"
 #include "algebra/definition_columns.h"
-#include "driver/capacity.h"
+#include "core/capacity.h"
 
 namespace boolsplit {
 namespace {

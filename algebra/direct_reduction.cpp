@@ -8,7 +8,7 @@
 
 #include "algebra/member_set.h"
 #include "algebra/reduce.h"
-#include "driver/capacity.h"
+#include "core/capacity.h"
 
 namespace boolsplit {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "algebra/direct_reduction.h"
-#include "driver/capacity.h"
+#include "core/capacity.h"
 
 namespace boolsplit {
 namespace {

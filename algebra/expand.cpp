@@ -32,7 +32,7 @@
 #include "algebra/reduce.h"
 #include "boolsplit.h"
 #include "algebra/definition_columns.h"
-#include "driver/capacity.h"
+#include "core/capacity.h"
 
 namespace boolsplit {
 namespace {

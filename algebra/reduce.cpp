@@ -21,7 +21,7 @@
 
 #include "algebra/reduce.h"
 #include "boolsplit.h"
-#include "driver/capacity.h"
+#include "core/capacity.h"
 
 namespace boolsplit {
 namespace {
@@ -159,6 +159,14 @@ void reduce_list(int32_t* count, int32_t* sizes, int32_t* mem, int32_t* total, i
 }
 
 }  // namespace boolsplit
+
+// The term algebra's shared scratch blocks (reduce_, trans_, expand_).
+extern "C" {
+BOOLSPLIT_API int32_t wk1_[100];
+BOOLSPLIT_API int32_t wk2_[10000];
+BOOLSPLIT_API int32_t wk3_[100];
+BOOLSPLIT_API int32_t wk4_[10000];
+}
 
 extern "C" BOOLSPLIT_API void reduce_(int32_t* count, int32_t* sizes, int32_t* mem,
                                       int32_t* total, int32_t* status) {

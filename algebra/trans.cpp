@@ -27,7 +27,7 @@
 
 #include "algebra/reduce.h"
 #include "boolsplit.h"
-#include "driver/capacity.h"
+#include "core/capacity.h"
 
 namespace boolsplit {
 namespace {

@@ -23,7 +23,7 @@
 
 #include "boolsplit.h"
 #include "driver/search_engine.h"
-#include "driver/work_arena.h"
+#include "core/work_arena.h"
 #include "scoring/logrank_walk.h"
 #include "scoring/observation_bitsets.h"
 #include "scoring/ordered_group_sums.h"

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "driver/capacity.h"
+#include "core/capacity.h"
 
 namespace boolsplit {
 

@@ -16,7 +16,7 @@
 
 #include "boolsplit.h"
 #include "driver/argument_check.h"
-#include "driver/capacity.h"
+#include "core/capacity.h"
 #include "driver/row_form.h"
 #include "driver/search_engine.h"
 #include "driver/search_frame.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "boolsplit.h"
-#include "driver/capacity.h"
+#include "core/capacity.h"
 #include "driver/multiset_match.h"
 
 namespace boolsplit {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "driver/capacity.h"
+#include "core/capacity.h"
 #include "driver/used_flags.h"
 
 namespace boolsplit {

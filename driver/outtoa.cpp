@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "boolsplit.h"
-#include "driver/capacity.h"
+#include "core/capacity.h"
 #include "driver/small_routines.h"
 
 namespace boolsplit {

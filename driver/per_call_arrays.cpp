@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "driver/capacity.h"
+#include "core/capacity.h"
 #include "driver/search_frame.h"
 
 namespace boolsplit {

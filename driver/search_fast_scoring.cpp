@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "boolsplit.h"
-#include "driver/capacity.h"
+#include "core/capacity.h"
 #include "scoring/sort2.h"
 
 namespace boolsplit {

@@ -9,8 +9,8 @@
 
 #include "driver/search_frame.h"
 #include "driver/search_state.h"
-#include "driver/term_list.h"
-#include "driver/work_arena.h"
+#include "core/term_list.h"
+#include "core/work_arena.h"
 #include "scoring/logrank_walk.h"
 #include "scoring/observation_bitsets.h"
 #include "scoring/ordered_group_sums.h"

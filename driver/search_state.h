@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "driver/capacity.h"
+#include "core/capacity.h"
 #include "driver/search_frame.h"
-#include "driver/term_list.h"
+#include "core/term_list.h"
 
 namespace boolsplit {
 

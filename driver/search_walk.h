@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "driver/capacity.h"
+#include "core/capacity.h"
 #include "driver/search_state.h"
 #include "driver/small_routines.h"
 

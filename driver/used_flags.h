@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "driver/capacity.h"
+#include "core/capacity.h"
 
 namespace boolsplit {
 

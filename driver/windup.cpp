@@ -12,7 +12,7 @@
 // below 1 has no positions and goes straight to that last case; a position
 // at 2147483647 cannot be raised and counts as at its limit.
 #include "boolsplit.h"
-#include "driver/capacity.h"
+#include "core/capacity.h"
 #include "driver/small_routines.h"
 
 namespace boolsplit {

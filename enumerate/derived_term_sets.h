@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "driver/capacity.h"
+#include "core/capacity.h"
 
 namespace boolsplit {
 

@@ -5,7 +5,7 @@
 // in 32 bits; beyond, it saturates at 2147483647 (at -2147483648 for a
 // negative generalised value). Work arrays: none.
 #include "boolsplit.h"
-#include "driver/capacity.h"
+#include "core/capacity.h"
 #include "enumerate/binomial.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include <algorithm>
 
 #include "boolsplit.h"
-#include "driver/capacity.h"
+#include "core/capacity.h"
 #include "enumerate/binomial.h"
 #include "enumerate/containment.h"
 #include "enumerate/unrank.h"
@@ -198,6 +198,12 @@ bool same_walk(int32_t nvar, int32_t terms, const int32_t* shape, int32_t walk) 
 
 }  // namespace
 }  // namespace boolsplit
+
+extern "C" {
+BOOLSPLIT_API boolsplit_partix partix_;
+}
+static_assert(sizeof(boolsplit_partix) == 41 * sizeof(int32_t),
+              "partix_ is 41 contiguous integers");
 
 extern "C" BOOLSPLIT_API void parti_(int32_t* nvar, int32_t* t, int32_t* shape, int32_t* mem,
                                      int32_t* start, int32_t* exhausted, int32_t* walk) {

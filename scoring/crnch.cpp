@@ -12,7 +12,7 @@
 // A count outside 0..99 is not scored: score, tss, nexp, ntrn, ewss, twss,
 // necnt and ntcnt are 0, and nothing else is written.
 #include "boolsplit.h"
-#include "driver/capacity.h"
+#include "core/capacity.h"
 #include "scoring/split_tally.h"
 #include "scoring/weighted_count.h"
 #include "scoring/within_sums.h"

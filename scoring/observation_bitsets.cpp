@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "driver/capacity.h"
+#include "core/capacity.h"
 
 namespace boolsplit {
 

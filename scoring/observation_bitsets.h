@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "driver/work_arena.h"
+#include "core/work_arena.h"
 #include "scoring/term_rule.h"
 
 namespace boolsplit {

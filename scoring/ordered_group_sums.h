@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "driver/work_arena.h"
+#include "core/work_arena.h"
 #include "scoring/simd_dispatch.h"
 
 namespace boolsplit {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "boolsplit.h"
-#include "driver/capacity.h"
+#include "core/capacity.h"
 #include "support/host_library.h"
 
 namespace scoring_test {

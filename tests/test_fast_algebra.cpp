@@ -14,7 +14,7 @@
 #include "algebra/direct_transposition.h"
 #include "algebra/member_set.h"
 #include "boolsplit.h"
-#include "driver/capacity.h"
+#include "core/capacity.h"
 
 namespace {
 

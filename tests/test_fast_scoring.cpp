@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "boolsplit.h"
-#include "driver/capacity.h"
-#include "driver/work_arena.h"
+#include "core/capacity.h"
+#include "core/work_arena.h"
 #include "scoring/logrank_walk.h"
 #include "scoring/observation_bitsets.h"
 #include "scoring/ordered_group_sums.h"

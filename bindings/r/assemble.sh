@@ -1,8 +1,10 @@
 #!/bin/sh
 # Copies the library's own sources into the R package's src/, keeping the
 # project's folder layout (the sources include each other as
-# "driver/capacity.h" and the interface as "boolsplit.h"; src/Makevars
-# compiles with -I. -Iinclude). Run it before R CMD INSTALL or R CMD build:
+# "core/capacity.h" and the interface as "boolsplit.h"; src/Makevars
+# compiles with -I. -Iinclude). The folders are those of the project's
+# library-folders.txt, which is copied too so that configure reads the same
+# list. Run it before R CMD INSTALL or R CMD build:
 #   bindings/r/assemble.sh && R CMD INSTALL bindings/r
 # With an argument it fills the src/ of that copy of the package instead.
 # The copies are not kept in the repository (bindings/r/.gitignore).
@@ -18,12 +20,15 @@ if [ ! -f "$root/include/boolsplit.h" ]; then
   exit 1
 fi
 
-rm -rf "$src/include" "$src/driver" "$src/enumerate" "$src/algebra" "$src/scoring"
+folders=$(grep '^[a-z]' "$root/library-folders.txt")
+rm -rf "$src/include"
+for dir in $folders; do rm -rf "${src:?}/$dir"; done
 mkdir -p "$src/include"
-cp "$root/include/boolsplit.h" "$src/include/"
+cp "$root"/include/*.h "$src/include/"
+cp "$root/library-folders.txt" "$src/"
 
 copied=0
-for dir in driver enumerate algebra scoring; do
+for dir in $folders; do
   mkdir -p "$src/$dir"
   for file in "$root/$dir"/*.cpp "$root/$dir"/*.h "$root/$dir"/*.hpp "$root/$dir"/*.inc; do
     [ -f "$file" ] || continue
@@ -31,4 +36,4 @@ for dir in driver enumerate algebra scoring; do
     copied=$((copied + 1))
   done
 done
-echo "assemble.sh: copied boolsplit.h and $copied library files into $src"
+echo "assemble.sh: copied the interface and $copied library files into $src"
