@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need.
 #   scripts/install-deps.sh          what `make test` and `make demo` need
-#   scripts/install-deps.sh --all    also R, numpy and the fuzzing toolchain
+#   scripts/install-deps.sh --all    also R (with survival), numpy, pandas,
+#                                    scikit-learn, matplotlib, Open MPI and the
+#                                    fuzzing toolchain
 # As root it runs apt-get; otherwise it prints the command and stops.
 set -euo pipefail
 
 required=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev python3)
-optional=(python3-numpy python3-pandas r-base-core r-cran-testthat clang libclang-rt-14-dev valgrind)
+optional=(python3-numpy python3-pandas python3-sklearn python3-matplotlib python3-venv python3-setuptools python3-wheel python3-pip
+          r-base-core r-cran-testthat r-cran-survival clang libclang-rt-14-dev valgrind
+          libopenmpi-dev openmpi-bin)
 
 packages=("${required[@]}")
 if [[ "${1:-}" == "--all" ]]; then packages+=("${optional[@]}"); fi
