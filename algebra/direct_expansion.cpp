@@ -4,8 +4,7 @@
 //                               kMaxMembers members)
 //          defcnt[10], defsize[10 x 100], defmem[10 x 10000], map[]
 // Outputs: nout, sizesout[kMaxTerms], memout[kMaxMembers], totout
-// Work:    the current list a pass reads (static, kMaxTerms sizes and
-//          kMaxMembers members).
+// Work:    the current list a pass reads (the caller's PassList).
 #include "algebra/direct_expansion.h"
 
 #include <algorithm>
@@ -20,17 +19,6 @@ namespace {
 
 constexpr int32_t kSubstitutingPasses = 22;
 
-struct CurrentList {
-  int32_t count = 0;
-  int32_t sizes[kMaxTerms];
-  int32_t members[kMaxMembers];
-};
-
-CurrentList& current_list() {
-  static CurrentList list;
-  return list;
-}
-
 // Some member of the list would be replaced by a definition.
 bool substitutes_any(const int32_t* members, int32_t total, const DefinitionColumns& defs,
                      const int32_t* map) {
@@ -43,7 +31,7 @@ bool substitutes_any(const int32_t* members, int32_t total, const DefinitionColu
 enum class Pass { kNothingSubstituted, kSubstituted, kOverCapacity };
 
 // One pass over the current list, the output in nout/sizesout/memout.
-Pass substitute_once(const CurrentList& cur, const DefinitionColumns& defs, const int32_t* map,
+Pass substitute_once(const PassList& cur, const DefinitionColumns& defs, const int32_t* map,
                      int32_t& nout, int32_t* sizesout, int32_t* memout, int32_t& totout) {
   Pass pass = Pass::kNothingSubstituted;
   int32_t count = 0;
@@ -86,7 +74,7 @@ Pass substitute_once(const CurrentList& cur, const DefinitionColumns& defs, cons
 
 // The input as the first current list (sizes below 1 as empty terms);
 // false beyond the member capacity.
-bool copy_input(int32_t n, const int32_t* sizes, const int32_t* mem, CurrentList& cur) {
+bool copy_input(int32_t n, const int32_t* sizes, const int32_t* mem, PassList& cur) {
   int64_t members = 0;
   for (int32_t t = 0; t < n; ++t) members += std::max(sizes[t], 0);
   if (members > kMaxMembers) return false;
@@ -100,13 +88,13 @@ bool copy_input(int32_t n, const int32_t* sizes, const int32_t* mem, CurrentList
 
 bool expand_direct(int32_t n, const int32_t* sizes, const int32_t* mem, const int32_t* defcnt,
                    const int32_t* defsize, const int32_t* defmem, const int32_t* map,
-                   int32_t& nout, int32_t* sizesout, int32_t* memout, int32_t& totout) {
+                   int32_t& nout, int32_t* sizesout, int32_t* memout, int32_t& totout,
+                   PassList& cur) {
   if (n <= 0) {
     nout = 0;
     totout = 0;
     return true;
   }
-  CurrentList& cur = current_list();
   if (n > kMaxTerms || !copy_input(n, sizes, mem, cur)) return false;
 
   const DefinitionColumns defs{defcnt, defsize, defmem};

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "algebra/algebra_scratch.h"
+
 namespace boolsplit {
 
 // Expansion of the list (n, sizes, mem) with the definitions (defcnt,
@@ -14,9 +16,10 @@ namespace boolsplit {
 // exactly expand_'s result. Returns false whenever expand_ would report a
 // status or the direct reduction cannot decide; the outputs are then
 // unfinished and expand_ itself must be called. The input is never changed.
-// Work: its own copy of the current list (static), not wk1_ or wk2_.
+// Work: the current list of a pass in `scratch`, not wk1_ or wk2_.
 bool expand_direct(int32_t n, const int32_t* sizes, const int32_t* mem, const int32_t* defcnt,
                    const int32_t* defsize, const int32_t* defmem, const int32_t* map,
-                   int32_t& nout, int32_t* sizesout, int32_t* memout, int32_t& totout);
+                   int32_t& nout, int32_t* sizesout, int32_t* memout, int32_t& totout,
+                   PassList& scratch);
 
 }  // namespace boolsplit

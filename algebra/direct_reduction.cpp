@@ -7,7 +7,6 @@
 #include "algebra/direct_reduction.h"
 
 #include "algebra/member_set.h"
-#include "algebra/reduce.h"
 #include "core/capacity.h"
 
 namespace boolsplit {
@@ -128,15 +127,6 @@ bool reduce_direct(int32_t& count, int32_t* sizes, int32_t* mem, int32_t& total)
   if (largest <= MemberBits<1>::kLargest) return reduce_with<MemberBits<1>>(count, sizes, mem, total);
   if (largest <= MemberSet::kLargest) return reduce_with<MemberSet>(count, sizes, mem, total);
   return false;
-}
-
-void reduce_quickly(int32_t* count, int32_t* sizes, int32_t* mem, int32_t* total,
-                    int32_t* status) {
-  if (reduce_direct(*count, sizes, mem, *total)) {
-    *status = 0;
-    return;
-  }
-  reduce_list(count, sizes, mem, total, status);
 }
 
 }  // namespace boolsplit

@@ -19,9 +19,4 @@ namespace boolsplit {
 // hold, or 100 possible removals or more. Does not touch wk1_..wk4_.
 bool reduce_direct(int32_t& count, int32_t* sizes, int32_t* mem, int32_t& total);
 
-// The contract of reduce_list (status 0, 1 or 10, total written on status
-// 0): the direct form where it decides, reduce_list itself otherwise.
-void reduce_quickly(int32_t* count, int32_t* sizes, int32_t* mem, int32_t* total,
-                    int32_t* status);
-
 }  // namespace boolsplit

@@ -24,12 +24,14 @@
 //                         kMaxMembers input members (nothing written), an
 //                         output beyond a capacity, or the pass budget
 //                         spent; 10 from the reduction
-// Work:    wk1_[kMaxTerms], wk2_[kMaxMembers]  the list a pass reads;
-//          reduce_'s wk1_..wk4_ between passes.
+// Work:    wk1[kMaxTerms], wk2[kMaxMembers]  the list a pass reads;
+//          the reduction's wk1..wk4 between passes (the shared blocks
+//          wk1_..wk4_ for expand_, a search's own arrays inside a search).
 #include <algorithm>
 #include <cstdint>
 
 #include "algebra/reduce.h"
+#include "algebra/term_algebra.h"
 #include "boolsplit.h"
 #include "algebra/definition_columns.h"
 #include "core/capacity.h"
@@ -84,15 +86,15 @@ bool append_substituted(const int32_t* term, int32_t g, int32_t j, int32_t s,
   return true;
 }
 
-// One pass over the current list in wk1_/wk2_ (`terms` terms), the output
+// One pass over the current list in wk1/wk2 (`terms` terms), the output
 // in nout, sizesout, memout and totout (consistent however it ends).
-Pass run_pass(int32_t terms, const DefinitionColumns& defs, const int32_t* map, int32_t* nout,
+Pass run_pass(const AlgebraScratch& wk, int32_t terms, const DefinitionColumns& defs, const int32_t* map, int32_t* nout,
               int32_t* sizesout, int32_t* memout, int32_t* totout) {
   Output out(sizesout, memout);
   Pass pass = Pass::kNothingSubstituted;
-  const int32_t* term = wk2_;
-  for (int32_t i = 0; i < terms && pass != Pass::kOverCapacity; term += wk1_[i], ++i) {
-    const int32_t g = wk1_[i];
+  const int32_t* term = wk.wk2;
+  for (int32_t i = 0; i < terms && pass != Pass::kOverCapacity; term += wk.wk1[i], ++i) {
+    const int32_t g = wk.wk1[i];
     int32_t j = 0;
     int32_t s = 0;
     while (j < g && (s = column_for(term[j], map, defs)) == 0) ++j;
@@ -115,26 +117,23 @@ Pass run_pass(int32_t terms, const DefinitionColumns& defs, const int32_t* map, 
   return pass;
 }
 
-// Copies the input into wk1_/wk2_ as the first current list, sizes below
+// Copies the input into wk1/wk2 as the first current list, sizes below
 // 1 as empty terms; false (nothing copied) beyond the member capacity.
-bool copy_input(int32_t n, const int32_t* sizes, const int32_t* mem) {
+bool copy_input(const AlgebraScratch& wk, int32_t n, const int32_t* sizes, const int32_t* mem) {
   int64_t members = 0;
   for (int32_t t = 0; t < n; ++t) members += std::max(sizes[t], 0);
   if (members > kMaxMembers) return false;
-  for (int32_t t = 0; t < n; ++t) wk1_[t] = std::max(sizes[t], 0);
-  std::copy_n(mem, members, wk2_);
+  for (int32_t t = 0; t < n; ++t) wk.wk1[t] = std::max(sizes[t], 0);
+  std::copy_n(mem, members, wk.wk2);
   return true;
 }
 
 }  // namespace
-}  // namespace boolsplit
 
-extern "C" BOOLSPLIT_API void expand_(int32_t* n, int32_t* sizes, int32_t* mem, int32_t* defcnt,
-                                      int32_t* defsize, int32_t* defmem, int32_t* othcnt,
-                                      int32_t* othsize, int32_t* othmem, int32_t* map,
-                                      int32_t* nout, int32_t* sizesout, int32_t* memout,
-                                      int32_t* totout, int32_t* status) {
-  using namespace boolsplit;
+void expand_list(const AlgebraScratch& wk, int32_t* n, int32_t* sizes, int32_t* mem,
+                 int32_t* defcnt, int32_t* defsize, int32_t* defmem, int32_t* othcnt,
+                 int32_t* othsize, int32_t* othmem, int32_t* map, int32_t* nout,
+                 int32_t* sizesout, int32_t* memout, int32_t* totout, int32_t* status) {
   static_cast<void>(othcnt);
   static_cast<void>(othsize);
   static_cast<void>(othmem);
@@ -145,7 +144,7 @@ extern "C" BOOLSPLIT_API void expand_(int32_t* n, int32_t* sizes, int32_t* mem, 
     *totout = 0;
     return;
   }
-  if (terms > kMaxTerms || !copy_input(terms, sizes, mem)) {
+  if (terms > kMaxTerms || !copy_input(wk, terms, sizes, mem)) {
     *status = kFailed;
     return;
   }
@@ -153,13 +152,13 @@ extern "C" BOOLSPLIT_API void expand_(int32_t* n, int32_t* sizes, int32_t* mem, 
   const DefinitionColumns defs{defcnt, defsize, defmem};
   int32_t current_terms = terms;
   for (int32_t spent = 0;;) {
-    const Pass pass = run_pass(current_terms, defs, map, nout, sizesout, memout, totout);
+    const Pass pass = run_pass(wk, current_terms, defs, map, nout, sizesout, memout, totout);
     if (pass == Pass::kOverCapacity) {
       *status = kFailed;
       return;
     }
     int32_t reduced = 0;
-    reduce_list(nout, sizesout, memout, totout, &reduced);
+    reduce_list(wk, nout, sizesout, memout, totout, &reduced);
     if (reduced != 0) *totout = sum_of_sizes(*nout, sizesout);
     if (pass == Pass::kNothingSubstituted) {
       *status = reduced;
@@ -178,7 +177,19 @@ extern "C" BOOLSPLIT_API void expand_(int32_t* n, int32_t* sizes, int32_t* mem, 
     }
     if (*nout == 0) return;
     current_terms = *nout;
-    std::copy_n(sizesout, current_terms, wk1_);
-    std::copy_n(memout, *totout, wk2_);
+    std::copy_n(sizesout, current_terms, wk.wk1);
+    std::copy_n(memout, *totout, wk.wk2);
   }
+}
+
+}  // namespace boolsplit
+
+extern "C" BOOLSPLIT_API void expand_(int32_t* n, int32_t* sizes, int32_t* mem, int32_t* defcnt,
+                                      int32_t* defsize, int32_t* defmem, int32_t* othcnt,
+                                      int32_t* othsize, int32_t* othmem, int32_t* map,
+                                      int32_t* nout, int32_t* sizesout, int32_t* memout,
+                                      int32_t* totout, int32_t* status) {
+  boolsplit::expand_list(boolsplit::shared_algebra_blocks(), n, sizes, mem, defcnt, defsize,
+                         defmem, othcnt, othsize, othmem, map, nout, sizesout, memout, totout,
+                         status);
 }

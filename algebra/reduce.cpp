@@ -12,8 +12,10 @@
 //                         1 or more than kMaxMembers members (list
 //                         untouched); 10 pass limit (list partly reduced,
 //                         consistent)
-// Work:    wk1_[count], wk2_[total]  the list as it stood before a rebuild
-//          wk3_[count], wk4_[total]  removal marks of terms and members
+// Work:    wk1[count], wk2[total]  the list as it stood before a rebuild
+//          wk3[count], wk4[total]  removal marks of terms and members
+//          (the shared blocks wk1_ to wk4_ for reduce_; a search's own
+//          arrays inside a search)
 //
 // One pass removes the first repeated member or absorbed term that a fixed
 // scan meets; the next pass scans again from the start. 100 passes at most.
@@ -69,20 +71,20 @@ int32_t first_repeat(const int32_t* term, int32_t size) {
 
 // The scan of one pass: term j against every term k, j slowest; k == j
 // looks for a repeat inside j, k != j asks whether j absorbs k. The first
-// hit is marked in wk3_ (term) or wk4_ (member); false when none.
-bool mark_first_removal(int32_t count, const int32_t* sizes, const int32_t* mem,
-                        const int32_t* start) {
+// hit is marked in wk3 (term) or wk4 (member); false when none.
+bool mark_first_removal(const AlgebraScratch& wk, int32_t count, const int32_t* sizes,
+                        const int32_t* mem, const int32_t* start) {
   for (int32_t j = 0; j < count; ++j) {
     const int32_t* term_j = mem + start[j];
     for (int32_t k = 0; k < count; ++k) {
       if (k == j) {
         const int32_t q = first_repeat(term_j, sizes[j]);
         if (q >= 0) {
-          wk4_[start[j] + q] = 1;
+          wk.wk4[start[j] + q] = 1;
           return true;
         }
       } else if (covered_by(term_j, sizes[j], mem + start[k], sizes[k])) {
-        wk3_[k] = 1;
+        wk.wk3[k] = 1;
         return true;
       }
     }
@@ -90,19 +92,19 @@ bool mark_first_removal(int32_t count, const int32_t* sizes, const int32_t* mem,
   return false;
 }
 
-// Writes the unmarked terms and members of the copy in wk1_/wk2_ back to
+// Writes the unmarked terms and members of the copy in wk1/wk2 back to
 // the caller's arrays; returns the new member count.
-int32_t rebuild(int32_t* count, int32_t* sizes, int32_t* mem) {
+int32_t rebuild(const AlgebraScratch& wk, int32_t* count, int32_t* sizes, int32_t* mem) {
   const int32_t old_count = *count;
   int32_t from = 0;
   int32_t written = 0;
   int32_t kept = 0;
   for (int32_t t = 0; t < old_count; ++t) {
-    const int32_t size = wk1_[t];
-    if (wk3_[t] == 0) {
+    const int32_t size = wk.wk1[t];
+    if (wk.wk3[t] == 0) {
       int32_t size_now = 0;
       for (int32_t i = from; i < from + size; ++i) {
-        if (wk4_[i] == 0) mem[written + size_now++] = wk2_[i];
+        if (wk.wk4[i] == 0) mem[written + size_now++] = wk.wk2[i];
       }
       sizes[kept++] = size_now;
       written += size_now;
@@ -115,7 +117,8 @@ int32_t rebuild(int32_t* count, int32_t* sizes, int32_t* mem) {
 
 }  // namespace
 
-void reduce_list(int32_t* count, int32_t* sizes, int32_t* mem, int32_t* total, int32_t* status) {
+void reduce_list(const AlgebraScratch& wk, int32_t* count, int32_t* sizes, int32_t* mem,
+                 int32_t* total, int32_t* status) {
   *status = 0;
   if (*count == 1 && sizes[0] == 1) {
     *total = 1;
@@ -139,18 +142,18 @@ void reduce_list(int32_t* count, int32_t* sizes, int32_t* mem, int32_t* total, i
   int32_t start[kMaxTerms];
   for (int32_t pass = 1;; ++pass) {
     const int32_t terms = *count;
-    std::fill_n(wk3_, terms, 0);
-    std::fill_n(wk4_, members, 0);
+    std::fill_n(wk.wk3, terms, 0);
+    std::fill_n(wk.wk4, members, 0);
     for (int32_t t = 0, at = 0; t < terms; at += sizes[t], ++t) start[t] = at;
 
-    const bool removed = mark_first_removal(terms, sizes, mem, start);
-    std::copy_n(sizes, terms, wk1_);
-    std::copy_n(mem, members, wk2_);
+    const bool removed = mark_first_removal(wk, terms, sizes, mem, start);
+    std::copy_n(sizes, terms, wk.wk1);
+    std::copy_n(mem, members, wk.wk2);
     if (!removed) {
       *total = members;
       return;
     }
-    members = rebuild(count, sizes, mem);
+    members = rebuild(wk, count, sizes, mem);
     if (pass == kPassBudget) {
       *status = kPassLimit;
       return;
@@ -168,7 +171,11 @@ BOOLSPLIT_API int32_t wk3_[100];
 BOOLSPLIT_API int32_t wk4_[10000];
 }
 
+boolsplit::AlgebraScratch boolsplit::shared_algebra_blocks() {
+  return AlgebraScratch{wk1_, wk2_, wk3_, wk4_};
+}
+
 extern "C" BOOLSPLIT_API void reduce_(int32_t* count, int32_t* sizes, int32_t* mem,
                                       int32_t* total, int32_t* status) {
-  boolsplit::reduce_list(count, sizes, mem, total, status);
+  boolsplit::reduce_list(boolsplit::shared_algebra_blocks(), count, sizes, mem, total, status);
 }

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 
+#include "algebra/algebra_scratch.h"
+
 namespace boolsplit {
 
-// The body of reduce_ (same arguments, same contract, same scratch blocks).
-void reduce_list(int32_t* count, int32_t* sizes, int32_t* mem, int32_t* total, int32_t* status);
+// The body of reduce_ (same arguments, same contract) in the given scratch.
+void reduce_list(const AlgebraScratch& wk, int32_t* count, int32_t* sizes, int32_t* mem,
+                 int32_t* total, int32_t* status);
 
 // Members that the first `count` sizes describe (count at most kMaxTerms,
 // sizes of a list the algebra built, so the sum fits).

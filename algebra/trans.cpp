@@ -22,10 +22,12 @@
 //                         Whenever a failure writes nout, it is at most
 //                         kMaxTerms and totout (at most kMaxMembers) is the
 //                         sum of the sizes.
-// Work:    a choice vector of kMaxTerms places; reduce_'s wk1_..wk4_.
+// Work:    a choice vector of kMaxTerms places; the reduction's scratch
+//          (wk1_..wk4_ for trans_).
 #include <cstdint>
 
 #include "algebra/reduce.h"
+#include "algebra/term_algebra.h"
 #include "boolsplit.h"
 #include "core/capacity.h"
 
@@ -57,16 +59,17 @@ bool acceptable(int32_t n, const int32_t* sizes, int32_t total) {
 
 // Reduction of the output; a failed one leaves a consistent list whose
 // total it did not write, so the total is taken from the sizes.
-int32_t reduce_output(int32_t* nout, int32_t* sizesout, int32_t* memout, int32_t* totout) {
+int32_t reduce_output(const AlgebraScratch& wk, int32_t* nout, int32_t* sizesout, int32_t* memout,
+                      int32_t* totout) {
   int32_t status = 0;
-  reduce_list(nout, sizesout, memout, totout, &status);
+  reduce_list(wk, nout, sizesout, memout, totout, &status);
   if (status != 0) *totout = sum_of_sizes(*nout, sizesout);
   return status;
 }
 
 // The transposition of an accepted input whose members are raised; returns
 // the status.
-int32_t transpose(int32_t n, const int32_t* sizes, const int32_t* mem, int32_t* nout,
+int32_t transpose(const AlgebraScratch& wk, int32_t n, const int32_t* sizes, const int32_t* mem, int32_t* nout,
                   int32_t* sizesout, int32_t* memout, int32_t* totout) {
   if (n == 1 && sizes[0] == 1) {
     *nout = 1;
@@ -102,7 +105,7 @@ int32_t transpose(int32_t n, const int32_t* sizes, const int32_t* mem, int32_t* 
   int32_t j = n;  // place being advanced, counted from 1
   for (;;) {
     while (j > 0 && choice[j - 1] == sizes[j - 1]) --j;
-    if (j == 0) return reduce_output(nout, sizesout, memout, totout);
+    if (j == 0) return reduce_output(wk, nout, sizesout, memout, totout);
     ++choice[j - 1];
     for (int32_t t = j; t < n; ++t) choice[t] = 1;
 
@@ -113,7 +116,7 @@ int32_t transpose(int32_t n, const int32_t* sizes, const int32_t* mem, int32_t* 
     sizesout[*nout] = n;
     ++*nout;
 
-    const int32_t status = reduce_output(nout, sizesout, memout, totout);
+    const int32_t status = reduce_output(wk, nout, sizesout, memout, totout);
     if (status != 0) return status;
     if (++appended > choices) return kFailed;  // more choices than the product: a fault
     j = n;
@@ -121,12 +124,10 @@ int32_t transpose(int32_t n, const int32_t* sizes, const int32_t* mem, int32_t* 
 }
 
 }  // namespace
-}  // namespace boolsplit
 
-extern "C" BOOLSPLIT_API void trans_(int32_t* n, int32_t* sizes, int32_t* mem, int32_t* total,
-                                     int32_t* nout, int32_t* sizesout, int32_t* memout,
-                                     int32_t* totout, int32_t* status) {
-  using namespace boolsplit;
+void transpose_list(const AlgebraScratch& wk, int32_t* n, int32_t* sizes, int32_t* mem,
+                    int32_t* total, int32_t* nout, int32_t* sizesout, int32_t* memout,
+                    int32_t* totout, int32_t* status) {
   const int32_t terms = *n;
   const int32_t members = *total;
   if (!acceptable(terms, sizes, members)) {
@@ -136,8 +137,17 @@ extern "C" BOOLSPLIT_API void trans_(int32_t* n, int32_t* sizes, int32_t* mem, i
     return;
   }
   shift_members(mem, members, 1);
-  const int32_t result = transpose(terms, sizes, mem, nout, sizesout, memout, totout);
+  const int32_t result = transpose(wk, terms, sizes, mem, nout, sizesout, memout, totout);
   shift_members(mem, members, -1);
   shift_members(memout, *totout, -1);
   *status = result;
+}
+
+}  // namespace boolsplit
+
+extern "C" BOOLSPLIT_API void trans_(int32_t* n, int32_t* sizes, int32_t* mem, int32_t* total,
+                                     int32_t* nout, int32_t* sizesout, int32_t* memout,
+                                     int32_t* totout, int32_t* status) {
+  boolsplit::transpose_list(boolsplit::shared_algebra_blocks(), n, sizes, mem, total, nout,
+                            sizesout, memout, totout, status);
 }

@@ -84,7 +84,7 @@ struct Search {
     hy.assign(20, 0.0f);
     ichos = 0;
     pen = -1.0f;
-    boolsplit::dolum_with_engine(engine, x.data(), y.data(), wt.data(), &n, &nv, &nwork,
+    boolsplit::search_with_engine(engine, boolsplit::SearchOptions{}, nullptr, x.data(), y.data(), wt.data(), &n, &nv, &nwork,
                                  lst1.data(), lst0.data(), hx.data(), hy.data(), &ichos, &pen,
                                  &ierr, &ncand, &mxterm, mxsize.data(), &best, hist.data(),
                                  &binw, &texp, &isurv);

@@ -1,88 +1,72 @@
-// The fast engine's loop (see search_fast.h). Its steps, shapes, passes and
-// bookkeeping are those of search_reference.cpp; only how a pass gets its
-// lists, statuses and score differs.
+// The fast engine: the search of the reference engine, candidate for
+// candidate and pass for pass with the same bookkeeping (search_state.h),
+// so every output is the reference's bit for bit, but with
+// - the direct transposition, once per candidate, and the direct expansion
+//   (the literal trans_ and expand_ wherever these cannot decide);
+// - from step 2 on only the candidates that hold the derived variable,
+//   in the enumerator's order (DerivedTermSets);
+// - passes scored kLanes at a time from slot bitsets (PassBatch) and
+//   recorded afterwards in their order.
 //
 // Inputs:  the frame and per-call arrays; the engine work area.
-// Work:    the static search state, the candidate arrays and the lists of
-//          the passes waiting in the batch (static, below).
-#include "driver/search_fast.h"
-
+// Work:    the context's state and worker (candidate arrays, the passes
+//          waiting in the batch).
 #include <algorithm>
 
-#include "algebra/direct_expansion.h"
-#include "algebra/direct_transposition.h"
-#include "boolsplit.h"
-#include "driver/search_fast_scoring.h"
-#include "driver/search_state.h"
+#include "driver/candidate_pass.h"
+#include "driver/search_engine.h"
 #include "driver/search_walk.h"
-#include "enumerate/derived_term_sets.h"
 
 namespace boolsplit {
 namespace {
 
-// A pass whose score is still to come.
-struct WaitingPass {
-  int32_t lit = 0;
-  int32_t size = 0;
-  bool single_variable = false;
-  TermList expr;   // shifted numbering, expanded
-  TermList trans;
-};
-
-struct FastArrays {
-  int32_t candidate[kMaxMembers];  // plain numbering
-  int32_t shifted[kMaxMembers];    // the same + 1
-  TermList raw_trans;              // the transposition, shifted
-  WaitingPass waiting[kLanes];
-};
-
-FastArrays& fast_arrays() {
-  static FastArrays arrays;
-  return arrays;
-}
-
-BatchScorer& batch_scorer() {
-  static BatchScorer scorer;
-  return scorer;
-}
-
 class FastSearch {
  public:
-  FastSearch(const SearchArgs& args, PerCallArrays& arrays)
-      : a_(args), pc_(arrays), st_(search_state()), c_(fast_arrays()), scorer_(batch_scorer()) {}
+  FastSearch(SearchContext& ctx, const SearchArgs& args, PerCallArrays& arrays)
+      : ctx_(ctx), a_(args), pc_(arrays), st_(ctx.state), w_(ctx.worker) {}
 
-  void run() { walk_search(st_, a_, pc_, *this); }
+  void run() { walk_search(st_, ctx_.used, a_, pc_, *this); }
 
-  bool prepare() { return scorer_.prepare(a_, pc_); }
+  // The bitsets in the work area and the worker's batch after them.
+  bool prepare() {
+    const int64_t data_bytes = ScoringData::work_bytes(ctx_.input);
+    if (data_bytes == 0 || pc_.engine_work_len < data_bytes) return false;
+    if (!ctx_.scoring.prepare(ctx_.input, pc_.engine_work, data_bytes)) return false;
+    const int64_t at = (data_bytes + 63) / 64 * 64;
+    if (pc_.engine_work_len < at + PassBatch::group_bytes(ctx_.scoring)) return false;
+    const ScoringChoice choice{KernelChoice::automatic(ctx_.options.baseline_kernels),
+                               ctx_.options.literal_scoring_every};
+    w_.batch.begin(ctx_.scoring, choice, reinterpret_cast<uint64_t*>(pc_.engine_work + at));
+    return true;
+  }
 
   // Scores every candidate of one shape over nvars variables, the waiting
   // passes included.
   void walk_shape(int32_t nvars, int32_t k, int32_t* shape) {
-    nvars_ = nvars;
-    walk_candidates(k, shape);
+    walk_candidates(nvars, k, shape);
     flush();
   }
 
  private:
-  void walk_candidates(int32_t k, int32_t* shape) {
+  void walk_candidates(int32_t nvars, int32_t k, int32_t* shape) {
     if (st_.step >= 2) {
-      DerivedTermSets& walk = derived_walk_;
-      walk.begin(nvars_, k, shape);
-      while (walk.next(c_.candidate)) evaluate(k, shape, walk.total());
+      DerivedTermSets& walk = w_.derived;
+      walk.begin(nvars, k, shape);
+      while (walk.next(w_.candidate)) evaluate(k, shape, walk.total());
       return;
     }
-    int32_t start = 1, exhausted = 0, reduced = 1;
+    int32_t start = 1, exhausted = 0;
     for (;;) {
-      parti_(&nvars_, &k, shape, c_.candidate, &start, &exhausted, &reduced);
+      next_term_set(w_.walk, nvars, k, shape, w_.candidate, start, exhausted, 1);
       if (exhausted != 0) return;
-      evaluate(k, shape, partix_.offset[k]);
+      evaluate(k, shape, w_.walk.ix.offset[k]);
     }
   }
 
   void evaluate(int32_t k, int32_t* shape, int32_t total) {
-    for (int32_t i = 0; i < total; ++i) c_.shifted[i] = c_.candidate[i] + 1;
+    for (int32_t i = 0; i < total; ++i) w_.shifted[i] = w_.candidate[i] + 1;
     // Both passes transpose the same candidate.
-    if (!transpose(k, shape, total)) {
+    if (!transpose_candidate(ctx_, w_, Algebra::kDirectFirst, k, shape, total)) {
       *a_.ierr = 3;
       return;
     }
@@ -90,58 +74,26 @@ class FastSearch {
     for (int32_t lit = single ? 1 : 0; lit <= 1; ++lit) run_pass(k, shape, lit, single);
   }
 
-  bool transpose(int32_t k, int32_t* shape, int32_t total) {
-    TermList& rt = c_.raw_trans;
-    if (transpose_direct(k, shape, c_.shifted, total, rt.count, rt.sizes, rt.members, rt.total))
-      return true;
-    int32_t status = 0;
-    trans_(&k, shape, c_.shifted, &total, &rt.count, rt.sizes, rt.members, &rt.total, &status);
-    return status == 0;
-  }
-
   void run_pass(int32_t k, int32_t* shape, int32_t lit, bool single) {
-    WaitingPass& p = c_.waiting[waiting_];
-    const TermList& rt = c_.raw_trans;
-    if (st_.step == 1) {
-      assign_list(p.expr, k, shape, c_.shifted);
-      assign_list(p.trans, rt);
-    } else {
-      expand_list(k, shape, c_.shifted, lit, p.expr);
-      expand_list(rt.count, rt.sizes, rt.members, 1 - lit, p.trans);
-    }
-    const int32_t size = p.expr.count + p.trans.count - 1;
-    if (size > kMaxModel) return;
+    WaitingPass& p = w_.waiting[waiting_];
+    if (!build_pass_lists(ctx_, w_, Algebra::kDirectFirst, k, shape, lit, p.expr, p.trans))
+      *a_.ierr = 4;
+    const int32_t size = model_size(p.expr, p.trans);
+    if (!scored_size(size)) return;
     p.lit = lit;
     p.size = size;
     p.single_variable = single;
-    scorer_.classify(waiting_, p.expr, p.trans, lit);
+    w_.batch.classify(waiting_, p.expr, p.trans, lit);
     if (++waiting_ == kLanes) flush();
-  }
-
-  // expand_ with the definition set of the list's own literal value first.
-  void expand_list(int32_t count, const int32_t* sizes, const int32_t* members, int32_t lit,
-                   TermList& out) {
-    DefinitionSet& own = st_.defs[lit];
-    DefinitionSet& other = st_.defs[1 - lit];
-    if (expand_direct(count, sizes, members, own.counts, own.sizes, own.members, pc_.map,
-                      out.count, out.sizes, out.members, out.total))
-      return;
-    int32_t status = 0;
-    expand_(&count, const_cast<int32_t*>(sizes), const_cast<int32_t*>(members), own.counts,
-            own.sizes, own.members, other.counts, other.sizes, other.members, pc_.map,
-            &out.count, out.sizes, out.members, &out.total, &status);
-    if (status != 0) *a_.ierr = 4;
-    out.count = std::min(out.count, kMaxTerms);
-    out.total = members_named(out.count, out.sizes);
   }
 
   // Scores the waiting passes and records them in their order.
   void flush() {
     if (waiting_ == 0) return;
     double values[kLanes];
-    scorer_.score(waiting_, values);
+    w_.batch.score(waiting_, values);
     for (int32_t j = 0; j < waiting_; ++j) {
-      const WaitingPass& p = c_.waiting[j];
+      const WaitingPass& p = w_.waiting[j];
       if (a_.survival && st_.nlogrank < kInt32Max) st_.nlogrank += 1;
       record_pass(st_, a_, pc_,
                   ScoredPass{p.lit, p.size, values[j], &p.expr, &p.trans, p.single_variable});
@@ -149,24 +101,38 @@ class FastSearch {
     waiting_ = 0;
   }
 
+  SearchContext& ctx_;
   const SearchArgs& a_;
   PerCallArrays& pc_;
   SearchState& st_;
-  FastArrays& c_;
-  BatchScorer& scorer_;
-  DerivedTermSets derived_walk_;
-  int32_t nvars_ = 0;
+  SearchWorker& w_;
   int32_t waiting_ = 0;
 };
 
+ScoringInput sizing_input(const SearchArgs& args) {
+  ScoringInput in;
+  in.n = args.n;
+  in.nv = args.nv;
+  in.survival = args.survival;
+  const int64_t stride = std::max<int64_t>(int64_t{args.nv} + kRowPad, 0);
+  in.rowform_len = std::max<int64_t>(args.nwork, int64_t{std::max(args.n, 0)} * stride);
+  return in;
+}
+
 }  // namespace
 
-int64_t fast_search_work_bytes(const SearchArgs& args) { return BatchScorer::work_bytes(args); }
+int64_t fast_search_work_bytes(const SearchArgs& args) {
+  const int64_t data_bytes = ScoringData::work_bytes(sizing_input(args));
+  if (data_bytes == 0) return 0;
+  // the batch's group bitsets: two per lane of (slots + 63) / 64 words
+  const int64_t words = (int64_t{std::max(args.n, 0)} + 63) / 64;
+  return (data_bytes + 63) / 64 * 64 + int64_t{2} * kLanes * words * 8;
+}
 
-void run_fast_search(const SearchArgs& args, PerCallArrays& arrays) {
-  FastSearch search(args, arrays);
+void run_fast_search(SearchContext& ctx, const SearchArgs& args, PerCallArrays& arrays) {
+  FastSearch search(ctx, args, arrays);
   if (!search.prepare()) {
-    run_reference_search(args, arrays);
+    run_reference_search(ctx, args, arrays);
     return;
   }
   search.run();

@@ -2,23 +2,17 @@
 // selection rely on: start of a search, the record of every scored pass,
 // the calibration after the single variables, the end of a step.
 //
-// Inputs: the frame (SearchArgs) and per-call arrays; the static state.
+// Inputs: the frame (SearchArgs) and per-call arrays; the search's state.
 // Writes: best, ncand, hist, binw, ierr (statuses 1 and 2), the per-call
 // single-variable scores and derived-variable map.
 #include "driver/search_state.h"
 
 #include <algorithm>
 #include <cmath>
-#include <math.h>
 
 #include "boolsplit.h"
 
 namespace boolsplit {
-
-SearchState& search_state() {
-  static SearchState state;
-  return state;
-}
 
 void begin_search(SearchState& st, const SearchArgs& args) {
   std::fill(st.size_score, st.size_score + kSizeSlots + 1, 0.0f);
@@ -39,15 +33,7 @@ void begin_search(SearchState& st, const SearchArgs& args) {
   st.step = 1;
   st.nsingle = 0;
   st.nlogrank = 0;
-}
-
-double balance_weighted(float score, int32_t count0, int32_t count1, float texp) {
-  if (!(texp > 0.0f)) return score;
-  const double all = static_cast<double>(count0) + static_cast<double>(count1);
-  if (all <= 0.0) return 0.0;
-  const double p = static_cast<double>(count1) / all;
-  const float pq = static_cast<float>(p * (1.0 - p));
-  return double{score} * double{::powf(pq, texp)};
+  st.candidates = 0;
 }
 
 int32_t histogram_bin(double value, float binw) {
@@ -58,9 +44,14 @@ int32_t histogram_bin(double value, float binw) {
   return static_cast<int32_t>(q) + 1;
 }
 
+// Counts stop at the largest 32-bit value instead of wrapping.
+static void count_one(int32_t& counter) {
+  if (counter < kInt32Max) counter += 1;
+}
+
 static void add_to_histogram(int32_t* hist, int32_t size, double value, float binw) {
   if (size < 1 || size > kMaxModel) return;
-  hist[histogram_bin(value, binw) - 1 + kHistBins * (size - 1)] += 1;
+  count_one(hist[histogram_bin(value, binw) - 1 + kHistBins * (size - 1)]);
 }
 
 void record_pass(SearchState& st, const SearchArgs& args, PerCallArrays& arrays,
@@ -73,7 +64,8 @@ void record_pass(SearchState& st, const SearchArgs& args, PerCallArrays& arrays,
     assign_list(st.size_trans[s], *pass.trans);
     st.maxsize = std::max(st.maxsize, s);
   }
-  *args.ncand += 1;
+  count_one(*args.ncand);
+  st.candidates += 1;
   if (pass.single_variable) {
     if (st.nsingle < args.nv) arrays.single_scores[st.nsingle++] = static_cast<float>(pass.value);
   } else {
@@ -111,15 +103,16 @@ static void store_definition(DefinitionSet& set, int32_t col, const TermList& li
   for (int32_t m = 0; m < list.total; ++m) set.members[j + kMaxDefs * m] = list.members[m];
 }
 
-static bool converged(SearchState& st) {
+static bool converged(SearchState& st, UsedFlags& used) {
   if (!st.has_previous || st.previous_lit != st.running.lit) return false;
-  return idpart_(&st.running.lit, &st.running.expr.count, st.running.expr.sizes,
-                 st.running.expr.members, &st.previous_lit, &st.previous_expr.count,
-                 st.previous_expr.sizes, st.previous_expr.members) != 0;
+  return same_expression(used, st.running.lit, st.running.expr.count, st.running.expr.sizes,
+                         st.running.expr.members, st.previous_lit, st.previous_expr.count,
+                         st.previous_expr.sizes, st.previous_expr.members);
 }
 
-bool finish_step(SearchState& st, const SearchArgs& args, PerCallArrays& arrays) {
-  if (converged(st)) return false;
+bool finish_step(SearchState& st, UsedFlags& used, const SearchArgs& args,
+                 PerCallArrays& arrays) {
+  if (converged(st, used)) return false;
   if (st.step >= kMaxSteps) {
     *args.ierr = 1;
     return false;

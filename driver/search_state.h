@@ -1,11 +1,12 @@
 // Everything one search keeps between candidates: the per-size bests, the
 // running and previous best, the definitions of the derived variable and
-// the scalars of the loop. One instance lives in static storage; every
-// search resets what it reads (begin_search) before reading it.
+// the scalars of the loop. Each search owns one (SearchContext) and resets
+// what it reads (begin_search) before reading it.
 #pragma once
 
 #include <cstdint>
 
+#include "algebra/identity.h"
 #include "core/capacity.h"
 #include "driver/search_frame.h"
 #include "core/term_list.h"
@@ -46,9 +47,8 @@ struct SearchState {
   int32_t step = 1;
   int32_t nsingle = 0;
   int32_t nlogrank = 0;
+  int64_t candidates = 0;  // passes scored, not capped like ncand
 };
-
-SearchState& search_state();
 
 // Outcome of one scored pass: what it names (expanded, shifted numbering)
 // and its weighted score, unrounded.
@@ -68,14 +68,13 @@ void record_pass(SearchState& st, const SearchArgs& args, PerCallArrays& arrays,
 // After the single variables of step 1: bin width and penalty. False when
 // the given penalty is too large (status 2 has been set).
 bool calibrate(SearchState& st, const SearchArgs& args);
-// End of a step. True when the search goes on with the next step.
-bool finish_step(SearchState& st, const SearchArgs& args, PerCallArrays& arrays);
+// End of a step (the used flags for the identity test). True when the
+// search goes on with the next step.
+bool finish_step(SearchState& st, UsedFlags& used, const SearchArgs& args,
+                 PerCallArrays& arrays);
 // Hull, penalised choice, output lists, penalty, single-variable bins.
 void select_model(SearchState& st, const SearchArgs& args, PerCallArrays& arrays);
 
-// (p(1-p))^texp times the score, p from the two group counts; texp <= 0
-// leaves the score as it is.
-double balance_weighted(float score, int32_t count0, int32_t count1, float texp);
 // Histogram bin 1..100 of a score.
 int32_t histogram_bin(double value, float binw);
 

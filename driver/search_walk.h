@@ -12,6 +12,7 @@
 #include "core/capacity.h"
 #include "driver/search_state.h"
 #include "driver/small_routines.h"
+#include "algebra/identity.h"
 
 namespace boolsplit {
 
@@ -40,12 +41,13 @@ bool walk_step(SearchState& st, const SearchArgs& a, int32_t nvars, Engine& engi
 
 // The whole search, then the selection (none after status 2).
 template <class Engine>
-void walk_search(SearchState& st, const SearchArgs& a, PerCallArrays& pc, Engine& engine) {
+void walk_search(SearchState& st, UsedFlags& used, const SearchArgs& a, PerCallArrays& pc,
+                 Engine& engine) {
   begin_search(st, a);
   int32_t nvars = a.nv;  // the derived variable joins from step 2 on
   for (;;) {
     if (!walk_step(st, a, nvars, engine)) return;
-    if (!finish_step(st, a, pc)) break;
+    if (!finish_step(st, used, a, pc)) break;
     nvars = a.nv + 1;
   }
   select_model(st, a, pc);

@@ -151,8 +151,8 @@ void call(Problem& p, Outputs& o, bool reference = false) {
   Scalar<int32_t> n(p.n), nv(p.nv), nwork(p.nwork), mxterm(p.mxterm), isurv(p.isurv);
   Scalar<float> texp(p.texp);
   if (reference) {
-    boolsplit::dolum_with_engine(boolsplit::SearchEngine(boolsplit::run_reference_search),
-                                 x.data(), y.data(), wt.data(), n.p(), nv.p(), nwork.p(),
+    boolsplit::search_with_engine(boolsplit::SearchEngine(boolsplit::run_reference_search),
+                                  boolsplit::SearchOptions{}, nullptr, x.data(), y.data(), wt.data(), n.p(), nv.p(), nwork.p(),
                                  o.lst1.data(), o.lst0.data(), o.hx.data(), o.hy.data(),
                                  o.ichos.p(), o.pen.p(), o.ierr.p(), o.ncand.p(), mxterm.p(),
                                  mxsize.data(), o.best.p(), o.hist.data(), o.binw.p(), texp.p(),

@@ -13,6 +13,7 @@
 // necnt and ntcnt are 0, and nothing else is written.
 #include "boolsplit.h"
 #include "core/capacity.h"
+#include "scoring/literal_scores.h"
 #include "scoring/split_tally.h"
 #include "scoring/weighted_count.h"
 #include "scoring/within_sums.h"
@@ -46,17 +47,13 @@ float split_score(double tss, double expr_w, double trans_w, int64_t total) {
 }
 
 }  // namespace
-}  // namespace boolsplit
 
-extern "C" BOOLSPLIT_API void crnch_(int32_t* xr, float* y, int32_t* n, int32_t* emem,
-                                     int32_t* ecount, int32_t* esizes, int32_t* tmem,
-                                     int32_t* tcount, int32_t* tsizes, int32_t* lit,
-                                     int32_t* wt, int32_t* /*spare*/, double* ewss,
-                                     double* ewg, double* twss, double* twg, int32_t* iterm,
-                                     double* esum, double* tsum, double* essq, double* tssq,
-                                     int32_t* nexp, int32_t* ntrn, double* tss, int32_t* necnt,
-                                     int32_t* ntcnt, float* score) {
-  using namespace boolsplit;
+void crunch_split(int64_t stride, int32_t* xr, float* y, int32_t* n, int32_t* emem,
+                  int32_t* ecount, int32_t* esizes, int32_t* tmem, int32_t* tcount,
+                  int32_t* tsizes, int32_t* lit, int32_t* wt, double* ewss, double* ewg,
+                  double* twss, double* twg, int32_t* iterm, double* esum, double* tsum,
+                  double* essq, double* tssq, int32_t* nexp, int32_t* ntrn, double* tss,
+                  int32_t* necnt, int32_t* ntcnt, float* score) {
   const int32_t ec = *ecount;
   const int32_t tc = *tcount;
   if (!fits_count_array(ec) || !fits_count_array(tc)) {
@@ -70,7 +67,7 @@ extern "C" BOOLSPLIT_API void crnch_(int32_t* xr, float* y, int32_t* n, int32_t*
   int32_t tcnt[kMaxTerms];
   const bool all_slots = *iterm != 0;
   const GroupCounts groups =
-      tally_split(xr, y, *n, ScoredList{emem, esizes, ec}, ScoredList{tmem, tsizes, tc}, *lit,
+      tally_split(xr, stride, y, *n, ScoredList{emem, esizes, ec}, ScoredList{tmem, tsizes, tc}, *lit,
                   wt, TallyArrays{ecnt, esum, essq}, TallyArrays{tcnt, tsum, tssq}, all_slots);
 
   const WithinSums ew = within_sums(ec, esum, essq, ecnt, groups.expr, all_slots);
@@ -91,4 +88,19 @@ extern "C" BOOLSPLIT_API void crnch_(int32_t* xr, float* y, int32_t* n, int32_t*
   *score = (groups.expr > 0 && groups.trans > 0)
                ? split_score(total_ss, ew.wlast, tw.wlast, total)
                : 0.0f;
+}
+
+}  // namespace boolsplit
+
+extern "C" BOOLSPLIT_API void crnch_(int32_t* xr, float* y, int32_t* n, int32_t* emem,
+                                     int32_t* ecount, int32_t* esizes, int32_t* tmem,
+                                     int32_t* tcount, int32_t* tsizes, int32_t* lit,
+                                     int32_t* wt, int32_t* /*spare*/, double* ewss,
+                                     double* ewg, double* twss, double* twg, int32_t* iterm,
+                                     double* esum, double* tsum, double* essq, double* tssq,
+                                     int32_t* nexp, int32_t* ntrn, double* tss, int32_t* necnt,
+                                     int32_t* ntcnt, float* score) {
+  boolsplit::crunch_split(dims_[0], xr, y, n, emem, ecount, esizes, tmem, tcount,
+                          tsizes, lit, wt, ewss, ewg, twss, twg, iterm, esum, tsum, essq, tssq,
+                          nexp, ntrn, tss, necnt, ntcnt, score);
 }

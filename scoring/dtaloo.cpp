@@ -18,6 +18,6 @@ extern "C" BOOLSPLIT_API void dtaloo_(int32_t* xr, float* y, int32_t* n, int32_t
   using namespace boolsplit;
   const ScoredList expr{emem, esizes, *ecount};
   const ScoredList trans{tmem, tsizes, *tcount};
-  tally_split(xr, y, *n, expr, trans, *lit, wt, TallyArrays{ecnt, esum, essq},
+  tally_split(xr, dims_[0], y, *n, expr, trans, *lit, wt, TallyArrays{ecnt, esum, essq},
               TallyArrays{tcnt, tsum, tssq}, *iterm != 0);
 }

@@ -168,12 +168,13 @@ BOOLSPLIT_TARGET_AVX2 void walk_avx2(const LogRankSlots& s, const uint64_t* cons
 }  // namespace
 
 void logrank_lanes(const LogRankSlots& s, const uint64_t* const* group1,
-                   const uint64_t* const* group0, int32_t count, LogRankResult* out) {
+                   const uint64_t* const* group0, int32_t count, LogRankResult* out,
+                   KernelChoice kernels) {
   // One walk per vector of lanes that holds a pass: the divisions, not the
   // additions, bound this walk, so two vectors in one walk gain nothing.
   for (int v = 0; v < kLanes && v < count; v += kVectorLanes) {
 #if BOOLSPLIT_HAVE_AVX2_VARIANT
-    if (use_avx2()) {
+    if (kernels.avx2) {
       walk_avx2(s, group1 + v, group0 + v, out + v);
       continue;
     }

@@ -1,6 +1,6 @@
 // logrnk_: weighted two-sample log-rank statistic of the split of survival
 // data by the value of an expression (value-1 group against value-0 group).
-// Inputs: xr (row-form data, row stride from dims_), y (n survival times),
+// Inputs: xr (row-form data, row stride from dims_ or the caller), y (n survival times),
 // event (n; 1 = event), n, the expression (emem, ecount, esizes) in plain
 // numbering, lit, wt (n), imiss (non-zero: a missing member of the
 // expression leaves the observation out), isort (0 = sort the times now).
@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "boolsplit.h"
+#include "scoring/literal_scores.h"
 #include "scoring/sort2.h"
 #include "scoring/term_rule.h"
 #include "scoring/weighted_count.h"
@@ -28,9 +29,10 @@ Group group_of_value(int64_t value) {
 
 class Classifier {
  public:
-  Classifier(const int32_t* xr, const ScoredList& expr, int32_t lit, bool screen)
+  Classifier(const int32_t* xr, int64_t stride, const ScoredList& expr, int32_t lit,
+             bool screen)
       : xr_(xr),
-        stride_(dims_[0]),
+        stride_(stride),
         expr_(expr),
         falsifier_(1 - int64_t{lit}),
         screen_(screen),
@@ -94,14 +96,11 @@ void sort_times(int32_t n, const float* y, int32_t* order, float* times) {
 }
 
 }  // namespace
-}  // namespace boolsplit
 
-extern "C" BOOLSPLIT_API void logrnk_(int32_t* xr, float* y, int32_t* event, int32_t* n,
-                                      int32_t* emem, int32_t* ecount, int32_t* esizes,
-                                      int32_t* lit, int32_t* wt, int32_t* imiss, int32_t* ng0,
-                                      int32_t* ng1, float* score, int32_t* isort,
-                                      int32_t* order, float* times) {
-  using namespace boolsplit;
+void logrank_split(int64_t stride, int32_t* xr, float* y, int32_t* event, int32_t* n,
+                   int32_t* emem, int32_t* ecount, int32_t* esizes, int32_t* lit, int32_t* wt,
+                   int32_t* imiss, int32_t* ng0, int32_t* ng1, float* score, int32_t* isort,
+                   int32_t* order, float* times) {
   const int32_t count = *n;
   if (*isort == 0 && count > 0) sort_times(count, y, order, times);
   if (count <= 0) {
@@ -110,7 +109,7 @@ extern "C" BOOLSPLIT_API void logrnk_(int32_t* xr, float* y, int32_t* event, int
     return;
   }
 
-  const Classifier classify(xr, ScoredList{emem, esizes, *ecount}, *lit, *imiss != 0);
+  const Classifier classify(xr, stride, ScoredList{emem, esizes, *ecount}, *lit, *imiss != 0);
   // Observation at sorted position p (from 1), and whether it takes part:
   // an observation number within 1..n (a reused order may hold anything),
   // a time that is not negative and a non-zero weight.
@@ -150,4 +149,15 @@ extern "C" BOOLSPLIT_API void logrnk_(int32_t* xr, float* y, int32_t* event, int
   *ng0 = clamp_to_int32(at_risk[kGroup0]);
   *ng1 = clamp_to_int32(at_risk[kGroup1]);
   *score = sums.statistic();
+}
+
+}  // namespace boolsplit
+
+extern "C" BOOLSPLIT_API void logrnk_(int32_t* xr, float* y, int32_t* event, int32_t* n,
+                                      int32_t* emem, int32_t* ecount, int32_t* esizes,
+                                      int32_t* lit, int32_t* wt, int32_t* imiss, int32_t* ng0,
+                                      int32_t* ng1, float* score, int32_t* isort,
+                                      int32_t* order, float* times) {
+  boolsplit::logrank_split(dims_[0], xr, y, event, n, emem, ecount, esizes, lit, wt,
+                           imiss, ng0, ng1, score, isort, order, times);
 }

@@ -4,12 +4,11 @@
 //          each slot), the lists of a pass in plain numbering.
 // Outputs: the bitsets (once per search); per pass two slot bitsets.
 // Work:    the bitsets live in the engine's work area; a pass needs only
-//          the bitset rows of its members (static, kMaxMembers each list).
+//          the bitset rows of its members (the caller's SplitScratch).
 #include "scoring/observation_bitsets.h"
 
 #include <algorithm>
 
-#include "core/capacity.h"
 
 namespace boolsplit {
 
@@ -49,16 +48,6 @@ void build_observation_bitsets(ObservationBitsets& b, const int32_t* rowform, in
 }
 
 namespace {
-
-// The satisfies-rows of a list's members in member order, with the term
-// lengths; the missing rows of its members that have missing values.
-struct ListRows {
-  const uint64_t* sat[kMaxMembers];
-  int32_t length[kMaxTerms];
-  int32_t terms = 0;
-  const uint64_t* miss[kMaxMembers];
-  int32_t nmiss = 0;
-};
 
 bool gather_rows(const ObservationBitsets& b, const ScoredList& list, int32_t lit,
                  bool with_missing, ListRows& r) {
@@ -109,21 +98,12 @@ void any_term(const ListRows& r, int64_t words, const uint64_t* all, uint64_t* o
   }
 }
 
-ListRows& expr_rows() {
-  static ListRows rows;
-  return rows;
-}
-ListRows& trans_rows() {
-  static ListRows rows;
-  return rows;
-}
-
 }  // namespace
 
 bool split_slots(const ObservationBitsets& b, const ScoredList& expr, const ScoredList* trans,
-                 int32_t lit, uint64_t* first, uint64_t* second) {
-  ListRows& e = expr_rows();
-  ListRows& t = trans_rows();
+                 int32_t lit, uint64_t* first, uint64_t* second, SplitScratch& scratch) {
+  ListRows& e = scratch.expr;
+  ListRows& t = scratch.trans;
   const bool has_expr = expr.count >= 1;
   if (has_expr && !gather_rows(b, expr, lit, true, e)) return false;
   if (trans != nullptr && !gather_rows(b, *trans, 1 - lit, false, t)) return false;

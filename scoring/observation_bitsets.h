@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "core/capacity.h"
 #include "core/work_arena.h"
 #include "scoring/term_rule.h"
 
@@ -45,6 +46,22 @@ struct ObservationBitsets {
 void build_observation_bitsets(ObservationBitsets& b, const int32_t* rowform, int64_t stride,
                                const int32_t* slot_obs);
 
+// The satisfies-rows of a list's members in member order, with the term
+// lengths; the missing rows of its members that have missing values.
+struct ListRows {
+  const uint64_t* sat[kMaxMembers];
+  int32_t length[kMaxTerms];
+  int32_t terms = 0;
+  const uint64_t* miss[kMaxMembers];
+  int32_t nmiss = 0;
+};
+
+// What split_slots gathers for one pass: the rows of both lists.
+struct SplitScratch {
+  ListRows expr;
+  ListRows trans;
+};
+
 // The split of the slots by one pass, with the term rule of dtaloo_ and
 // logrnk_ (missing-value screen on the expression):
 //   first:  slots where the expression is true (not screened, some term
@@ -56,6 +73,6 @@ void build_observation_bitsets(ObservationBitsets& b, const int32_t* rowform, in
 //           slot, unscreened)
 // Returns false, writing nothing, when a member lies outside 1..nvars.
 bool split_slots(const ObservationBitsets& b, const ScoredList& expr, const ScoredList* trans,
-                 int32_t lit, uint64_t* first, uint64_t* second);
+                 int32_t lit, uint64_t* first, uint64_t* second, SplitScratch& scratch);
 
 }  // namespace boolsplit

@@ -148,9 +148,10 @@ BOOLSPLIT_TARGET_AVX2 void tally_avx2(const RegressionSlots& r, const uint64_t* 
 }  // namespace
 
 void tally_split_lanes(const RegressionSlots& r, const uint64_t* const* expr_group,
-                       const uint64_t* const* trans_group, SplitTally* out) {
+                       const uint64_t* const* trans_group, SplitTally* out,
+                       KernelChoice kernels) {
 #if BOOLSPLIT_HAVE_AVX2_VARIANT
-  if (use_avx2()) {
+  if (kernels.avx2) {
     tally_avx2(r, expr_group, trans_group, out);
     return;
   }

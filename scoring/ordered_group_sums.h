@@ -55,7 +55,8 @@ void build_regression_slots(RegressionSlots& r, const float* y, const int32_t* w
 // Tallies of kLanes passes: lane j from the slot bitsets expr_group[j] and
 // trans_group[j] (`words` words each, as split_slots writes them).
 void tally_split_lanes(const RegressionSlots& r, const uint64_t* const* expr_group,
-                       const uint64_t* const* trans_group, SplitTally* out);
+                       const uint64_t* const* trans_group, SplitTally* out,
+                       KernelChoice kernels);
 
 // crnch_'s score from the two group tallies, with its group counts
 // (clamped to 32 bits as crnch_ stores them).

@@ -1,10 +1,10 @@
-// The runtime choice of the scoring kernels' vector unit.
+// The vector unit the machine offers the scoring kernels.
 #include "scoring/simd_dispatch.h"
 
 namespace boolsplit {
 namespace {
 
-bool machine_has_avx2() {
+bool machine_has_avx2_now() {
 #if BOOLSPLIT_HAVE_AVX2_VARIANT
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
@@ -13,18 +13,11 @@ bool machine_has_avx2() {
 #endif
 }
 
-bool& baseline_requested() {
-  static bool requested = false;
-  return requested;
-}
-
 }  // namespace
 
-bool use_avx2() {
-  static const bool available = machine_has_avx2();
-  return available && !baseline_requested();
+bool machine_has_avx2() {
+  static const bool available = machine_has_avx2_now();
+  return available;
 }
-
-void request_baseline_kernels(bool baseline) { baseline_requested() = baseline; }
 
 }  // namespace boolsplit

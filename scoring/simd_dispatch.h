@@ -15,14 +15,19 @@ namespace boolsplit {
 #define BOOLSPLIT_TARGET_AVX2
 #endif
 
-// True when the AVX2 variants run: the machine (and its operating system)
-// supports them and the baseline has not been asked for.
-bool use_avx2();
+// True when the machine (and its operating system) runs the AVX2 variants.
+// The kernels take the choice as an argument (KernelChoice), so a search
+// can ask for the baseline even there: both give identical results.
+bool machine_has_avx2();
 
-// Asks for the baseline variants even where AVX2 is there (both variants
-// give identical results; tests run each). false: back to the automatic
-// choice.
-void request_baseline_kernels(bool baseline);
+struct KernelChoice {
+  bool avx2 = false;
+
+  // The best variant the machine runs, or the baseline when asked for.
+  static KernelChoice automatic(bool baseline_requested) {
+    return KernelChoice{!baseline_requested && machine_has_avx2()};
+  }
+};
 
 // Passes scored together, one per vector lane, in vectors of
 // kVectorLanes doubles (two AVX2 registers, or four SSE2 registers).

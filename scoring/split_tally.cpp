@@ -1,7 +1,7 @@
 // Classification of the observations by an expression and its
 // transposition, with the tallies (weighted count, sum, sum of squares) of
 // the two groups and, on request, of every satisfied term.
-// Inputs: xr (row-form data, row stride from dims_), y (n), wt (n), the
+// Inputs: xr (row-form data) and its row stride, y (n), wt (n), the
 // two lists in plain numbering, lit (literal value of the expression).
 // Outputs: e and t, count + 1 slots each; returns the exact group counts.
 // Work arrays: none.
@@ -9,7 +9,6 @@
 
 #include <algorithm>
 
-#include "boolsplit.h"
 #include "scoring/weighted_count.h"
 
 namespace boolsplit {
@@ -71,14 +70,14 @@ bool tally_satisfied_terms(const int32_t* row, const ScoredList& list, int64_t f
 
 }  // namespace
 
-GroupCounts tally_split(const int32_t* xr, const float* y, int32_t n, const ScoredList& expr,
+GroupCounts tally_split(const int32_t* xr, int64_t stride, const float* y, int32_t n,
+                        const ScoredList& expr,
                         const ScoredList& trans, int32_t lit, const int32_t* wt,
                         const TallyArrays& e, const TallyArrays& t, bool term_slots) {
   zero_slots(expr.count, e);
   zero_slots(trans.count, t);
   if (n <= 0) return {0, 0};
 
-  const int64_t stride = dims_[0];
   const int64_t expr_falsifier = 1 - int64_t{lit};
   const int64_t trans_falsifier = lit;  // 1 - (1 - lit)
   GroupTally expr_group;

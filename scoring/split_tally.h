@@ -23,13 +23,15 @@ struct GroupCounts {
   int64_t trans;
 };
 
-// The classification and tallies of dtaloo_: zeroes slots 1..count+1 of
+// The classification and tallies of dtaloo_ (row-form data with the given
+// row stride): zeroes slots 1..count+1 of
 // each list with a count >= 0, then tallies the expression-true group (the
 // observations that pass the missing-value screen and satisfy a term of
 // expr with literal value lit) and the transposition-true group (the rest
 // that satisfy a term of trans with literal value 1 - lit), observation by
 // observation. term_slots: also tally every satisfied term in its slot.
-GroupCounts tally_split(const int32_t* xr, const float* y, int32_t n, const ScoredList& expr,
+GroupCounts tally_split(const int32_t* xr, int64_t stride, const float* y, int32_t n,
+                        const ScoredList& expr,
                         const ScoredList& trans, int32_t lit, const int32_t* wt,
                         const TallyArrays& e, const TallyArrays& t, bool term_slots);
 

@@ -24,9 +24,6 @@
 
 #include "boolsplit.h"
 #include "driver/search_engine.h"
-#include "driver/search_fast.h"
-#include "driver/search_fast_scoring.h"
-#include "scoring/simd_dispatch.h"
 #include "support/search_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -46,13 +43,14 @@ int env_int(const char* name, int fallback) {
   return (v != nullptr && *v != '\0') ? std::atoi(v) : fallback;
 }
 
-void run_engine(Search& s, const boolsplit::SearchEngine& engine) {
+void run_engine(Search& s, const boolsplit::SearchEngine& engine,
+                const boolsplit::SearchOptions& options = {}) {
   s.prepare_outputs();
-  boolsplit::dolum_with_engine(engine, s.x.data(), s.y.data(), s.wt.data(), &s.n, &s.nv,
-                               &s.nwork, s.lst1.data(), s.lst0.data(), s.hx.data(),
-                               s.hy.data(), &s.ichos, &s.pen, &s.ierr, &s.ncand, &s.mxterm,
-                               s.mxsize.data(), &s.best, s.hist.data(), &s.binw, &s.texp,
-                               &s.isurv);
+  boolsplit::search_with_engine(engine, options, nullptr, s.x.data(), s.y.data(), s.wt.data(),
+                                &s.n, &s.nv, &s.nwork, s.lst1.data(), s.lst0.data(),
+                                s.hx.data(), s.hy.data(), &s.ichos, &s.pen, &s.ierr, &s.ncand,
+                                &s.mxterm, s.mxsize.data(), &s.best, s.hist.data(), &s.binw,
+                                &s.texp, &s.isurv);
 }
 
 template <class T>
@@ -214,14 +212,15 @@ Search random_search(uint32_t seed, std::string& about) {
 }
 
 // Runs the random searches of one configuration of the fast engine.
-void compare_random_searches(uint32_t first_seed, int cases) {
+void compare_random_searches(uint32_t first_seed, int cases,
+                             const boolsplit::SearchOptions& options = {}) {
   int statuses[7] = {0, 0, 0, 0, 0, 0, 0};
   for (int c = 0; c < cases; ++c) {
     std::string about;
     Search ref = random_search(first_seed + static_cast<uint32_t>(c), about);
     Search fast = ref;
-    run_engine(ref, boolsplit::run_reference_search);
-    run_engine(fast, boolsplit::fast_engine());
+    run_engine(ref, boolsplit::run_reference_search, options);
+    run_engine(fast, boolsplit::fast_engine(), options);
     ASSERT_EQ(differences(ref, fast), "") << about;
     if (ref.ierr >= 0 && ref.ierr <= 6) ++statuses[ref.ierr];
   }
@@ -240,15 +239,63 @@ TEST(EngineEquivalence, RandomSearches) { compare_random_searches(first_seed(), 
 // The same searches with the kernels' baseline variant, and with every
 // third pass scored by the literal routines beside the vector lanes.
 TEST(EngineEquivalence, RandomSearchesOnTheBaselineKernels) {
-  boolsplit::request_baseline_kernels(true);
-  compare_random_searches(first_seed() + 100000, std::max(cases() / 4, 1));
-  boolsplit::request_baseline_kernels(false);
+  boolsplit::SearchOptions options;
+  options.baseline_kernels = true;
+  compare_random_searches(first_seed() + 100000, std::max(cases() / 4, 1), options);
 }
 
 TEST(EngineEquivalence, RandomSearchesWithLiteralScoringMixedIn) {
-  boolsplit::request_literal_scoring(3);
-  compare_random_searches(first_seed() + 200000, std::max(cases() / 4, 1));
-  boolsplit::request_literal_scoring(0);
+  boolsplit::SearchOptions options;
+  options.literal_scoring_every = 3;
+  compare_random_searches(first_seed() + 200000, std::max(cases() / 4, 1), options);
+}
+
+// Stand-ins for the term algebra that fail on some inputs and otherwise do
+// the real work. They decide by the list they are given, as the real
+// routines do, so both engines meet the same failures.
+void trans_failing_on_two_terms(int32_t* n, int32_t* sz, int32_t* mem, int32_t* tot,
+                                int32_t* no, int32_t* so, int32_t* mo, int32_t* to,
+                                int32_t* status) {
+  trans_(n, sz, mem, tot, no, so, mo, to, status);
+  // two terms whose members add up to a multiple of 5
+  if (*n == 2 && *tot >= 2 && (mem[0] + mem[*tot - 1]) % 5 == 0) *status = 1;
+}
+void expand_failing_on_three_members(int32_t* a1, int32_t* a2, int32_t* a3, int32_t* a4,
+                                     int32_t* a5, int32_t* a6, int32_t* a7, int32_t* a8,
+                                     int32_t* a9, int32_t* a10, int32_t* a11, int32_t* a12,
+                                     int32_t* a13, int32_t* a14, int32_t* status) {
+  expand_(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, status);
+  int32_t total = 0;
+  for (int32_t t = 0; t < *a1; ++t) total += a2[t];
+  if (total == 3 && a3[0] % 3 == 0) *status = 1;
+}
+
+// Both engines with failing stand-ins: every output (statuses 3 and 4
+// included) agrees.
+TEST(EngineEquivalence, RandomSearchesWithFailingTermAlgebra) {
+  struct Case {
+    boolsplit::TransposeRoutine trans;
+    boolsplit::ExpandRoutine expand;
+    int32_t status;
+  };
+  for (const Case& c : {Case{trans_failing_on_two_terms, nullptr, 3},
+                        Case{nullptr, expand_failing_on_three_members, 4}}) {
+    boolsplit::SearchOptions options;
+    options.trans_stand_in = c.trans;
+    options.expand_stand_in = c.expand;
+    int reached = 0;
+    for (int i = 0; i < std::max(cases() / 4, 8); ++i) {
+      std::string about;
+      Search ref = random_search(first_seed() + 300000 + static_cast<uint32_t>(i), about);
+      ref.pen = -1.0f;  // past the first step
+      Search fast = ref;
+      run_engine(ref, boolsplit::run_reference_search, options);
+      run_engine(fast, boolsplit::fast_engine(), options);
+      ASSERT_EQ(differences(ref, fast), "") << about;
+      reached += (ref.ierr == c.status) ? 1 : 0;
+    }
+    EXPECT_GT(reached, 0) << "status " << c.status << " never reached";
+  }
 }
 
 // Searches chosen for their ends: the step limit (status 1), a given
@@ -355,9 +402,17 @@ TEST(FastEngineFrame, WithoutItsWorkAreaTheSearchIsStillTheReference) {
   EXPECT_EQ(differences(ref, bare), "") << about;
 }
 
-TEST(FastEngineFrame, DolumRunsTheFastEngine) {
-  EXPECT_EQ(boolsplit::default_engine().run, &boolsplit::run_fast_search);
-  EXPECT_EQ(boolsplit::default_engine().work_bytes, &boolsplit::fast_search_work_bytes);
+// dolum_ itself, called as a host calls it, gives the reference engine's
+// outputs.
+TEST(FastEngineFrame, DolumGivesTheReferenceOutputs) {
+  for (uint32_t seed : {5u, 6u, 7u, 8u}) {
+    std::string about;
+    Search ref = random_search(first_seed() + 400000 + seed, about);
+    Search host = ref;
+    run_engine(ref, boolsplit::run_reference_search);
+    host.run_host();
+    EXPECT_EQ(differences(ref, host), "") << about;
+  }
 }
 
 }  // namespace

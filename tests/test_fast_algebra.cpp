@@ -136,17 +136,6 @@ TEST(DirectReduction, AtTheEdgesDecidesOnlyWhatReduceWouldFinish) {
     } else {
       EXPECT_EQ(direct.used(), cases[c].used()) << "case " << c << " touched";
     }
-    List quick = cases[c];
-    int32_t status = -3;
-    boolsplit::reduce_quickly(&quick.count, quick.sizes.data(), quick.members.data(),
-                              &quick.total, &status);
-    EXPECT_EQ(status, lit.status) << "case " << c;
-    if (status == 0) {
-      EXPECT_EQ(quick.used(), lit.list.used()) << "case " << c;
-    } else {  // the total is not written on a failure
-      quick.total = lit.list.total;
-      EXPECT_EQ(quick.used(), lit.list.used()) << "case " << c;
-    }
   }
   // 99 removals end with status 0, 100 with the pass limit.
   EXPECT_EQ(literal_reduce(copies(100, 5)).status, 0);
@@ -275,10 +264,12 @@ TEST(DirectExpansion, MatchesExpandOnRandomDefinitions) {
             &lit.list.count, lit.list.sizes.data(), lit.list.members.data(), &lit.list.total,
             &lit.status);
     List out;
+    static boolsplit::PassList pass_scratch;
     const bool ok = boolsplit::expand_direct(in.count, in.sizes.data(), in.members.data(),
                                              defs.counts.data(), defs.sizes.data(),
                                              defs.members.data(), map.data(), out.count,
-                                             out.sizes.data(), out.members.data(), out.total);
+                                             out.sizes.data(), out.members.data(), out.total,
+                                             pass_scratch);
     if (ok) {
       ++decided;
       ASSERT_EQ(lit.status, 0) << "case " << rep;

@@ -23,6 +23,9 @@
 
 namespace {
 
+// The rows split_slots gathers for a pass (large: kept out of the stack).
+boolsplit::SplitScratch split_scratch;
+
 using boolsplit::kLanes;
 
 template <class T>
@@ -104,8 +107,8 @@ struct Work {
 
 class BothKernels : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { boolsplit::request_baseline_kernels(GetParam()); }
-  void TearDown() override { boolsplit::request_baseline_kernels(false); }
+  // the baseline variant when the parameter says so, else the machine's best
+  boolsplit::KernelChoice kernels() const { return boolsplit::KernelChoice::automatic(GetParam()); }
 };
 
 TEST_P(BothKernels, GroupSumsMatchDtalooAndCrnch) {
@@ -136,12 +139,12 @@ TEST_P(BothKernels, GroupSumsMatchDtalooAndCrnch) {
       uint64_t* e = groups.data() + (2 * j) * std::max(bits.words, 1);
       uint64_t* t = e + std::max(bits.words, 1);
       const boolsplit::ScoredList ts = trans[j].scored();
-      ASSERT_TRUE(split_slots(bits, expr[j].scored(), &ts, lit[j], e, t));
+      ASSERT_TRUE(split_slots(bits, expr[j].scored(), &ts, lit[j], e, t, split_scratch));
       eg[j] = e;
       tg[j] = t;
     }
     boolsplit::SplitTally tally[kLanes];
-    tally_split_lanes(reg, eg, tg, tally);
+    tally_split_lanes(reg, eg, tg, tally, kernels());
 
     for (int j = 0; j < kLanes; ++j) {
       // dtaloo_'s group slots
@@ -221,12 +224,12 @@ TEST_P(BothKernels, LogRankWalkMatchesLogrnk) {
       lit[j] = static_cast<int32_t>(rng() & 1u);
       uint64_t* value_lit = groups.data() + 2 * j * words;
       uint64_t* value_other = value_lit + words;
-      ASSERT_TRUE(split_slots(bits, expr[j].scored(), nullptr, lit[j], value_lit, value_other));
+      ASSERT_TRUE(split_slots(bits, expr[j].scored(), nullptr, lit[j], value_lit, value_other, split_scratch));
       g1[j] = lit[j] == 1 ? value_lit : value_other;
       g0[j] = lit[j] == 1 ? value_other : value_lit;
     }
     boolsplit::LogRankResult result[kLanes];
-    logrank_lanes(walk, g1, g0, kLanes, result);
+    logrank_lanes(walk, g1, g0, kLanes, result, kernels());
     for (int j = 0; j < kLanes; ++j) {
       List& e = expr[j];
       int32_t one = 1, ng0 = -1, ng1 = -1, isort = 1;
@@ -257,12 +260,12 @@ TEST(SplitSlots, RefusesMembersWithoutBitsets) {
   for (int32_t member : {0, 3, -1}) {
     const int32_t sizes[] = {1};
     const int32_t members[] = {member};
-    EXPECT_FALSE(split_slots(bits, {members, sizes, 1}, nullptr, 1, &first, &second));
+    EXPECT_FALSE(split_slots(bits, {members, sizes, 1}, nullptr, 1, &first, &second, split_scratch));
     EXPECT_EQ(first, 7u);
   }
   const int32_t sizes[] = {1};
   const int32_t members[] = {2};
-  EXPECT_TRUE(split_slots(bits, {members, sizes, 1}, nullptr, 1, &first, &second));
+  EXPECT_TRUE(split_slots(bits, {members, sizes, 1}, nullptr, 1, &first, &second, split_scratch));
   EXPECT_EQ(first, 7u);  // all three slots satisfy x2 = 1
   EXPECT_EQ(second, 0u);
 }

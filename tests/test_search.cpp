@@ -262,30 +262,28 @@ void expand_failing_once(int32_t* a1, int32_t* a2, int32_t* a3, int32_t* a4, int
 
 struct EngineRun {
   Search s;
+  boolsplit::SearchOptions options;
   void run() {
     s.prepare_outputs();
-    boolsplit::dolum_with_engine(boolsplit::run_reference_search, s.x.data(), s.y.data(),
-                                 s.wt.data(), &s.n, &s.nv, &s.nwork, s.lst1.data(),
-                                 s.lst0.data(), s.hx.data(), s.hy.data(), &s.ichos, &s.pen,
-                                 &s.ierr, &s.ncand, &s.mxterm, s.mxsize.data(), &s.best,
-                                 s.hist.data(), &s.binw, &s.texp, &s.isurv);
+    boolsplit::search_with_engine(boolsplit::run_reference_search, options, nullptr, s.x.data(),
+                                  s.y.data(), s.wt.data(), &s.n, &s.nv, &s.nwork, s.lst1.data(),
+                                  s.lst0.data(), s.hx.data(), s.hy.data(), &s.ichos, &s.pen,
+                                  &s.ierr, &s.ncand, &s.mxterm, s.mxsize.data(), &s.best,
+                                  s.hist.data(), &s.binw, &s.texp, &s.isurv);
   }
 };
 
-class FailingBlocks : public ::testing::Test {
- protected:
-  void TearDown() override { boolsplit::reference_blocks() = {trans_, expand_}; }
-};
+using FailingBlocks = ::testing::Test;
 
 TEST_F(FailingBlocks, AFailedTranspositionSkipsThatPassAndTheSearchGoesOn) {
-  EngineRun plain{two_term_planted_search(200, 5, 21, 2.0f, 0.0f)};
+  EngineRun plain{two_term_planted_search(200, 5, 21, 2.0f, 0.0f), {}};
   plain.run();
   ASSERT_EQ(plain.s.ierr, 0);
 
-  EngineRun failing{two_term_planted_search(200, 5, 21, 2.0f, 0.0f)};
+  EngineRun failing{two_term_planted_search(200, 5, 21, 2.0f, 0.0f), {}};
   g_calls = 0;
   g_fail_at = 30;  // a pass of a two-term candidate in step 1
-  boolsplit::reference_blocks().trans = trans_failing_once;
+  failing.options.trans_stand_in = trans_failing_once;
   failing.run();
   EXPECT_EQ(failing.s.ierr, 3);
   EXPECT_EQ(failing.s.ncand, plain.s.ncand - 1);
@@ -293,14 +291,14 @@ TEST_F(FailingBlocks, AFailedTranspositionSkipsThatPassAndTheSearchGoesOn) {
 }
 
 TEST_F(FailingBlocks, AFailedExpansionIsRecordedAndScoredAsReturned) {
-  EngineRun plain{two_term_planted_search(200, 5, 22, 2.0f, 0.0f)};
+  EngineRun plain{two_term_planted_search(200, 5, 22, 2.0f, 0.0f), {}};
   plain.run();
   ASSERT_EQ(plain.s.ierr, 0);
 
-  EngineRun failing{two_term_planted_search(200, 5, 22, 2.0f, 0.0f)};
+  EngineRun failing{two_term_planted_search(200, 5, 22, 2.0f, 0.0f), {}};
   g_calls = 0;
   g_fail_at = 3;
-  boolsplit::reference_blocks().expand = expand_failing_once;
+  failing.options.expand_stand_in = expand_failing_once;
   failing.run();
   EXPECT_EQ(failing.s.ierr, 4);
   EXPECT_EQ(failing.s.ncand, plain.s.ncand);
@@ -308,10 +306,10 @@ TEST_F(FailingBlocks, AFailedExpansionIsRecordedAndScoredAsReturned) {
 }
 
 TEST_F(FailingBlocks, TheStepLimitReplacesAnEarlierFailure) {
-  EngineRun run{growing_or_search()};
+  EngineRun run{growing_or_search(), {}};
   g_calls = 0;
   g_fail_at = 5;
-  boolsplit::reference_blocks().expand = expand_failing_once;
+  run.options.expand_stand_in = expand_failing_once;
   run.run();
   EXPECT_EQ(run.s.ierr, 1);
 }
@@ -376,7 +374,7 @@ TEST(Search, NoObservationsOrNoPredictorsStillComplete) {
 // of a size; equal penalised scores move the running best to the later one.
 TEST(SearchBookkeeping, TiesKeepTheFirstPerSizeAndTheLastRunningBest) {
   using namespace boolsplit;
-  SearchState& st = search_state();
+  static SearchState st;
   Search s;
   s.resize(1, 2);
   s.pen = 0.0f;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver/small_routines.h"
-#include "driver/used_flags.h"
+#include "algebra/identity.h"
 #include "support/host_library.h"
 
 namespace {
@@ -183,18 +183,21 @@ TEST(Same2, EveryCallStartsFromClearFlags) {
 }
 
 TEST(Same2, RefusedRangeLeavesTheFlagsAlone) {
-  std::fill(boolsplit::used_flags, boolsplit::used_flags + 10000, kFill);
+  static boolsplit::UsedFlags used;
+  std::fill(used.mark, used.mark + 10000, kFill);
   std::vector<int32_t> a = {1};
   std::vector<int32_t> b(10001, 1);
+  EXPECT_FALSE(boolsplit::multiset_found(used, a.data(), 1, 1, b.data(), 9999, 10001));
+  EXPECT_TRUE(std::all_of(used.mark, used.mark + 10000, [](int32_t f) { return f == kFill; }));
+  EXPECT_TRUE(boolsplit::multiset_found(used, a.data(), 1, 1, b.data(), 9999, 10000));
+  EXPECT_EQ(used.mark[9997], kFill);
+  EXPECT_EQ(used.mark[9998], 1);
+  EXPECT_EQ(used.mark[9999], 0);
+  // the exported routine gives the same answers
   int32_t a1 = 1, a2 = 1, b1 = 9999, b2 = 10001;
   EXPECT_EQ(same2_(a.data(), &a1, &a2, b.data(), &b1, &b2), 0);
-  EXPECT_TRUE(std::all_of(boolsplit::used_flags, boolsplit::used_flags + 10000,
-                          [](int32_t f) { return f == kFill; }));
   b2 = 10000;
   EXPECT_EQ(same2_(a.data(), &a1, &a2, b.data(), &b1, &b2), 1);
-  EXPECT_EQ(boolsplit::used_flags[9997], kFill);
-  EXPECT_EQ(boolsplit::used_flags[9998], 1);
-  EXPECT_EQ(boolsplit::used_flags[9999], 0);
 }
 
 // ---- hull_ ------------------------------------------------------------------

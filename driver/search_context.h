@@ -1,0 +1,72 @@
+// The context of one search: every table it uses, so that searches (and
+// the threads of one search) run side by side without sharing anything but
+// what they only read. The classic dolum_ runs on one context allocated at
+// its entry; the exported building blocks keep their shared blocks.
+#pragma once
+
+#include <cstdint>
+
+#include "algebra/algebra_scratch.h"
+#include "algebra/identity.h"
+#include "core/capacity.h"
+#include "core/term_list.h"
+#include "driver/search_frame.h"
+#include "driver/search_state.h"
+#include "enumerate/derived_term_sets.h"
+#include "enumerate/term_set_walk.h"
+#include "scoring/batch_scorer.h"
+
+namespace boolsplit {
+
+// trans_'s and expand_'s argument lists.
+using TransposeRoutine = void (*)(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
+                                  int32_t*, int32_t*, int32_t*);
+using ExpandRoutine = void (*)(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
+                               int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
+                               int32_t*, int32_t*, int32_t*);
+
+// Switches that change how a search computes, never what it returns
+// (tests set them to reach every path); the stand-ins replace the term
+// algebra of both engines, so a test can make it fail.
+struct SearchOptions {
+  bool baseline_kernels = false;      // the baseline vector kernels even where AVX2 runs
+  int32_t literal_scoring_every = 0;  // every n-th pass by the literal routine (0: none)
+  TransposeRoutine trans_stand_in = nullptr;
+  ExpandRoutine expand_stand_in = nullptr;
+};
+
+// A pass whose score is still to come (the fast engine's batch).
+struct WaitingPass {
+  int32_t lit = 0;
+  int32_t size = 0;
+  bool single_variable = false;
+  TermList expr;  // shifted numbering, expanded
+  TermList trans;
+};
+
+// What one thread of a search works in.
+struct SearchWorker {
+  AlgebraArrays algebra;
+  TermSetWalk walk;          // the reduced walk of step 1
+  DerivedTermSets derived;   // the candidates of later steps
+  int32_t candidate[kMaxMembers];  // plain numbering, as the enumerator writes it
+  int32_t shifted[kMaxMembers];    // the same + 1
+  TermList raw_trans;              // the transposition, shifted
+  TermList expr;                   // the lists of a pass scored at once
+  TermList trans;
+  WaitingPass waiting[kLanes];
+  PassBatch batch;
+  LiteralScratch literal;
+};
+
+struct SearchContext {
+  SearchOptions options;
+  SearchState state;
+  UsedFlags used;
+  ScoringInput input;   // the data as the scoring routines take it
+  ScoringData scoring;  // its bitsets (fast engine)
+  int32_t* map = nullptr;  // the derived-variable map (a per-call array)
+  SearchWorker worker;
+};
+
+}  // namespace boolsplit
