@@ -1,15 +1,17 @@
 # The two commands of the README:
 #   make demo   builds the command-line tool and runs a search on bundled data
 #   make test   builds the library and every test, and runs them all (also
-#               under AddressSanitizer and UndefinedBehaviorSanitizer)
+#               under AddressSanitizer and UndefinedBehaviorSanitizer, and
+#               the threaded tests under ThreadSanitizer)
 # Also: make bench (benchmarks), make fuzz (libFuzzer harnesses), make clean.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 BUILD := build
 ASAN_BUILD := build-asan
+TSAN_BUILD := build-tsan
 
-.PHONY: all deps configure build cli test test-plain test-asan demo bench fuzz clean
+.PHONY: all deps configure build cli test test-plain test-asan test-tsan demo bench fuzz clean
 
 all: build
 
@@ -33,7 +35,13 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-test: test-plain test-asan
+# The tests that run searches on several threads, under ThreadSanitizer.
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOOLSPLIT_WERROR=ON -DBOOLSPLIT_TSAN=ON -DBOOLSPLIT_CLI=OFF >/dev/null
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_concurrent_searches
+	ctest --test-dir $(TSAN_BUILD) --output-on-failure -R 'concurrent' -j $(JOBS)
+
+test: test-plain test-asan test-tsan
 
 demo: cli
 	@echo; echo '$$ boolsplit search examples/planted.csv --response sbp'
@@ -42,7 +50,7 @@ demo: cli
 	@$(BUILD)/cli/boolsplit search examples/pbc.csv --time time --event died --balance 1
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-bench build-fuzz
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBOOLSPLIT_BENCH=ON -DBOOLSPLIT_TESTS=OFF >/dev/null

@@ -8,11 +8,21 @@
  * arrays are counted from 1 in the descriptions below. Integers are 32-bit
  * signed, responses, times and scores 32-bit floats, tallies 64-bit floats.
  *
- * One search at a time per process: the shared blocks below and the
- * library's static work tables are single instances, so no two calls of
- * dolum_ (or of the routines that use the shared blocks) may overlap.
- * The library starts no threads, reads and writes no files and prints
- * nothing.
+ * Numbering of variables. Predictors are numbered 1 to nv (plain
+ * numbering); from the second step of a search one more variable exists,
+ * the derived variable nv + 1, which stands for the best expression of the
+ * step before. The enumerator (parti_), the scoring routines (dtaloo_,
+ * crnch_, logrnk_) and the output lists (lst1, lst0) use plain numbers.
+ * The term algebra (trans_, expand_) and the search's own tables use
+ * shifted numbers, one higher: predictors 2 to nv + 1, the derived
+ * variable nv + 2; expand_'s map is indexed by shifted number, and
+ * outtoa_ turns a shifted list into the plain output form.
+ *
+ * The shared blocks below are single instances, so no two calls of the
+ * routines that use them (dolum_ writes dims_; parti_, reduce_, trans_,
+ * expand_, idpart_ and same2_ work in them) may overlap. dolum_ keeps the
+ * rest of a search's tables in a context of its own. The library starts
+ * no threads in dolum_, reads and writes no files and prints nothing.
  *
  * Status codes of dolum_ (argument ierr):
  *   0  converged: two successive steps gave the same best expression

@@ -4,7 +4,7 @@
 # fuzzer runtime are installed, and not in the sanitizer build: the
 # harnesses carry AddressSanitizer and UndefinedBehaviorSanitizer
 # themselves. `make fuzz` runs the same harnesses for longer.
-if(NOT BOOLSPLIT_SANITIZE)
+if(NOT BOOLSPLIT_SANITIZE AND NOT BOOLSPLIT_TSAN)
   find_program(BOOLSPLIT_FUZZ_CXX NAMES clang++-14 clang++)
   if(BOOLSPLIT_FUZZ_CXX AND NOT DEFINED BOOLSPLIT_FUZZ_RUNTIME)
     set(probe_dir ${CMAKE_CURRENT_BINARY_DIR}/fuzz_probe)

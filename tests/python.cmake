@@ -4,7 +4,7 @@
 # only in unsanitized builds. Debian's python3-numpy is installed for
 # /usr/bin/python3, so that interpreter is preferred; numpy and pandas tests
 # skip themselves when those packages are absent.
-if(NOT BOOLSPLIT_SANITIZE)
+if(NOT BOOLSPLIT_SANITIZE AND NOT BOOLSPLIT_TSAN)
   if(EXISTS /usr/bin/python3)
     set(BOOLSPLIT_PYTHON /usr/bin/python3)
   else()

@@ -2,7 +2,7 @@
 # the library, so it runs in the plain build only; without R it reports
 # that it was skipped and passes. The command-line tool, when built, is
 # compared with the package's results.
-if(NOT BOOLSPLIT_SANITIZE)
+if(NOT BOOLSPLIT_SANITIZE AND NOT BOOLSPLIT_TSAN)
   set(BOOLSPLIT_R_CLI "")
   if(TARGET boolsplit_cli)
     set(BOOLSPLIT_R_CLI $<TARGET_FILE:boolsplit_cli>)
