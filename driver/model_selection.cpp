@@ -122,6 +122,7 @@ static void bin_single_variables(const SearchState& st, const SearchArgs& args,
 void select_model(SearchState& st, const SearchArgs& args, PerCallArrays& arrays) {
   int32_t hull_sizes[kMaxModel];
   const int32_t nhull = hull_of_size_bests(st, args, hull_sizes);
+  st.nhull = nhull;
   const int32_t chosen = penalised_choice(st, args, hull_sizes, nhull);
   if (chosen >= 1) {
     *args.ichos = chosen;

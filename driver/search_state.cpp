@@ -34,6 +34,9 @@ void begin_search(SearchState& st, const SearchArgs& args) {
   st.nsingle = 0;
   st.nlogrank = 0;
   st.candidates = 0;
+  std::fill(st.step_candidates, st.step_candidates + kMaxSteps, int64_t{0});
+  std::fill(st.hist64, st.hist64 + kHistLen, int64_t{0});
+  st.nhull = 0;
 }
 
 int32_t histogram_bin(double value, float binw) {
@@ -45,39 +48,55 @@ int32_t histogram_bin(double value, float binw) {
 }
 
 // Counts stop at the largest 32-bit value instead of wrapping.
-static void count_one(int32_t& counter) {
+void count_one(int32_t& counter) {
   if (counter < kInt32Max) counter += 1;
 }
 
-static void add_to_histogram(int32_t* hist, int32_t size, double value, float binw) {
-  if (size < 1 || size > kMaxModel) return;
-  count_one(hist[histogram_bin(value, binw) - 1 + kHistBins * (size - 1)]);
+
+bool record_size_best(SearchState& st, const ScoredPass& pass) {
+  const int32_t s = pass.size;
+  if (s < 1 || !(pass.value > double{st.size_score[s]})) return false;
+  st.size_score[s] = static_cast<float>(pass.value);
+  st.size_lit[s] = pass.lit;
+  assign_list(st.size_expr[s], *pass.expr);
+  assign_list(st.size_trans[s], *pass.trans);
+  st.maxsize = std::max(st.maxsize, s);
+  return true;
+}
+
+void count_pass(SearchState& st, const SearchArgs& args, PerCallArrays& arrays,
+                const ScoredPass& pass) {
+  count_one(*args.ncand);
+  st.candidates += 1;
+  st.step_candidates[st.step - 1] += 1;
+  if (pass.single_variable) {
+    if (st.nsingle < args.nv) arrays.single_scores[st.nsingle++] = static_cast<float>(pass.value);
+  } else if (pass.size >= 1 && pass.size <= kMaxModel) {
+    const int32_t at = histogram_bin(pass.value, *args.binw) - 1 + kHistBins * (pass.size - 1);
+    count_one(args.hist[at]);
+    st.hist64[at] += 1;
+  }
+}
+
+double penalised_value(const SearchState& st, const ScoredPass& pass) {
+  return pass.value - static_cast<double>(pass.size) * double{st.working_pen};
+}
+
+bool record_running_best(SearchState& st, const SearchArgs& args, const ScoredPass& pass) {
+  const double penalised = penalised_value(st, pass);
+  if (!(penalised >= double{*args.best})) return false;
+  *args.best = static_cast<float>(penalised);
+  st.running.lit = pass.lit;
+  assign_list(st.running.expr, *pass.expr);
+  assign_list(st.running.trans, *pass.trans);
+  return true;
 }
 
 void record_pass(SearchState& st, const SearchArgs& args, PerCallArrays& arrays,
                  const ScoredPass& pass) {
-  const int32_t s = pass.size;
-  if (s >= 1 && pass.value > double{st.size_score[s]}) {
-    st.size_score[s] = static_cast<float>(pass.value);
-    st.size_lit[s] = pass.lit;
-    assign_list(st.size_expr[s], *pass.expr);
-    assign_list(st.size_trans[s], *pass.trans);
-    st.maxsize = std::max(st.maxsize, s);
-  }
-  count_one(*args.ncand);
-  st.candidates += 1;
-  if (pass.single_variable) {
-    if (st.nsingle < args.nv) arrays.single_scores[st.nsingle++] = static_cast<float>(pass.value);
-  } else {
-    add_to_histogram(args.hist, s, pass.value, *args.binw);
-  }
-  const double penalised = pass.value - static_cast<double>(s) * double{st.working_pen};
-  if (penalised >= double{*args.best}) {
-    *args.best = static_cast<float>(penalised);
-    st.running.lit = pass.lit;
-    assign_list(st.running.expr, *pass.expr);
-    assign_list(st.running.trans, *pass.trans);
-  }
+  record_size_best(st, pass);
+  count_pass(st, args, arrays, pass);
+  record_running_best(st, args, pass);
 }
 
 bool calibrate(SearchState& st, const SearchArgs& args) {

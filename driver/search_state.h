@@ -48,6 +48,9 @@ struct SearchState {
   int32_t nsingle = 0;
   int32_t nlogrank = 0;
   int64_t candidates = 0;  // passes scored, not capped like ncand
+  int64_t step_candidates[kMaxSteps];  // passes scored in each step
+  int64_t hist64[kHistLen];            // the histogram, not capped like hist
+  int32_t nhull = 0;                   // hull points of the selection
 };
 
 // Outcome of one scored pass: what it names (expanded, shifted numbering)
@@ -62,9 +65,23 @@ struct ScoredPass {
 };
 
 void begin_search(SearchState& st, const SearchArgs& args);
-// Per-size best, ncand, histogram or single-variable list, running best.
+// Per-size best, ncand, histogram or single-variable list, running best:
+// the three parts below, in this order.
 void record_pass(SearchState& st, const SearchArgs& args, PerCallArrays& arrays,
                  const ScoredPass& pass);
+// A higher score than the best of its size (the first of equal scores
+// stays). True when the pass took the place.
+bool record_size_best(SearchState& st, const ScoredPass& pass);
+// ncand and the step's count; the single-variable list (step 1, shape
+// (1)) or the histogram.
+void count_pass(SearchState& st, const SearchArgs& args, PerCallArrays& arrays,
+                const ScoredPass& pass);
+// A penalised score at least the best so far (the later of equal ones
+// wins). True when the pass took the place.
+bool record_running_best(SearchState& st, const SearchArgs& args, const ScoredPass& pass);
+double penalised_value(const SearchState& st, const ScoredPass& pass);
+// Adds 1 unless the counter is at the largest 32-bit value.
+void count_one(int32_t& counter);
 // After the single variables of step 1: bin width and penalty. False when
 // the given penalty is too large (status 2 has been set).
 bool calibrate(SearchState& st, const SearchArgs& args);
