@@ -33,6 +33,14 @@ struct SearchOptions {
   int32_t literal_scoring_every = 0;  // every n-th pass by the literal routine (0: none)
   TransposeRoutine trans_stand_in = nullptr;
   ExpandRoutine expand_stand_in = nullptr;
+
+  // The parallel engine: its threads (0: one per core), a progress call
+  // on the calling thread (a nonzero return stops the search) and a flag
+  // another thread may set to stop it.
+  int32_t threads = 1;
+  int32_t (*progress)(void* user, int32_t step, int64_t done, int64_t planned) = nullptr;
+  void* progress_user = nullptr;
+  const int32_t* cancel = nullptr;
 };
 
 // A pass whose score is still to come (the fast engine's batch).

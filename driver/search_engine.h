@@ -38,6 +38,13 @@ void run_fast_search(SearchContext& ctx, const SearchArgs& args, PerCallArrays& 
 int64_t fast_search_work_bytes(const SearchArgs& args);
 SearchEngine fast_engine();
 
+// The parallel engine: the fast engine's passes on options.threads threads
+// (0: one per core), with the same outputs bit for bit for any number of
+// threads; progress calls and cancellation as the options say (a cancelled
+// search ends with state.stopped and no selection).
+void run_parallel_search(SearchContext& ctx, const SearchArgs& args, PerCallArrays& arrays);
+SearchEngine parallel_engine();
+
 // One whole search with dolum_'s 21 arguments on a context of its own,
 // allocated here (status 6 when that fails) and released at the single
 // exit. stride_block: where to publish the row stride (dolum_ passes

@@ -24,7 +24,8 @@ inline void reachable_sizes(const SearchArgs& a, int32_t nvars, int32_t* sizes) 
   for (int32_t i = 0; i < a.mxterm; ++i) sizes[i] = std::min(a.mxsize[i], largest);
 }
 
-// Every shape of one step; false when the calibration ended the search.
+// Every shape of one step; false when the calibration ended the search or
+// it was cancelled (st.stopped).
 template <class Engine>
 bool walk_step(SearchState& st, const SearchArgs& a, int32_t nvars, Engine& engine) {
   int32_t k = 1;
@@ -34,12 +35,14 @@ bool walk_step(SearchState& st, const SearchArgs& a, int32_t nvars, Engine& engi
   if (a.mxterm >= 2) reachable_sizes(a, nvars, sizes);
   for (;;) {
     engine.walk_shape(nvars, k, shape);
+    if (st.stopped) return false;
     if (st.step == 1 && k == 1 && !calibrate(st, a)) return false;
     if (!advance_shape(k, a.mxterm, shape, sizes, limits)) return true;
   }
 }
 
-// The whole search, then the selection (none after status 2).
+// The whole search, then the selection (none after status 2 or a
+// cancellation).
 template <class Engine>
 void walk_search(SearchState& st, UsedFlags& used, const SearchArgs& a, PerCallArrays& pc,
                  Engine& engine) {
