@@ -11,6 +11,7 @@
 #include "driver/argument_check.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/capacity.h"
 
@@ -46,6 +47,47 @@ static bool counts_fit(int32_t nv, int32_t mxterm, const int32_t* mxsize) {
     if (size_times_binomial(N, s) > kInt32Max) return false;
   }
   return true;
+}
+
+// The most predictors whose counts fit for these term sizes.
+static int64_t most_predictors(int32_t mxterm, const int32_t* mxsize) {
+  int64_t lo = 0, hi = kInt32Max - kRowPad;  // counts_fit(lo) holds
+  while (lo < hi) {
+    const int64_t mid = lo + (hi - lo + 1) / 2;
+    if (counts_fit(static_cast<int32_t>(mid), mxterm, mxsize)) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return lo;
+}
+
+std::string argument_problem(int32_t n, int32_t nv, const int32_t* nwork, int32_t mxterm,
+                             const int32_t* mxsize) {
+  if (mxterm > kMaxShape) {
+    return "at most " + std::to_string(kMaxShape) + " terms in a candidate, not " +
+           std::to_string(mxterm);
+  }
+  if (!shape_limits_ok(mxterm, mxsize)) {
+    return "the largest term sizes must be at least 1 and must not increase from one term to "
+           "the next";
+  }
+  if (n < 0 || nv < 0) return "the numbers of observations and predictors must not be negative";
+  if (int64_t{nv} + kRowPad > kInt32Max) return "too many predictors";
+  if (nwork != nullptr && n >= 1 && nv >= 1) {
+    const int64_t need = (int64_t{n} - 1) * (int64_t{nv} + kRowPad) + nv;
+    if (int64_t{*nwork} < need) {
+      return "nwork must be at least (n - 1)(nv + 10) + nv = " + std::to_string(need);
+    }
+  }
+  if (!counts_fit(nv, mxterm, mxsize)) {
+    const int32_t first = mxterm >= 2 ? mxsize[0] : 1;
+    return "at most " + std::to_string(most_predictors(mxterm, mxsize)) +
+           " predictors with a first term size of " + std::to_string(first) + ", not " +
+           std::to_string(nv);
+  }
+  return "";
 }
 
 bool search_arguments_ok(int32_t n, int32_t nv, int32_t nwork, int32_t mxterm,

@@ -53,6 +53,15 @@ ScoringInput scoring_input(const SearchArgs& a, const PerCallArrays& arrays) {
 
 }  // namespace
 
+void run_on_frame(SearchEngine engine, SearchContext& ctx, const SearchArgs& args,
+                  PerCallArrays& arrays) {
+  *args.ierr = 0;
+  initialise_outputs(args);
+  ctx.input = scoring_input(args, arrays);
+  ctx.map = arrays.map;
+  engine.run(ctx, args, arrays);
+}
+
 void search_with_engine(SearchEngine engine, const SearchOptions& options,
                         int32_t* stride_block, int32_t* x, float* y, int32_t* wt, int32_t* n,
                         int32_t* nv, int32_t* nwork, int32_t* lst1, int32_t* lst0, float* hx,
@@ -73,15 +82,11 @@ void search_with_engine(SearchEngine engine, const SearchOptions& options,
     *ierr = 6;
     return;
   }
-  *ierr = 0;
   if (stride_block != nullptr) *stride_block = args.nv + kRowPad;
   copy_to_row_form(args.x, args.n, args.nv, arrays.rowform);
   if (args.survival) copy_event_column(args.x, args.n, args.nv, arrays.events);
-  initialise_outputs(args);
   ctx->options = options;
-  ctx->input = scoring_input(args, arrays);
-  ctx->map = arrays.map;
-  engine.run(*ctx, args, arrays);
+  run_on_frame(engine, *ctx, args, arrays);
   arrays.release();
 }
 

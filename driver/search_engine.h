@@ -45,6 +45,12 @@ SearchEngine fast_engine();
 void run_parallel_search(SearchContext& ctx, const SearchArgs& args, PerCallArrays& arrays);
 SearchEngine parallel_engine();
 
+// The search on a frame whose per-call arrays hold the data (row form,
+// events): status 0, the outputs of the start of a search, the context's
+// view of the data, then the engine.
+void run_on_frame(SearchEngine engine, SearchContext& ctx, const SearchArgs& args,
+                  PerCallArrays& arrays);
+
 // One whole search with dolum_'s 21 arguments on a context of its own,
 // allocated here (status 6 when that fails) and released at the single
 // exit. stride_block: where to publish the row stride (dolum_ passes

@@ -1,0 +1,125 @@
+/*
+ * boolsplit: the re-entrant search.
+ *
+ * The search of dolum_ (include/boolsplit.h) on the data as a host holds
+ * them, on every core, with every output bit for bit that of dolum_ for
+ * any number of threads, and more results besides: the best expression of
+ * every model size, 64-bit counts, the candidates of each step, progress
+ * and cancellation. Searches may run at the same time in one process,
+ * each on its own data and result; the library keeps no state between
+ * calls. Every symbol is prefixed boolsplit_; the classic routines stay as
+ * they are.
+ *
+ * Statuses (the return value of boolsplit_search and the summary's
+ * status) are dolum_'s 0 to 6 and:
+ *   7  the search was cancelled (by the progress callback or the cancel
+ *      flag); no results.
+ * Status 5 has a message naming the check that failed and its limit
+ * (boolsplit_result_message).
+ */
+#ifndef BOOLSPLIT_SEARCH_H
+#define BOOLSPLIT_SEARCH_H
+
+#include <stdint.h>
+
+#include "boolsplit.h"
+
+#define BOOLSPLIT_STATUS_CANCELLED 7
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The data. x: n x nv column-major, each value 0, 1 or -1 (missing).
+ * y: n responses (regression) or survival times. event: n event
+ * indicators, 1 for an event (survival only; NULL in regression).
+ * weights: n integer weights (0 leaves a row out), or NULL for all 1.
+ * The library only reads them, and only during boolsplit_search. */
+typedef struct boolsplit_data {
+  int32_t n;
+  int32_t nv;
+  const int8_t *x;
+  const float *y;
+  const int8_t *event;
+  const int32_t *weights;
+} boolsplit_data;
+
+/* Progress, called on the thread that called boolsplit_search, at most
+ * about ten times a second: the step (1..11), the candidates of the step
+ * scored so far and in all. A nonzero return cancels the search. */
+typedef int32_t (*boolsplit_progress_fn)(void *user, int32_t step, int64_t done,
+                                         int64_t planned);
+
+typedef struct boolsplit_options {
+  int32_t survival;       /* 0: sum of squares; 1: log-rank (isurv) */
+  int32_t max_terms;      /* mxterm, 1..10 */
+  int32_t max_sizes[BOOLSPLIT_MAX_SHAPE]; /* mxsize, max_terms entries used */
+  float penalty;          /* pen; negative: 0.03 x the best single score */
+  float balance;          /* texp, exponent of the (p(1-p))^t weight */
+  int32_t threads;        /* threads; 0: one per core */
+  boolsplit_progress_fn progress; /* or NULL */
+  void *progress_user;
+  const int32_t *cancel;  /* or NULL; another thread sets it nonzero to stop */
+} boolsplit_options;
+
+/* Regression, 2 terms of sizes (3, 1), automatic penalty, no balance
+ * weight, every core, no progress, no cancel flag. */
+BOOLSPLIT_API void boolsplit_options_default(boolsplit_options *options);
+
+typedef struct boolsplit_result boolsplit_result;
+
+/* One whole search. *result receives a result (free it with
+ * boolsplit_result_free) unless result is NULL or memory runs out (status
+ * 6, *result NULL). Returns the status. */
+BOOLSPLIT_API int32_t boolsplit_search(const boolsplit_data *data,
+                                       const boolsplit_options *options,
+                                       boolsplit_result **result);
+
+BOOLSPLIT_API void boolsplit_result_free(boolsplit_result *result);
+
+typedef struct boolsplit_summary {
+  int32_t status;
+  int32_t chosen_size;   /* ichos; 0 when no hull point has a penalised score above 0 */
+  float penalty;         /* pen as dolum_ returns it */
+  float best;            /* best penalised score */
+  float bin_width;       /* binw */
+  int64_t candidates;    /* passes scored (ncand, not capped) */
+  int32_t candidates32;  /* ncand as dolum_ returns it (capped at 2147483647) */
+  int32_t steps;         /* steps run */
+  int64_t step_candidates[BOOLSPLIT_MAX_STEPS];
+  int32_t hull_points;
+  float hull_size[BOOLSPLIT_MAX_MODEL];  /* hx */
+  float hull_score[BOOLSPLIT_MAX_MODEL]; /* hy */
+} boolsplit_summary;
+
+/* The scalars of a result; 0 when result or summary is NULL, else 1. */
+BOOLSPLIT_API int32_t boolsplit_result_summary(const boolsplit_result *result,
+                                               boolsplit_summary *summary);
+
+/* The histogram, BOOLSPLIT_HIST_LEN counts laid out as dolum_'s hist but
+ * not capped; dolum_'s 32-bit form into hist32 when it is not NULL. 0 when
+ * result or counts is NULL, else 1. */
+BOOLSPLIT_API int32_t boolsplit_result_histogram(const boolsplit_result *result,
+                                                 int64_t *counts, int32_t *hist32);
+
+/* A model as two output lists (BOOLSPLIT_LIST_LEN each; lst1 the form
+ * whose literals test 1, as dolum_'s lst1 and lst0) and its score. size 0:
+ * the chosen model, exactly dolum_'s lst1 and lst0 (score: the best
+ * penalised score); size 1..20: the best expression of that model size
+ * and its score. Returns 1 when written, 0 when there is no such model
+ * (nothing written). */
+BOOLSPLIT_API int32_t boolsplit_result_model(const boolsplit_result *result, int32_t size,
+                                             int32_t *lst1, int32_t *lst0, float *score);
+
+/* Why a search was refused or stopped, in words ("" when it completed);
+ * never NULL; owned by the result. */
+BOOLSPLIT_API const char *boolsplit_result_message(const boolsplit_result *result);
+
+/* The number of threads `threads = 0` stands for. */
+BOOLSPLIT_API int32_t boolsplit_hardware_threads(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* BOOLSPLIT_SEARCH_H */

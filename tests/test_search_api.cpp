@@ -1,0 +1,292 @@
+// The re-entrant search through the shared library, as a host calls it:
+// the outputs of dolum_ bit for bit at every thread count on random data
+// of both modes, the best model of every size, statuses and messages for
+// refused arguments, cancellation, and searches from several host threads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "boolsplit_search.h"
+#include "support/random_searches.h"
+
+namespace {
+
+using boolsplit_test::differences;
+using boolsplit_test::HostLibrary;
+using boolsplit_test::random_search;
+using boolsplit_test::Search;
+
+struct Api {
+  decltype(&boolsplit_options_default) options_default;
+  decltype(&boolsplit_search) search;
+  decltype(&boolsplit_result_free) free;
+  decltype(&boolsplit_result_summary) summary;
+  decltype(&boolsplit_result_histogram) histogram;
+  decltype(&boolsplit_result_model) model;
+  decltype(&boolsplit_result_message) message;
+  decltype(&boolsplit_hardware_threads) hardware_threads;
+
+  static const Api& get() {
+    static const Api api = [] {
+      const HostLibrary& lib = HostLibrary::instance();
+      Api a;
+      a.options_default = lib.routine<decltype(boolsplit_options_default)>("boolsplit_options_default");
+      a.search = lib.routine<decltype(boolsplit_search)>("boolsplit_search");
+      a.free = lib.routine<decltype(boolsplit_result_free)>("boolsplit_result_free");
+      a.summary = lib.routine<decltype(boolsplit_result_summary)>("boolsplit_result_summary");
+      a.histogram = lib.routine<decltype(boolsplit_result_histogram)>("boolsplit_result_histogram");
+      a.model = lib.routine<decltype(boolsplit_result_model)>("boolsplit_result_model");
+      a.message = lib.routine<decltype(boolsplit_result_message)>("boolsplit_result_message");
+      a.hardware_threads = lib.routine<decltype(boolsplit_hardware_threads)>("boolsplit_hardware_threads");
+      return a;
+    }();
+    return api;
+  }
+};
+
+// A host's copy of a search's data in the compact form.
+struct CompactData {
+  std::vector<int8_t> x, event;
+  boolsplit_data data{};
+
+  explicit CompactData(const Search& s) {
+    x.assign(s.x.begin(), s.x.begin() + static_cast<long>(s.n) * s.nv);
+    if (s.isurv != 0) event.assign(s.x.begin() + static_cast<long>(s.n) * s.nv, s.x.end());
+    data.n = s.n;
+    data.nv = s.nv;
+    data.x = x.data();
+    data.y = s.y.data();
+    data.event = s.isurv != 0 ? event.data() : nullptr;
+    data.weights = s.wt.data();
+  }
+};
+
+boolsplit_options options_of(const Search& s, int32_t threads) {
+  boolsplit_options o;
+  Api::get().options_default(&o);
+  o.survival = s.isurv;
+  o.max_terms = s.mxterm;
+  for (int32_t i = 0; i < s.mxterm; ++i) o.max_sizes[i] = s.mxsize[i];
+  o.penalty = s.pen;
+  o.balance = s.texp;
+  o.threads = threads;
+  return o;
+}
+
+// The search through the new interface, its outputs written into a Search
+// as dolum_ writes them.
+Search run_api(const Search& in, int32_t threads) {
+  const Api& api = Api::get();
+  Search out = in;
+  out.prepare_outputs();
+  CompactData d(in);
+  const boolsplit_options o = options_of(in, threads);
+  boolsplit_result* r = nullptr;
+  const int32_t status = api.search(&d.data, &o, &r);
+  EXPECT_NE(r, nullptr);
+  boolsplit_summary s;
+  EXPECT_EQ(api.summary(r, &s), 1);
+  EXPECT_EQ(s.status, status);
+  out.ierr = status;
+  if (status <= 4) {
+    out.ncand = s.candidates32;
+    out.best = s.best;
+    out.binw = s.bin_width;
+    std::vector<int64_t> counts(BOOLSPLIT_HIST_LEN);
+    api.histogram(r, counts.data(), out.hist.data());
+    int64_t total = 0;
+    for (int64_t c : counts) total += c;
+    // every pass counted once, the singles of step 1 included
+    if (status != 2) {
+      EXPECT_GE(total, s.candidates);
+    }
+  }
+  if (status == 0 || status == 1 || status == 3 || status == 4) {
+    out.pen = s.penalty;
+    if (s.chosen_size > 0) out.ichos = s.chosen_size;
+    std::copy(s.hull_size, s.hull_size + s.hull_points, out.hx.begin());
+    std::copy(s.hull_score, s.hull_score + s.hull_points, out.hy.begin());
+    std::vector<int32_t> l1(BOOLSPLIT_LIST_LEN), l0(BOOLSPLIT_LIST_LEN);
+    float score = 0.0f;
+    EXPECT_EQ(api.model(r, 0, l1.data(), l0.data(), &score), 1);
+    out.lst1 = l1;
+    out.lst0 = l0;
+  }
+  api.free(r);
+  return out;
+}
+
+// Lists compared up to where dolum_ wrote them.
+void trim_lists(Search& host, Search& api) {
+  for (auto [h, a] : {std::pair{&host.lst1, &api.lst1}, std::pair{&host.lst0, &api.lst0}}) {
+    for (size_t i = 0; i < h->size(); ++i) {
+      if ((*h)[i] == boolsplit_test::kFillInt) (*a)[i] = boolsplit_test::kFillInt;
+    }
+  }
+}
+
+TEST(SearchApi, EveryThreadCountGivesTheOutputsOfDolum) {
+  for (uint32_t c = 0; c < 40; ++c) {
+    std::string about;
+    Search host = random_search(800000 + c, about);
+    if (host.mxterm < 1) continue;
+    Search base = host;
+    host.run_host();
+    for (int32_t threads : {1, 3, 0}) {
+      Search api = run_api(base, threads);
+      if (host.ierr <= 4 && host.ierr != 2) trim_lists(host, api);
+      if (host.ierr == 2) {
+        api.lst1 = host.lst1;
+        api.lst0 = host.lst0;
+      }
+      ASSERT_EQ(differences(host, api), "") << about << " threads " << threads;
+    }
+  }
+}
+
+TEST(SearchApi, TheBestOfEverySizeIsOnTheHullWhereTheHullSaysSo) {
+  std::string about;
+  Search s = boolsplit_test::random_search(11, about);
+  s.pen = -1.0f;
+  CompactData d(s);
+  const boolsplit_options o = options_of(s, 2);
+  const Api& api = Api::get();
+  boolsplit_result* r = nullptr;
+  const int32_t status = api.search(&d.data, &o, &r);
+  ASSERT_LE(status, 1) << about;
+  boolsplit_summary sum;
+  api.summary(r, &sum);
+  std::vector<int32_t> l1(BOOLSPLIT_LIST_LEN), l0(BOOLSPLIT_LIST_LEN);
+  for (int32_t h = 0; h < sum.hull_points; ++h) {
+    float score = -1.0f;
+    const int32_t size = static_cast<int32_t>(sum.hull_size[h]);
+    if (sum.hull_score[h] <= 0.0f) continue;
+    ASSERT_EQ(api.model(r, size, l1.data(), l0.data(), &score), 1) << size;
+    EXPECT_EQ(score, sum.hull_score[h]);
+    // the two lists hold size + 1 terms between them
+    auto terms = [](const std::vector<int32_t>& l) {
+      return boolsplit_test::terms_of(l).size();
+    };
+    EXPECT_EQ(terms(l1) + terms(l0), static_cast<size_t>(size) + 1);
+  }
+  if (sum.chosen_size > 0) {
+    std::vector<int32_t> c1(BOOLSPLIT_LIST_LEN), c0(BOOLSPLIT_LIST_LEN);
+    api.model(r, 0, c1.data(), c0.data(), nullptr);
+    api.model(r, sum.chosen_size, l1.data(), l0.data(), nullptr);
+    EXPECT_EQ(boolsplit_test::terms_of(c1), boolsplit_test::terms_of(l1));
+  }
+  EXPECT_EQ(api.model(r, 21, l1.data(), l0.data(), nullptr), 0);
+  EXPECT_EQ(api.model(r, -1, l1.data(), l0.data(), nullptr), 0);
+  api.free(r);
+}
+
+TEST(SearchApi, RefusedArgumentsGetAStatusAndTheCheckInWords) {
+  const Api& api = Api::get();
+  Search s;
+  s.resize(10, 3);
+  CompactData d(s);
+  struct Case {
+    const char* what;
+    boolsplit_options options;
+    const boolsplit_data* data;
+    const char* message;
+  };
+  boolsplit_options base = options_of(s, 1);
+  base.max_terms = 2;
+  base.max_sizes[0] = 3;
+  base.max_sizes[1] = 1;
+  std::vector<Case> cases;
+  {
+    boolsplit_options o = base;
+    o.max_terms = 11;
+    cases.push_back({"eleven terms", o, &d.data, "at most 10 terms"});
+  }
+  {
+    boolsplit_options o = base;
+    o.max_sizes[1] = 5;
+    cases.push_back({"increasing sizes", o, &d.data, "must not increase"});
+  }
+  {
+    boolsplit_options o = base;
+    o.max_terms = 0;
+    cases.push_back({"no terms", o, &d.data, "at least 1 term"});
+  }
+  cases.push_back({"no data", base, nullptr, "no data"});
+  boolsplit_data negative = d.data;
+  negative.n = -1;
+  cases.push_back({"negative n", base, &negative, "must not be negative"});
+  boolsplit_data no_x = d.data;
+  no_x.x = nullptr;
+  cases.push_back({"no predictors", base, &no_x, "no predictors"});
+  {
+    boolsplit_options o = base;
+    o.survival = 1;
+    cases.push_back({"no events", o, &d.data, "no event indicators"});
+  }
+  // too many predictors for a first term of size 3
+  Search wide;
+  wide.resize(2, 1700);
+  CompactData w(wide);
+  cases.push_back({"too many predictors", base, &w.data,
+                   "at most 1625 predictors with a first term size of 3"});
+  for (const Case& c : cases) {
+    boolsplit_result* r = nullptr;
+    EXPECT_EQ(api.search(c.data, &c.options, &r), 5) << c.what;
+    ASSERT_NE(r, nullptr) << c.what;
+    EXPECT_NE(std::string(api.message(r)).find(c.message), std::string::npos)
+        << c.what << ": " << api.message(r);
+    std::vector<int32_t> l1(BOOLSPLIT_LIST_LEN);
+    EXPECT_EQ(api.model(r, 0, l1.data(), nullptr, nullptr), 0) << c.what;
+    api.free(r);
+  }
+  EXPECT_EQ(api.search(&d.data, nullptr, nullptr), 5);
+  EXPECT_EQ(api.summary(nullptr, nullptr), 0);
+  EXPECT_STRNE(api.message(nullptr), "");
+  api.free(nullptr);
+  EXPECT_GE(api.hardware_threads(), 1);
+}
+
+TEST(SearchApi, ACancelledSearchHasItsOwnStatusAndNoResults) {
+  Search s;
+  s.resize(300, 40);
+  std::mt19937 rng(9);
+  for (int32_t i = 1; i <= s.n; ++i) {
+    for (int32_t j = 1; j <= s.nv; ++j) s.at(i, j) = static_cast<int32_t>(rng() % 2);
+    s.y[i - 1] = float(rng() % 100);
+  }
+  s.mxterm = 2;
+  s.mxsize = {2, 2};
+  CompactData d(s);
+  boolsplit_options o = options_of(s, 2);
+  const int32_t stop = 1;
+  o.cancel = &stop;
+  const Api& api = Api::get();
+  boolsplit_result* r = nullptr;
+  EXPECT_EQ(api.search(&d.data, &o, &r), BOOLSPLIT_STATUS_CANCELLED);
+  boolsplit_summary sum;
+  api.summary(r, &sum);
+  EXPECT_EQ(sum.status, BOOLSPLIT_STATUS_CANCELLED);
+  EXPECT_EQ(sum.candidates, 0);
+  EXPECT_EQ(api.model(r, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_NE(std::string(api.message(r)).find("cancelled"), std::string::npos);
+  api.free(r);
+}
+
+TEST(SearchApi, SearchesFromSeveralHostThreadsRunSideBySide) {
+  std::vector<Search> inputs, alone(4), together(4);
+  for (uint32_t c = 0; c < 4; ++c) {
+    std::string about;
+    inputs.push_back(random_search(810000 + c, about));
+  }
+  for (size_t i = 0; i < inputs.size(); ++i) alone[i] = run_api(inputs[i], 2);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < inputs.size(); ++i)
+    threads.emplace_back([&, i] { together[i] = run_api(inputs[i], 2); });
+  for (auto& t : threads) t.join();
+  for (size_t i = 0; i < inputs.size(); ++i) EXPECT_EQ(differences(alone[i], together[i]), "");
+}
+
+}  // namespace
