@@ -51,13 +51,23 @@ TEST(HostInterface, ExportsExactlyTheInterface) {
   for (auto it = names.begin(); it != names.end();) {
     if (it->rfind("__asan", 0) == 0 || it->rfind("__ubsan", 0) == 0 ||
         it->rfind("__sanitizer", 0) == 0 || it->rfind("__lsan", 0) == 0 ||
-        it->rfind("__odr_asan", 0) == 0 || *it == "_init" ||
+        it->rfind("__odr_asan", 0) == 0 || it->rfind("__tsan", 0) == 0 || *it == "_init" ||
         *it == "_fini")
       it = names.erase(it);
     else
       ++it;
   }
-  EXPECT_EQ(names, kInterface);
+  // The classic interface, and beside it the boolsplit_ routines of the
+  // other headers.
+  std::set<std::string> classic, prefixed;
+  for (const std::string& name : names)
+    (name.rfind("boolsplit_", 0) == 0 ? prefixed : classic).insert(name);
+  EXPECT_EQ(classic, kInterface);
+  for (const char* routine : {"boolsplit_search", "boolsplit_options_default",
+                              "boolsplit_result_free", "boolsplit_result_summary",
+                              "boolsplit_result_histogram", "boolsplit_result_model",
+                              "boolsplit_result_message", "boolsplit_hardware_threads"})
+    EXPECT_EQ(prefixed.count(routine), 1u) << routine;
 }
 
 TEST(HostInterface, SharedBlocksHaveTheirLayout) {
