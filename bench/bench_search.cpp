@@ -210,7 +210,8 @@ struct PassBench {
   void split(const Pass& p, uint64_t* out, bool survival) const {
     const boolsplit::ScoredList e{p.emem.data(), p.esizes.data(), 2};
     const boolsplit::ScoredList t{p.tmem.data(), p.tsizes.data(), 4};
-    split_slots(bits, e, survival ? nullptr : &t, p.lit, out, out + bits.words);
+    static boolsplit::SplitScratch scratch;
+    split_slots(bits, e, survival ? nullptr : &t, p.lit, out, out + bits.words, scratch);
   }
 };
 
@@ -232,11 +233,12 @@ void BM_PassScoring(benchmark::State& state) {
     }
     if (survival) {
       boolsplit::LogRankResult r[kLanes];
-      boolsplit::logrank_lanes(b.walk, first, second, kLanes, r);
+      boolsplit::logrank_lanes(b.walk, first, second, kLanes, r,
+                              boolsplit::KernelChoice::automatic(false));
       benchmark::DoNotOptimize(r);
     } else {
       boolsplit::SplitTally t[kLanes];
-      boolsplit::tally_split_lanes(b.reg, first, second, t);
+      boolsplit::tally_split_lanes(b.reg, first, second, t, boolsplit::KernelChoice::automatic(false));
       float score[kLanes];
       for (int j = 0; j < kLanes; ++j) {
         int32_t e = 0, f = 0;

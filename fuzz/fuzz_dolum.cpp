@@ -16,9 +16,12 @@
 // summing to at most ncand, dims_ = nv + 10; the inputs are as passed;
 // now and then the same search runs twice and must give the same outputs,
 // or runs again on the reference engine (the literal search), whose
-// outputs the engine dolum_ runs must reproduce bit for bit.
+// outputs the engine dolum_ runs must reproduce bit for bit, or runs
+// through boolsplit_search on 1 to 3 threads, whose outputs must be
+// dolum_'s bit for bit.
 #include <algorithm>
 
+#include "boolsplit_search.h"
 #include "driver/search_engine.h"
 #include "fuzz_support.h"
 #include "scoring_data.h"
@@ -249,6 +252,55 @@ bool same_guarded(const Guarded<T>& a, const Guarded<T>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(T) * a.size()) == 0;
 }
 
+// The same search through boolsplit_search: dolum_'s outputs bit for bit.
+void check_search_api(const Problem& p, const Outputs& o, int32_t threads) {
+  if (p.n < 0 || p.nv < 0 || p.mxterm < 1 || p.mxterm > 10) return;
+  std::vector<int8_t> x(static_cast<size_t>(p.n) * p.nv), event;
+  for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<int8_t>(p.x[i]);
+  if (p.isurv != 0) {
+    for (size_t i = x.size(); i < p.x.size(); ++i) event.push_back(static_cast<int8_t>(p.x[i]));
+  }
+  boolsplit_data d{p.n, p.nv, x.data(), p.y.data(), p.isurv != 0 ? event.data() : nullptr,
+                   p.wt.data()};
+  boolsplit_options opt;
+  boolsplit_options_default(&opt);
+  opt.survival = p.isurv;
+  opt.max_terms = p.mxterm;
+  for (int32_t i = 0; i < p.mxterm; ++i) opt.max_sizes[i] = p.mxsize[i];
+  opt.penalty = p.pen;
+  opt.balance = p.texp;
+  opt.threads = threads;
+  boolsplit_result* r = nullptr;
+  const int32_t status = boolsplit_search(&d, &opt, &r);
+  FUZZ_CHECK(r != nullptr);
+  const int32_t st = o.ierr.get();
+  if (st == 5) {
+    FUZZ_CHECK(status == 5);
+    boolsplit_result_free(r);
+    return;
+  }
+  FUZZ_CHECK(status == st);
+  boolsplit_summary sum;
+  FUZZ_CHECK(boolsplit_result_summary(r, &sum) == 1);
+  FUZZ_CHECK(sum.candidates32 == o.ncand.get());
+  FUZZ_CHECK(same_bits(sum.best, o.best.get()) && same_bits(sum.bin_width, o.binw.get()));
+  std::vector<int64_t> counts(BOOLSPLIT_HIST_LEN);
+  std::vector<int32_t> hist32(BOOLSPLIT_HIST_LEN);
+  boolsplit_result_histogram(r, counts.data(), hist32.data());
+  for (int32_t i = 0; i < BOOLSPLIT_HIST_LEN; ++i) FUZZ_CHECK(hist32[i] == o.hist[i]);
+  if (st != 2) {
+    FUZZ_CHECK(same_bits(sum.penalty, o.pen.get()));
+    std::vector<int32_t> l1(BOOLSPLIT_LIST_LEN), l0(BOOLSPLIT_LIST_LEN);
+    FUZZ_CHECK(boolsplit_result_model(r, 0, l1.data(), l0.data(), nullptr) == 1);
+    for (int32_t i = 0; i < BOOLSPLIT_LIST_LEN && o.lst1[i] != kFill; ++i) FUZZ_CHECK(l1[i] == o.lst1[i]);
+    for (int32_t i = 0; i < BOOLSPLIT_LIST_LEN && o.lst0[i] != kFill; ++i) FUZZ_CHECK(l0[i] == o.lst0[i]);
+    for (int32_t h = 0; h < sum.hull_points; ++h) {
+      FUZZ_CHECK(same_bits(sum.hull_size[h], o.hx[h]) && same_bits(sum.hull_score[h], o.hy[h]));
+    }
+  }
+  boolsplit_result_free(r);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -266,6 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "n=%d nv=%d mxterm=%d surv=%d ierr=%d ncand=%d\n", p.n, p.nv, p.mxterm,
                  p.isurv, o.ierr.get(), o.ncand.get());
   }
+  if (mode % 8 == 5 || mode % 8 == 7) check_search_api(p, o, 1 + mode % 3);
   if (!twice) return 0;
   Outputs again(p.ichos, p.pen);
   call(p, again, mode % 8 == 3);
