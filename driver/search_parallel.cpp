@@ -35,11 +35,11 @@
 namespace boolsplit {
 namespace {
 
-// Candidates per chunk: about 2^20 words of bitset work, from the number
-// of observations only.
+// Candidates per chunk: about 2^16 words of bitset work (a millisecond or
+// a few), from the number of observations only.
 int32_t chunk_candidates(int32_t words) {
-  const int64_t c = (int64_t{1} << 20) / (int64_t{words} + 4);
-  return static_cast<int32_t>(std::clamp<int64_t>(c, 8, 4096));
+  const int64_t c = (int64_t{1} << 16) / (int64_t{words} + 4);
+  return static_cast<int32_t>(std::clamp<int64_t>(c, 8, 1024));
 }
 
 // A pass as a chunk keeps it: its record fields and both lists.
@@ -205,15 +205,14 @@ class ParallelSearch {
     const ScoringChoice choice{KernelChoice::automatic(ctx_.options.baseline_kernels),
                                ctx_.options.literal_scoring_every};
     try {
+      choice_ = choice;
       for (int32_t t = 0; t < threads; ++t) {
         auto lane = std::make_unique<Lane>();
-        lane->worker.reset(t == 0 ? nullptr : new SearchWorker());
         lane->groups.assign(PassBatch::group_bytes(ctx_.scoring) / 8 + 1, 0);
         lane->hist.assign(kHistLen, 0);
-        SearchWorker& w = t == 0 ? ctx_.worker : *lane->worker;
-        w.batch.begin(ctx_.scoring, choice, lane->groups.data());
         lanes_.push_back(std::move(lane));
       }
+      ctx_.worker.batch.begin(ctx_.scoring, choice, lanes_[0]->groups.data());
       for (int32_t t = 1; t < threads; ++t) pool_.emplace_back([this, t] { serve(t); });
     } catch (...) {
       failed = true;
@@ -273,8 +272,16 @@ class ParallelSearch {
     return stop_.load(std::memory_order_relaxed);
   }
 
-  // The pool threads: one shape's chunks per generation.
+  // The pool threads: one shape's chunks per generation. Each makes its
+  // own scratch first; a thread that cannot leaves the chunks to the others.
   void serve(int32_t t) {
+    Lane& lane = *lanes_[t];
+    try {
+      lane.worker.reset(new SearchWorker());
+      lane.worker->batch.begin(ctx_.scoring, choice_, lane.groups.data());
+    } catch (...) {
+      lane.worker.reset();
+    }
     int64_t seen = 0;
     for (;;) {
       {
@@ -295,6 +302,7 @@ class ParallelSearch {
   // Takes chunks until the shape is over.
   void score_chunks(int32_t t) {
     Lane& lane = *lanes_[t];
+    if (t != 0 && lane.worker == nullptr) return;
     SearchWorker& w = worker(t);
     for (;;) {
       int32_t count = 0;
@@ -453,6 +461,7 @@ class ParallelSearch {
   PerCallArrays& pc_;
   SearchState& st_;
   std::vector<std::unique_ptr<Lane>> lanes_;
+  ScoringChoice choice_;
   int32_t chunk_ = 8;
 
   // the walk of the shape, cut into chunks (source_mutex_)
