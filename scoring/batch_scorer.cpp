@@ -9,6 +9,7 @@
 #include "scoring/batch_scorer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/capacity.h"
 #include "scoring/literal_scores.h"
@@ -25,6 +26,34 @@ void to_plain(const TermList& list, int32_t* plain) {
 // at least a word per variable: past this, a search with very few
 // observations and very many variables scores by the literal routines.
 constexpr int64_t kAlwaysAffordable = int64_t{1} << 28;
+
+// The observations in ascending order of time, as logrnk_'s first call
+// sorts them (order from 1, times). The log-rank sums do not depend on the
+// order among equal times: the weights at risk are whole numbers and every
+// tie group closes as one, so any sort gives the same statistic wherever
+// the sums are exact. There the sort is O(n log n) whatever the input
+// order; with a NaN time (whose place decides the groups) or weights too
+// large for exact double sums it is logrnk_'s own sort.
+void sort_times(const ScoringInput& in) {
+  const int32_t n = std::max(in.n, 0);
+  double weights = 0.0;
+  bool any_nan = false;
+  for (int32_t i = 0; i < n; ++i) {
+    in.order[i] = i + 1;
+    in.times[i] = in.y[i];
+    weights += std::fabs(static_cast<double>(in.wt[i]));
+    any_nan |= std::isnan(in.y[i]);
+  }
+  if (any_nan || !(weights < 9007199254740992.0)) {
+    sort_keys_with_tags(n, in.times, in.order);
+    return;
+  }
+  std::sort(in.order, in.order + n, [&](int32_t a, int32_t b) {
+    const float ta = in.y[a - 1], tb = in.y[b - 1];
+    return ta < tb || (!(tb < ta) && a < b);
+  });
+  for (int32_t i = 0; i < n; ++i) in.times[i] = in.y[in.order[i] - 1];
+}
 
 }  // namespace
 
@@ -62,12 +91,7 @@ bool ScoringData::prepare(const ScoringInput& in, void* work, int64_t work_len) 
   slot_obs_ = arena.take<int32_t>(n);
   int32_t slots = 0;
   if (in.survival) {
-    // logrnk_'s first call of a search sorts exactly so
-    for (int32_t i = 0; i < n; ++i) {
-      in.order[i] = i + 1;
-      in.times[i] = in.y[i];
-    }
-    sort_keys_with_tags(n, in.times, in.order);
+    sort_times(in);
     slots = logrank_slot_order(in.order, in.times, in.wt, n, slot_obs_);
   } else {
     slots = regression_slot_order(in.y, in.wt, n, slot_obs_);

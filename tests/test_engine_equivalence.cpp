@@ -211,6 +211,35 @@ TEST(EngineEquivalence, SearchesThatReachEveryEnd) {
   EXPECT_GT(seen[2], 0);
 }
 
+// Survival data whose rows come in descending order of time (ties
+// among them): the fast engine sorts the times its own way, the literal
+// routine with its quicksort; the statistics agree bit for bit.
+TEST(EngineEquivalence, SurvivalRowsInDescendingOrderOfTime) {
+  int tried = 0;
+  for (uint32_t seed = 1; tried < 12 && seed < 400; ++seed) {
+    std::string about;
+    Search s = random_search(first_seed() + 600000 + seed, about);
+    if (s.isurv == 0 || s.n < 20) continue;
+    ++tried;
+    std::vector<int32_t> order(static_cast<size_t>(s.n));
+    for (int32_t i = 0; i < s.n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      return std::floor(s.y[a]) > std::floor(s.y[b]);
+    });
+    Search sorted = s;
+    for (int32_t i = 0; i < s.n; ++i) {
+      sorted.y[i] = std::floor(s.y[order[i]]);
+      sorted.wt[i] = s.wt[order[i]];
+      for (int32_t j = 1; j <= s.nv + 1; ++j) sorted.at(i + 1, j) = s.at(order[i] + 1, j);
+    }
+    Search ref = sorted;
+    run_engine(ref, boolsplit::run_reference_search);
+    run_engine(sorted, boolsplit::fast_engine());
+    EXPECT_EQ(differences(ref, sorted), "") << about;
+  }
+  EXPECT_EQ(tried, 12);
+}
+
 // The frame gives the engine its work area or, when that cannot be had,
 // status 6 with every other output as passed.
 TEST(FastEngineFrame, AWorkAreaThatCannotBeAllocatedGivesStatus6) {
