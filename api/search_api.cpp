@@ -20,6 +20,7 @@
 #include "core/capacity.h"
 #include "driver/argument_check.h"
 #include "driver/search_engine.h"
+#include "api/search_in_group.h"
 #include "driver/small_routines.h"
 
 struct boolsplit_result {
@@ -90,7 +91,8 @@ void keep_models(boolsplit_result& r, const SearchState& st) {
   }
 }
 
-int32_t search(const boolsplit_data* d, const boolsplit_options* o, boolsplit_result& r) {
+int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup* group,
+               boolsplit_result& r) {
   r.message = data_problem(d, o);
   if (r.message.empty()) {
     r.message = argument_problem(d->n, d->nv, nullptr, std::min(o->max_terms, kMaxShape + 1),
@@ -130,6 +132,7 @@ int32_t search(const boolsplit_data* d, const boolsplit_options* o, boolsplit_re
   ctx->options.progress = o->progress;
   ctx->options.progress_user = o->progress_user;
   ctx->options.cancel = o->cancel;
+  ctx->options.group = group;
   run_on_frame(parallel_engine(), *ctx, args, arrays);
   const SearchState& st = ctx->state;
   if (st.stopped) {
@@ -171,6 +174,13 @@ BOOLSPLIT_API void boolsplit_options_default(boolsplit_options* options) {
 BOOLSPLIT_API int32_t boolsplit_search(const boolsplit_data* data,
                                        const boolsplit_options* options,
                                        boolsplit_result** result) {
+  return boolsplit::search_in_group(data, options, nullptr, result);
+}
+
+}  // extern "C"
+
+int32_t boolsplit::search_in_group(const boolsplit_data* data, const boolsplit_options* options,
+                                   ProcessGroup* group, boolsplit_result** result) {
   if (result != nullptr) *result = nullptr;
   std::unique_ptr<boolsplit_result> r(new (std::nothrow) boolsplit_result());
   if (r == nullptr) return 6;
@@ -185,7 +195,7 @@ BOOLSPLIT_API int32_t boolsplit_search(const boolsplit_data* data,
   std::fill(r->size_score, r->size_score + BOOLSPLIT_MAX_MODEL + 1, 0.0f);
   int32_t status = 6;
   try {
-    status = boolsplit::search(data, options, *r);
+    status = boolsplit::search(data, options, group, *r);
   } catch (...) {
     r->message = "out of memory";
     status = r->status = 6;
@@ -193,6 +203,8 @@ BOOLSPLIT_API int32_t boolsplit_search(const boolsplit_data* data,
   if (result != nullptr) *result = r.release();
   return status;
 }
+
+extern "C" {
 
 BOOLSPLIT_API void boolsplit_result_free(boolsplit_result* result) { delete result; }
 

@@ -10,6 +10,7 @@
 #include "algebra/identity.h"
 #include "core/capacity.h"
 #include "core/term_list.h"
+#include "driver/process_group.h"
 #include "driver/search_frame.h"
 #include "driver/search_state.h"
 #include "enumerate/derived_term_sets.h"
@@ -41,6 +42,8 @@ struct SearchOptions {
   int32_t (*progress)(void* user, int32_t step, int64_t done, int64_t planned) = nullptr;
   void* progress_user = nullptr;
   const int32_t* cancel = nullptr;
+  // Other processes sharing the search (nullptr: this process alone).
+  ProcessGroup* group = nullptr;
 };
 
 // A pass whose score is still to come (the fast engine's batch).

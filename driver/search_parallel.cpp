@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -42,6 +44,47 @@ int32_t chunk_candidates(int32_t words) {
   return static_cast<int32_t>(std::clamp<int64_t>(c, 8, 1024));
 }
 
+// The bytes of a chunk's result or a shape's record, for other processes.
+class Bytes {
+ public:
+  explicit Bytes(std::vector<uint8_t>& out) : out_(&out) {}
+  Bytes(const uint8_t* data, size_t size) : in_(data), size_(size) {}
+
+  template <class T>
+  void put(T v) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    out_->insert(out_->end(), p, p + sizeof v);
+  }
+  template <class T>
+  void put_all(const T* v, size_t count) {
+    put<uint64_t>(count);
+    const auto* p = reinterpret_cast<const uint8_t*>(v);
+    out_->insert(out_->end(), p, p + count * sizeof(T));
+  }
+  template <class T>
+  T get() {
+    T v{};
+    if (at_ + sizeof v <= size_) std::memcpy(&v, in_ + at_, sizeof v);
+    at_ += sizeof v;
+    return v;
+  }
+  template <class T>
+  void get_all(std::vector<T>& v) {
+    const uint64_t count = get<uint64_t>();
+    const uint64_t room = at_ <= size_ ? (size_ - at_) / sizeof(T) : 0;
+    v.resize(static_cast<size_t>(std::min(count, room)));
+    if (!v.empty()) std::memcpy(v.data(), in_ + at_, v.size() * sizeof(T));
+    at_ += count * sizeof(T);
+  }
+  bool complete() const { return at_ == size_; }
+
+ private:
+  std::vector<uint8_t>* out_ = nullptr;
+  const uint8_t* in_ = nullptr;
+  size_t size_ = 0;
+  size_t at_ = 0;
+};
+
 // A pass as a chunk keeps it: its record fields and both lists.
 struct KeptPass {
   double key = 0.0;  // the value the rule compares
@@ -62,6 +105,21 @@ struct KeptPass {
       lists.push_back(l->total);
       lists.insert(lists.end(), l->members, l->members + std::max(l->total, 0));
     }
+  }
+
+  // Lists that restore() can read: counts and totals within the capacities.
+  bool well_formed() const {
+    size_t at = 0;
+    for (int l = 0; l < 2; ++l) {
+      if (at >= lists.size()) return false;
+      const int32_t count = lists[at++];
+      if (count < 0 || count > kMaxTerms || at + count >= lists.size()) return false;
+      at += count;
+      const int32_t total = lists[at++];
+      if (total < 0 || total > kMaxMembers || at + total > lists.size()) return false;
+      at += total;
+    }
+    return at == lists.size();
   }
 
   // The lists back into term lists.
@@ -103,6 +161,11 @@ class PassChain {
     used_ = 0;
     highest_ = -kInfinity;
   }
+  // A kept pass as another process sent it.
+  KeptPass& push_kept() {
+    if (used_ == kept_.size()) kept_.emplace_back();
+    return kept_[used_++];
+  }
   size_t size() const { return used_; }
   const KeptPass& operator[](size_t i) const { return kept_[i]; }
 
@@ -120,6 +183,7 @@ struct ChunkResult {
   int64_t passes = 0;
   int32_t status = 0;  // the last failure (3 or 4), 0 for none
   std::vector<float> singles;
+  std::vector<int32_t> bins;  // histogram positions, for a result sent to the root
   PassChain running{false};
   std::vector<PassChain> by_size;
 
@@ -131,8 +195,57 @@ struct ChunkResult {
     passes = 0;
     status = 0;
     singles.clear();
+    bins.clear();
     running.clear();
     for (auto& c : by_size) c.clear();
+  }
+
+  void write(std::vector<uint8_t>& out) const {
+    Bytes b(out);
+    b.put(id);
+    b.put(candidates);
+    b.put(passes);
+    b.put(status);
+    b.put_all(singles.data(), singles.size());
+    b.put_all(bins.data(), bins.size());
+    for (int32_t c = 0; c <= kMaxModel; ++c) {
+      const PassChain& chain = c == 0 ? running : by_size[c];
+      b.put<uint64_t>(chain.size());
+      for (size_t i = 0; i < chain.size(); ++i) {
+        const KeptPass& k = chain[i];
+        b.put(k.key);
+        b.put(k.lit);
+        b.put(k.size);
+        b.put(k.value);
+        b.put_all(k.lists.data(), k.lists.size());
+      }
+    }
+  }
+
+  // False when the bytes are not a whole result.
+  bool read(const std::vector<uint8_t>& in) {
+    Bytes b(in.data(), in.size());
+    clear(0);
+    id = b.get<int64_t>();
+    candidates = b.get<int64_t>();
+    passes = b.get<int64_t>();
+    status = b.get<int32_t>();
+    b.get_all(singles);
+    b.get_all(bins);
+    for (int32_t c = 0; c <= kMaxModel; ++c) {
+      PassChain& chain = c == 0 ? running : by_size[c];
+      const uint64_t count = b.get<uint64_t>();
+      for (uint64_t i = 0; i < count && i <= in.size(); ++i) {
+        KeptPass& k = chain.push_kept();
+        k.key = b.get<double>();
+        k.lit = b.get<int32_t>();
+        k.size = b.get<int32_t>();
+        k.value = b.get<double>();
+        b.get_all(k.lists);
+        if (!k.well_formed()) return false;
+      }
+    }
+    return b.complete();
   }
 };
 
@@ -173,6 +286,7 @@ struct Lane {
   ShapeWalk walk;
   ChunkResult result;
   std::vector<int64_t> hist;
+  std::vector<uint8_t> bytes;  // a result on its way to the root
   int32_t waiting = 0;
 };
 
@@ -224,13 +338,15 @@ class ParallelSearch {
 
   void run() { walk_search(st_, ctx_.used, a_, pc_, *this); }
 
-  // Every candidate of one shape, on every thread.
+  // Every candidate of one shape, on every thread (and every process of
+  // the group).
   void walk_shape(int32_t nvars, int32_t k, int32_t* shape) {
     if (st_.step != planned_step_) plan_step(nvars);
     source_.begin(st_.step >= 2, nvars, k, shape);
     source_over_ = false;
     next_chunk_ = 0;
     next_merge_ = 0;
+    local_chunk_ = 0;
     if (lanes_.size() > 1) {
       {
         std::lock_guard<std::mutex> hold(pool_mutex_);
@@ -238,6 +354,13 @@ class ParallelSearch {
         busy_ = static_cast<int32_t>(lanes_.size()) - 1;
       }
       work_ready_.notify_all();
+    }
+    std::thread server;
+    if (group_ != nullptr && group_->is_root()) {
+      server = std::thread([this] {
+        group_->serve_shape([this] { return hand_out(); },
+                            [this](const std::vector<uint8_t>& bytes) { take_result(bytes); });
+      });
     }
     score_chunks(0);
     if (lanes_.size() > 1) {
@@ -250,16 +373,17 @@ class ParallelSearch {
         }
       }
     }
+    if (server.joinable()) server.join();
     // The histogram counts of the shape, order free.
     for (auto& lane : lanes_) {
       for (int32_t i = 0; i < kHistLen; ++i) {
         if (lane->hist[i] == 0) continue;
-        st_.hist64[i] += lane->hist[i];
-        a_.hist[i] = static_cast<int32_t>(std::min<int64_t>(st_.hist64[i], kInt32Max));
+        add_to_histogram(i, lane->hist[i]);
         lane->hist[i] = 0;
       }
     }
     if (cancelled()) st_.stopped = true;
+    if (group_ != nullptr) share_shape_record();
   }
 
  private:
@@ -281,6 +405,9 @@ class ParallelSearch {
       lane.worker->batch.begin(ctx_.scoring, choice_, lane.groups.data());
     } catch (...) {
       lane.worker.reset();
+      // In a group the root counts on every thread of every process: a
+      // process that cannot take part ends (and with it the whole job).
+      if (group_ != nullptr) std::abort();
     }
     int64_t seen = 0;
     for (;;) {
@@ -304,26 +431,108 @@ class ParallelSearch {
     Lane& lane = *lanes_[t];
     if (t != 0 && lane.worker == nullptr) return;
     SearchWorker& w = worker(t);
+    const bool remote = group_ != nullptr && !group_->is_root();
     for (;;) {
       int32_t count = 0;
       int64_t id = 0;
       {
         std::lock_guard<std::mutex> hold(source_mutex_);
-        if (source_over_ || cancelled()) return;
+        if (remote) {
+          // The root numbers the chunks; this process's walk catches up.
+          id = group_->request_chunk();
+          if (id < 0) return;
+          for (; local_chunk_ < id; ++local_chunk_) skip_chunk();
+          ++local_chunk_;
+        } else if (source_over_ || cancelled()) {
+          return;
+        }
         // The chunk starts where the walk stands: its walk and the
         // candidate the walk reads back are copied, then the walk moves on.
         lane.walk = source_;
         std::copy(source_mem_, source_mem_ + kMaxMembers, w.candidate);
-        while (count < chunk_ && source_.next(source_mem_)) ++count;
-        if (count < chunk_) source_over_ = true;
-        if (count == 0) return;
-        id = next_chunk_++;
+        count = skip_chunk();
+        if (!remote) {
+          if (count == 0) return;
+          id = next_chunk_++;
+        }
       }
       lane.result.clear(id);
       lane.result.candidates = count;
       score_chunk(lane, w, count);
+      if (remote) {
+        lane.bytes.clear();
+        lane.result.write(lane.bytes);
+        group_->send_result(lane.bytes);
+        continue;
+      }
       merge(lane.result);
       if (t == 0) report_progress();
+    }
+  }
+
+  // Moves the shared walk over one chunk's candidates (source_mutex_ held);
+  // returns their number.
+  int32_t skip_chunk() {
+    int32_t count = 0;
+    while (count < chunk_ && !source_over_ && source_.next(source_mem_)) ++count;
+    if (count < chunk_) source_over_ = true;
+    return count;
+  }
+
+  // Root: the next chunk for another process, or -1.
+  int64_t hand_out() {
+    std::lock_guard<std::mutex> hold(source_mutex_);
+    if (source_over_ || cancelled()) return -1;
+    if (skip_chunk() == 0) return -1;
+    return next_chunk_++;
+  }
+
+  // Root: a result from another process.
+  void take_result(const std::vector<uint8_t>& bytes) {
+    auto r = std::make_unique<ChunkResult>();
+    if (!r->read(bytes)) {
+      stop_.store(true);  // a damaged message: the search cannot be completed
+      broken_ = true;
+      return;
+    }
+    merge(*r);
+  }
+
+  void add_to_histogram(int32_t at, int64_t count) {
+    st_.hist64[at] += count;
+    a_.hist[at] = static_cast<int32_t>(std::min<int64_t>(st_.hist64[at], kInt32Max));
+  }
+
+  // End of a shape in a group: the root sends what the next shapes read
+  // (the running best and its score, the status, whether to stop).
+  void share_shape_record() {
+    std::vector<uint8_t> bytes;
+    if (group_->is_root()) {
+      Bytes b(bytes);
+      b.put(*a_.best);
+      b.put(*a_.ierr);
+      b.put<int32_t>(st_.stopped ? 1 : 0);
+      b.put(st_.running.lit);
+      for (const TermList* l : {&st_.running.expr, &st_.running.trans}) {
+        b.put_all(l->sizes, static_cast<size_t>(std::clamp(l->count, 0, kMaxTerms)));
+        b.put_all(l->members, static_cast<size_t>(std::clamp(l->total, 0, kMaxMembers)));
+      }
+    }
+    group_->broadcast(bytes);
+    if (group_->is_root()) return;
+    Bytes b(bytes.data(), bytes.size());
+    *a_.best = b.get<float>();
+    *a_.ierr = b.get<int32_t>();
+    st_.stopped = b.get<int32_t>() != 0;
+    st_.running.lit = b.get<int32_t>();
+    std::vector<int32_t> sizes, members;
+    for (TermList* l : {&st_.running.expr, &st_.running.trans}) {
+      b.get_all(sizes);
+      b.get_all(members);
+      l->count = static_cast<int32_t>(std::min<size_t>(sizes.size(), kMaxTerms));
+      l->total = static_cast<int32_t>(std::min<size_t>(members.size(), kMaxMembers));
+      std::copy(sizes.begin(), sizes.begin() + l->count, l->sizes);
+      std::copy(members.begin(), members.begin() + l->total, l->members);
     }
   }
 
@@ -372,7 +581,12 @@ class ParallelSearch {
       if (pass.single_variable) {
         r.singles.push_back(static_cast<float>(pass.value));
       } else if (pass.size >= 1 && pass.size <= kMaxModel) {
-        lane.hist[histogram_bin(pass.value, *a_.binw) - 1 + kHistBins * (pass.size - 1)] += 1;
+        const int32_t at = histogram_bin(pass.value, *a_.binw) - 1 + kHistBins * (pass.size - 1);
+        if (group_ != nullptr && !group_->is_root()) {
+          r.bins.push_back(at);
+        } else {
+          lane.hist[at] += 1;
+        }
       }
       if (pass.size >= 1) r.by_size[pass.size].offer(pass.value, pass);
       r.running.offer(penalised_value(st_, pass), pass);
@@ -410,6 +624,9 @@ class ParallelSearch {
     }
     for (float v : r.singles) {
       if (st_.nsingle < a_.nv) pc_.single_scores[st_.nsingle++] = v;
+    }
+    for (int32_t at : r.bins) {
+      if (at >= 0 && at < kHistLen) add_to_histogram(at, 1);
     }
     for (int32_t s = 1; s <= kMaxModel; ++s) {
       const PassChain& chain = r.by_size[s];
@@ -460,6 +677,7 @@ class ParallelSearch {
   const SearchArgs& a_;
   PerCallArrays& pc_;
   SearchState& st_;
+  ProcessGroup* group_ = ctx_.options.group;
   std::vector<std::unique_ptr<Lane>> lanes_;
   ScoringChoice choice_;
   int32_t chunk_ = 8;
@@ -470,7 +688,9 @@ class ParallelSearch {
   int32_t source_mem_[kMaxMembers];
   bool source_over_ = false;
   int64_t next_chunk_ = 0;
+  int64_t local_chunk_ = 0;  // chunks the walk has passed (not the root)
   std::atomic<bool> stop_{false};
+  bool broken_ = false;
 
   // chunk results in their order (merge_mutex_)
   std::mutex merge_mutex_;

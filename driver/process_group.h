@@ -1,0 +1,40 @@
+// Several processes on one search: the interface the parallel engine uses
+// to share each shape's chunks with other processes (an MPI launcher
+// implements it; the library itself knows no transport).
+//
+// Every process runs the same search on the same data. In each shape the
+// root hands out chunk numbers on request and merges the results in chunk
+// order with its own; at the end of the shape it sends every process the
+// record the next shapes depend on. Results are therefore those of one
+// process, bit for bit, for any number of processes and threads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace boolsplit {
+
+class ProcessGroup {
+ public:
+  virtual ~ProcessGroup() = default;
+
+  virtual bool is_root() const = 0;
+
+  // Root, during one shape: answers the other processes until each of
+  // their threads has been told the shape is over and the result of every
+  // chunk handed out has come back. next_chunk() gives the number of the
+  // next chunk (-1 when none is left); take_result() receives a result.
+  virtual void serve_shape(const std::function<int64_t()>& next_chunk,
+                           const std::function<void(const std::vector<uint8_t>&)>& take_result) = 0;
+
+  // The other processes, from any of their threads: the number of the next
+  // chunk to score (-1 when the shape is over), and a chunk's result.
+  virtual int64_t request_chunk() = 0;
+  virtual void send_result(const std::vector<uint8_t>& bytes) = 0;
+
+  // Every process: the root's bytes (root: in; the others: out).
+  virtual void broadcast(std::vector<uint8_t>& bytes) = 0;
+};
+
+}  // namespace boolsplit
