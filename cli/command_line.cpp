@@ -82,6 +82,10 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
                      "single-predictor score)");
   search->add_option("--balance", balance,
                      "exponent t of the (p(1-p))^t weight that favours balanced groups (default 0)");
+  int32_t threads = 0;
+  search->add_option("--threads", threads,
+                     "threads of the search, 1 or more (default 0: every core); the results "
+                     "are the same for any number");
   search->add_flag("--json", out.json, "write every output as one JSON document");
   search->add_option("--plot", out.plot_path, "write the hull and the score histogram to FILE.svg");
   search->add_flag("-q,--quiet", out.quiet, "no search plan and no elapsed time on standard error");
@@ -98,6 +102,10 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
     out.settings = resolve_shape_limits(max_terms, max_sizes);
     out.settings.penalty = penalty < 0.0f ? -1.0f : penalty;
     out.settings.balance = balance;
+    if (threads < 0 || threads > 256) {
+      throw UsageError("--threads must be 0 (every core) to 256, not " + std::to_string(threads));
+    }
+    out.settings.threads = threads;
   } catch (const CLI::Success& e) {  // --help or --version
     return app.exit(e);
   } catch (const CLI::ParseError& e) {

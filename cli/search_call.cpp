@@ -1,4 +1,5 @@
-// The call of dolum_.
+// The call of the library's search (boolsplit_search, or what
+// search_function names instead).
 //
 // Inputs: SearchData (x n x nv [+1], y n, wt n) and SearchSettings.
 // Returns: SearchOutcome with every output of the search.
@@ -26,7 +27,23 @@ void read_hull(SearchOutcome& out) {
   }
 }
 
+// The written part of an output list: 0, then terms closed by 0, up to
+// the first 0 that follows a 0.
+void copy_list(const std::vector<int32_t>& from, std::vector<int32_t>& to) {
+  size_t at = 0;
+  to[at] = from[at];
+  for (++at; at < from.size(); ++at) {
+    to[at] = from[at];
+    if (from[at] == 0 && from[at - 1] == 0) {
+      to[at] = -1;
+      break;
+    }
+  }
+}
+
 }  // namespace
+
+SearchFunction search_function = boolsplit_search;
 
 SearchOutcome run_search(SearchData& data, const SearchSettings& settings) {
   SearchOutcome out;
@@ -36,34 +53,56 @@ SearchOutcome run_search(SearchData& data, const SearchSettings& settings) {
   out.hy.assign(BOOLSPLIT_MAX_MODEL, -1.0f);
   out.hist.assign(BOOLSPLIT_HIST_LEN, 0);
 
-  int32_t n = data.n;
-  int32_t nv = data.nv;
-  int32_t nwork = static_cast<int32_t>((int64_t{n} - 1) * (int64_t{nv} + BOOLSPLIT_ROW_PAD) + nv);
-  if (nwork < 1) nwork = 1;
-  int32_t ichos = 0;
-  float pen = settings.penalty;
-  int32_t ierr = -1;
-  int32_t ncand = 0;
-  int32_t mxterm = settings.max_terms;
-  std::vector<int32_t> mxsize = settings.max_sizes;
-  float best = 0.0f;
-  float binw = 0.0f;
-  float texp = settings.balance;
-  int32_t isurv = data.mode == Mode::survival ? 1 : 0;
+  // The data in the compact form of the search interface.
+  const bool survival = data.mode == Mode::survival;
+  const size_t cells = static_cast<size_t>(data.n) * static_cast<size_t>(data.nv);
+  std::vector<int8_t> x(cells), event;
+  for (size_t i = 0; i < cells; ++i) x[i] = static_cast<int8_t>(data.x[i]);
+  if (survival) {
+    event.resize(static_cast<size_t>(data.n));
+    for (size_t i = 0; i < event.size(); ++i) event[i] = static_cast<int8_t>(data.x[cells + i]);
+  }
+  const boolsplit_data input{data.n, data.nv, x.data(), data.y.data(),
+                             survival ? event.data() : nullptr, data.wt.data()};
+  boolsplit_options options;
+  boolsplit_options_default(&options);
+  options.survival = survival ? 1 : 0;
+  options.max_terms = settings.max_terms;
+  for (size_t i = 0; i < settings.max_sizes.size() && i < BOOLSPLIT_MAX_SHAPE; ++i)
+    options.max_sizes[i] = settings.max_sizes[i];
+  options.penalty = settings.penalty;
+  options.balance = settings.balance;
+  options.threads = settings.threads;
 
   const auto start = std::chrono::steady_clock::now();
-  dolum_(data.x.data(), data.y.data(), data.wt.data(), &n, &nv, &nwork, out.lst1.data(),
-         out.lst0.data(), out.hx.data(), out.hy.data(), &ichos, &pen, &ierr, &ncand, &mxterm,
-         mxsize.data(), &best, out.hist.data(), &binw, &texp, &isurv);
+  boolsplit_result* result = nullptr;
+  const int32_t status = search_function(&input, &options, &result);
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-  out.status = ierr;
-  out.chosen_size = ichos;
-  out.penalty = pen;
-  out.best = best;
-  out.bin_width = binw;
-  out.candidates = ncand;
-  if (out.has_results()) read_hull(out);
+  out.status = status;
+  boolsplit_summary summary{};
+  if (result != nullptr) boolsplit_result_summary(result, &summary);
+  out.message = result != nullptr ? boolsplit_result_message(result) : "";
+  out.chosen_size = summary.chosen_size;
+  out.penalty = summary.penalty;
+  out.best = summary.best;
+  out.bin_width = summary.bin_width;
+  out.candidates = summary.candidates32;
+  out.candidates64 = summary.candidates;
+  if (result != nullptr) {
+    std::vector<int64_t> counts(BOOLSPLIT_HIST_LEN);
+    boolsplit_result_histogram(result, counts.data(), out.hist.data());
+  }
+  if (out.has_results()) {
+    std::copy(summary.hull_size, summary.hull_size + summary.hull_points, out.hx.begin());
+    std::copy(summary.hull_score, summary.hull_score + summary.hull_points, out.hy.begin());
+    // the positions of the lists that were written, as a list reader expects
+    std::vector<int32_t> l1(BOOLSPLIT_LIST_LEN), l0(BOOLSPLIT_LIST_LEN);
+    boolsplit_result_model(result, 0, l1.data(), l0.data(), nullptr);
+    copy_list(l1, out.lst1);
+    copy_list(l0, out.lst0);
+    read_hull(out);
+  }
+  boolsplit_result_free(result);
   return out;
 }
 

@@ -1,5 +1,5 @@
-// The call of the library's dolum_: the settings of one search, every
-// output it returns, and the call itself with every argument by reference.
+// The call of the library's search: the settings of one search, every
+// output it returns, and the call itself.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "boolsplit.h"
+#include "boolsplit_search.h"
 #include "column_selection.h"
 
 namespace boolsplit_cli {
@@ -16,6 +17,7 @@ struct SearchSettings {
   std::vector<int32_t> max_sizes{3, 1};  // mxsize, max_terms entries, non-increasing, >= 1
   float penalty = -1.0f;                 // pen; negative: the library's automatic penalty
   float balance = 0.0f;                  // texp, exponent of the (p(1-p))^t weight
+  int32_t threads = 0;                   // 0: every core
 };
 
 struct HullPoint {
@@ -36,6 +38,8 @@ struct SearchOutcome {
   std::vector<int32_t> hist;        // BOOLSPLIT_HIST_LEN
   float bin_width = 0.0f;
   int32_t candidates = 0;           // ncand
+  int64_t candidates64 = 0;         // the same, not capped
+  std::string message;              // why the search was refused, in words
   double seconds = 0.0;             // time the call took
 
   // Histogram count of bin b (1..100) at model size s (1..20).
@@ -46,7 +50,13 @@ struct SearchOutcome {
   bool has_results() const { return status == 0 || status == 1 || status == 3 || status == 4; }
 };
 
-// Runs one search. The data are passed as they are (dolum_ only reads
+// The search the tool runs: boolsplit_search, or a launcher's own that
+// shares the work with other processes (boolsplit-mpi).
+using SearchFunction = int32_t (*)(const boolsplit_data*, const boolsplit_options*,
+                                   boolsplit_result**);
+extern SearchFunction search_function;
+
+// Runs one search. The data are passed as they are (the search only reads
 // them); the settings must have passed check_search_limits.
 SearchOutcome run_search(SearchData& data, const SearchSettings& settings);
 
