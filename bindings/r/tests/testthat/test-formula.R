@@ -39,6 +39,10 @@ test_that("Surv(time, status) ~ . reads every status coding as the matrix interf
   # a Surv object as y of the matrix interface
   same_search(boolsplit(d$x, Surv(d$time, d$event + 1)), direct)
   expect_error(boolsplit(d$x, Surv(d$time, d$event), time = d$time), "holds the times")
+  if (have_survival()) {
+    counting <- survival::Surv(d$time / 2, d$time, d$event)
+    expect_error(boolsplit(d$x, counting), "right-censored .* type 'counting'")
+  }
 })
 
 test_that("Surv() without the survival package follows its status codings", {
