@@ -220,6 +220,14 @@ class ScikitLearn(unittest.TestCase):
                 self.assertIn(grid.best_params_["max_terms"], (1, 2))
                 pipe = make_pipeline(FunctionTransformer(), est).fit(X, y)
                 self.assertEqual(list(pipe.predict(X)), list(est.fit(X, y).predict(X)))
+        # rows in neither group (missing values) get predictions the scorers take
+        rows, y = planted_regression(n=240, missing=0.08)
+        X = np.array([[np.nan if v == -1 else v for v in r] for r in rows])
+        for scoring in ("r2", "neg_mean_squared_error", "neg_mean_absolute_error"):
+            with self.subTest(scoring):
+                scores = cross_val_score(boolsplit.BoolSplitRegressor(), X, np.array(y),
+                                         cv=folds, scoring=scoring, error_score="raise")
+                self.assertTrue(np.isfinite(scores).all())
         # the regressor's scores are scikit-learn's R^2 of its predictions
         from sklearn.metrics import r2_score
         est, X, y = self.estimators()[0]
