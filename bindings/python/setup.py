@@ -5,9 +5,10 @@ library. The metadata is in pyproject.toml.
 The library's sources are those of the folders listed in the project's
 library-folders.txt (every *.cpp of each), compiled with the CMake build's
 floating-point flags so that the results equal its results bit for bit.
-They are looked for in the folder named by the environment variable
-BOOLSPLIT_SOURCE_ROOT, else in the copy that a source distribution carries
-(library/), else in the project around this folder (../..).
+They are taken from the folder named by the environment variable
+BOOLSPLIT_SOURCE_ROOT, else from the project when this is its
+bindings/python, else from the copy that a source distribution carries
+(library/).
 """
 
 import glob
@@ -33,10 +34,13 @@ if re.match(r"x86_64|amd64|i.86", platform.machine().lower()):
 def source_root():
     """The folder holding library-folders.txt, include/ and the library's folders."""
     explicit = os.environ.get("BOOLSPLIT_SOURCE_ROOT")
-    # a source distribution's own copy first: unpacked elsewhere, ../..
-    # is not the project
-    places = [explicit] if explicit else [os.path.join(HERE, "library"),
-                                          os.path.join(HERE, os.pardir, os.pardir)]
+    project = os.path.join(HERE, os.pardir, os.pardir)
+    in_project = os.path.realpath(os.path.join(project, "bindings", "python")) == \
+        os.path.realpath(HERE)
+    # the project when this is its bindings/python, else a source
+    # distribution's own copy
+    places = ([explicit] if explicit else
+              [project] if in_project else [os.path.join(HERE, "library")])
     for place in places:
         if os.path.isfile(os.path.join(place, "library-folders.txt")):
             return os.path.abspath(place)
