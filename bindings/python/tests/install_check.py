@@ -97,15 +97,23 @@ def main():
 
     work = tempfile.mkdtemp(prefix="boolsplit-install.")
     try:
-        # a copy of the package folder, so that the build writes nothing
-        # into the project; the library's sources come from the project
-        source = os.path.join(work, "boolsplit-src")
+        # the project as links beside a copy of its bindings/python, so
+        # that the build (which writes build/ and boolsplit.egg-info/ into
+        # the package folder) leaves the project untouched while finding
+        # the library's sources as it does there
+        project = os.path.join(work, "project")
+        os.makedirs(os.path.join(project, "bindings"))
+        for entry in os.listdir(root):
+            if entry not in ("bindings", ".git"):
+                os.symlink(os.path.join(root, entry), os.path.join(project, entry))
+        source = os.path.join(project, "bindings", "python")
         shutil.copytree(os.path.join(root, "bindings", "python"), source,
                         ignore=shutil.ignore_patterns("build", "dist", "*.egg-info", "tests",
                                                       "__pycache__", "*.so"))
         with open(os.path.join(work, "probe.py"), "w") as f:
             f.write(PROBE)
-        build_env = clean_environment(BOOLSPLIT_SOURCE_ROOT=root, PIP_NO_INPUT="1")
+        build_env = clean_environment(PIP_NO_INPUT="1")
+        build_env.pop("BOOLSPLIT_SOURCE_ROOT", None)
 
         reference = probe(args.python, clean_environment(
             BOOLSPLIT_LIBRARY=library,
