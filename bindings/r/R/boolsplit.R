@@ -132,7 +132,7 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
   pen <- check_penalty(penalty)
   texp <- check_balance(balance)
 
-  raw <- .Call(C_boolsplit_search, x, response$response, response$event, weights,
+  raw <- .Call(C_boolsplit_r_search, x, response$response, response$event, weights,
                sizes, pen, texp)
   report_status(raw$status)
 
