@@ -121,9 +121,10 @@ library = Extension(
     sources=[],
     include_dirs=[os.path.join(ROOT, "include"), ROOT],
     language="c++",
-    extra_compile_args=["-std=c++17", "-Wall", "-Wextra", "-fvisibility=hidden", "-fvisibility-inlines-hidden"]
+    extra_compile_args=["-std=c++17", "-Wall", "-Wextra", "-pthread", "-fvisibility=hidden",
+                        "-fvisibility-inlines-hidden"]
     + FP_FLAGS,
-    extra_link_args=["-Wl,--no-undefined"],
+    extra_link_args=["-pthread", "-Wl,--no-undefined"],
     libraries=["m"],
 )
 
