@@ -92,6 +92,11 @@ class build_library(build_ext):
         # paths outside this folder in the package's file lists
         if ext.name == "boolsplit.libboolsplit":
             ext.sources = library_sources(ROOT)
+            # the exports held to the interface, as in the CMake build
+            exports = os.path.join(ROOT, "include", "boolsplit.map")
+            if os.path.isfile(exports):
+                ext.extra_link_args = ext.extra_link_args + ["-Wl,--version-script=" + exports]
+                ext.depends = ext.depends + [exports]
         super().build_extension(ext)
 
 
@@ -105,8 +110,9 @@ class sdist_with_library(sdist):
         target = os.path.join(base_dir, "library")
         os.makedirs(os.path.join(target, "include"), exist_ok=True)
         shutil.copy2(os.path.join(root, "library-folders.txt"), target)
-        for header in glob.glob(os.path.join(root, "include", "*.h")):
-            shutil.copy2(header, os.path.join(target, "include"))
+        for pattern in ("*.h", "*.map"):
+            for path in glob.glob(os.path.join(root, "include", pattern)):
+                shutil.copy2(path, os.path.join(target, "include"))
         for folder in library_folders(root):
             os.makedirs(os.path.join(target, folder), exist_ok=True)
             for pattern in ("*.cpp", "*.h", "*.hpp", "*.inc"):

@@ -76,6 +76,15 @@ def missing_tools(python):
     return missing
 
 
+def exported_symbols(library):
+    """The dynamic symbols a library defines (nm), or None without nm."""
+    nm = shutil.which("nm")
+    if nm is None:
+        return None
+    listing = run([nm, "-D", "--defined-only", library], merge=False)
+    return sorted(line.split()[-1] for line in listing.splitlines() if line.strip())
+
+
 def probe(python, env, cwd):
     return json.loads(run([python, os.path.join(cwd, "probe.py")], env=env, cwd=cwd, merge=False))
 
@@ -143,8 +152,13 @@ def main():
                             print(f"search {k}, {key}: installed {a[key]!r} != CMake {b[key]!r}")
                 raise SystemExit(f"{label}: the installed library's results differ from the "
                                  f"CMake build's")
+            ours, theirs = exported_symbols(installed["library"]), exported_symbols(library)
+            if ours != theirs:
+                raise SystemExit(f"{label}: the installed library exports "
+                                 f"{sorted(set(ours) ^ set(theirs))} unlike the CMake build")
             print(f"{label}: {installed['library']} gives the CMake build's results "
-                  f"on {len(reference['results'])} searches")
+                  f"on {len(reference['results'])} searches"
+                  + (", with its exports" if ours is not None else ""))
             return package_dir
 
         run(pip + ["install", "--no-build-isolation", "--no-index", "--no-deps", source],
