@@ -1,7 +1,8 @@
 // Group summaries of the chosen model.
 //
 // Inputs: both forms of the model and the SearchData (x, y, wt over n rows).
-// Returns: Groups (rows, weight, mean or events and median of each group).
+// Returns: Groups (rows, weight, mean or events, Kaplan-Meier curve and
+// median of each group).
 // Work: the (time, weight, event) triples of each group in survival mode.
 #include "group_summary.h"
 
@@ -17,32 +18,48 @@ struct TimedRow {
   int32_t event;
 };
 
-// Weighted Kaplan-Meier estimate; the median is the first event time at
-// which the estimate falls to one half or below.
-std::optional<double> km_median(std::vector<TimedRow> rows) {
+// Weighted Kaplan-Meier estimate at each distinct time.
+std::vector<KmStep> km_curve(std::vector<TimedRow> rows) {
   std::sort(rows.begin(), rows.end(), [](const TimedRow& a, const TimedRow& b) { return a.time < b.time; });
-  double at_risk = 0;
-  for (const auto& r : rows) at_risk += r.weight;
+  int64_t risk = 0;
+  for (const auto& r : rows) risk += r.weight;
+  std::vector<KmStep> curve;
   double survival = 1.0;
   for (size_t i = 0; i < rows.size();) {
     size_t j = i;
-    double deaths = 0, leaving = 0;
+    int64_t deaths = 0, leaving = 0;
     while (j < rows.size() && rows[j].time == rows[i].time) {
       leaving += rows[j].weight;
       if (rows[j].event == 1) deaths += rows[j].weight;
       ++j;
     }
-    if (deaths > 0 && at_risk > 0) {
-      survival *= 1.0 - deaths / at_risk;
-      if (survival <= 0.5) return rows[i].time;
+    if (deaths > 0 && risk > 0) {
+      survival *= 1.0 - static_cast<double>(deaths) / static_cast<double>(risk);
     }
-    at_risk -= leaving;
+    curve.push_back({rows[i].time, risk, deaths, leaving - deaths, survival});
+    risk -= leaving;
     i = j;
+  }
+  return curve;
+}
+
+// The median is the first event time at which the estimate falls to one
+// half or below.
+std::optional<double> km_median(const std::vector<KmStep>& curve) {
+  for (const auto& step : curve) {
+    if (step.events > 0 && step.survival <= 0.5) return step.time;
   }
   return std::nullopt;
 }
 
 }  // namespace
+
+int64_t at_risk(const std::vector<KmStep>& km, double t) {
+  for (const auto& step : km) {
+    if (step.time >= t) return step.at_risk;
+  }
+  return 0;
+}
 
 FormValue form_value(const Terms& terms, int32_t literal, const SearchData& data, int32_t i) {
   bool undetermined = false;
@@ -95,8 +112,10 @@ Groups summarise_groups(const ModelForms& forms, const SearchData& data) {
   if (g.ones.weight > 0) g.ones.mean = sum_ones / static_cast<double>(g.ones.weight);
   if (g.zeros.weight > 0) g.zeros.mean = sum_zeros / static_cast<double>(g.zeros.weight);
   if (survival) {
-    g.ones.median = km_median(std::move(timed_ones));
-    g.zeros.median = km_median(std::move(timed_zeros));
+    g.ones.km = km_curve(std::move(timed_ones));
+    g.zeros.km = km_curve(std::move(timed_zeros));
+    g.ones.median = km_median(g.ones.km);
+    g.zeros.median = km_median(g.zeros.km);
   }
   return g;
 }

@@ -6,11 +6,23 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "column_selection.h"
 #include "output_lists.h"
 
 namespace boolsplit_cli {
+
+// The weighted Kaplan-Meier estimate at one distinct time of a group: the
+// weight at risk (time at or after it), the weighted events and censored
+// times there, and the estimate just after it.
+struct KmStep {
+  double time = 0.0;
+  int64_t at_risk = 0;
+  int64_t events = 0;
+  int64_t censored = 0;
+  double survival = 1.0;
+};
 
 struct GroupSummary {
   int64_t rows = 0;
@@ -18,7 +30,11 @@ struct GroupSummary {
   double mean = 0.0;             // regression: weighted mean response
   int64_t events = 0;            // survival: weighted events
   std::optional<double> median;  // survival: Kaplan-Meier median, when reached
+  std::vector<KmStep> km;        // survival: the Kaplan-Meier curve
 };
+
+// The weight at risk of a group at time t: its rows with time t or later.
+int64_t at_risk(const std::vector<KmStep>& km, double t);
 
 struct Groups {
   GroupSummary ones;          // rows where the ones form (lst1) is true

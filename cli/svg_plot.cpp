@@ -1,12 +1,15 @@
 // SVG plot of a finished search, written directly as text.
 //
 // Inputs: a ResultView (hull points, chosen size, penalty, histogram of
-// 100 bins x 20 sizes, bin width).
+// 100 bins x 20 sizes, bin width; in survival mode the Kaplan-Meier curves
+// of the two groups of the group table).
 // Returns: the SVG document.
 // Work: none beyond the text.
 //
-// Both panels share the score axis, so a column of the histogram can be
-// read against the hull point of the same size.
+// Both upper panels share the score axis, so a column of the histogram can
+// be read against the hull point of the same size. In survival mode a
+// lower panel shows the Kaplan-Meier curves of the two groups with the
+// numbers at risk; each curve carries its data (data-* attributes).
 #include "svg_plot.h"
 
 #include <algorithm>
@@ -25,6 +28,8 @@ constexpr double kWidth = 960, kHeight = 460;
 constexpr double kTop = 70, kBottom = 400;  // plot area, both panels
 constexpr double kLeftX0 = 70, kLeftX1 = 450;
 constexpr double kRightX0 = 540, kRightX1 = 920;
+constexpr double kKmTop = 520, kKmBottom = 780;  // Kaplan-Meier panel
+constexpr double kKmHeight = 440;                // added below in survival mode
 
 // Length of the valid UTF-8 sequence at s[i], or 0.
 size_t utf8_length(const std::string& s, size_t i) {
@@ -232,14 +237,117 @@ std::string histogram_panel(const ResultView& r, const Scales& sc) {
   return s;
 }
 
+// Full precision for the data attributes: the numbers behind the curve.
+std::string exact(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+std::string km_panel(const ResultView& r) {
+  const Groups& g = r.groups;
+  double end = 0;
+  for (const GroupSummary* group : {&g.ones, &g.zeros}) {
+    if (!group->km.empty()) end = std::max(end, group->km.back().time);
+  }
+  if (!(std::isfinite(end) && end > 0)) end = 1;
+  const double x0 = kLeftX0, x1 = kRightX1;
+  const auto x = [&](double t) { return x0 + t / end * (x1 - x0); };
+  const auto y = [&](double s) { return kKmBottom - s * (kKmBottom - kKmTop); };
+  std::string s = "<g class=\"km-axes\" font-size=\"12\" fill=\"#333\">\n";
+  s += "<text x=\"" + num((x0 + x1) / 2) + "\" y=\"" + num(kKmTop - 14) +
+       "\" text-anchor=\"middle\" font-size=\"14\" font-weight=\"bold\">Kaplan-Meier curves of the "
+       "two groups</text>\n";
+  s += "<line x1=\"" + num(x0) + "\" y1=\"" + num(kKmBottom) + "\" x2=\"" + num(x1) + "\" y2=\"" +
+       num(kKmBottom) + "\" stroke=\"#333\"/>\n";
+  s += "<line x1=\"" + num(x0) + "\" y1=\"" + num(kKmTop) + "\" x2=\"" + num(x0) + "\" y2=\"" +
+       num(kKmBottom) + "\" stroke=\"#333\"/>\n";
+  for (int k = 0; k <= 5; ++k) {
+    const double v = k / 5.0;
+    s += "<line x1=\"" + num(x0 - 5) + "\" y1=\"" + num(y(v)) + "\" x2=\"" + num(x1) + "\" y2=\"" +
+         num(y(v)) + "\" stroke=\"#ddd\"/>\n";
+    s += "<text x=\"" + num(x0 - 8) + "\" y=\"" + num(y(v) + 4) + "\" text-anchor=\"end\">" +
+         escaped(format_number(v, 2)) + "</text>\n";
+  }
+  const double step = tick_step(end, 8);
+  std::vector<double> ticks;
+  for (double t = 0; t <= end + 1e-9 * end; t += step) ticks.push_back(t);
+  for (double t : ticks) {
+    s += "<line x1=\"" + num(x(t)) + "\" y1=\"" + num(kKmBottom) + "\" x2=\"" + num(x(t)) +
+         "\" y2=\"" + num(kKmBottom + 5) + "\" stroke=\"#333\"/>\n";
+    s += "<text x=\"" + num(x(t)) + "\" y=\"" + num(kKmBottom + 18) + "\" text-anchor=\"middle\">" +
+         escaped(format_number(t, 6)) + "</text>\n";
+  }
+  s += "<text x=\"" + num((x0 + x1) / 2) + "\" y=\"" + num(kKmBottom + 36) +
+       "\" text-anchor=\"middle\">" + escaped(r.data.response_name) + "</text>\n";
+  s += "<text transform=\"translate(" + num(x0 - 52) + "," + num((kKmTop + kKmBottom) / 2) +
+       ") rotate(-90)\" text-anchor=\"middle\">survival</text>\n";
+  s += "<text x=\"" + num(x0 - 60) + "\" y=\"" + num(kKmBottom + 58) + "\">at risk</text>\n";
+  s += "</g>\n";
+
+  struct Drawn {
+    const GroupSummary* group;
+    int32_t code;
+    const char* label;
+    const char* colour;
+  };
+  const Drawn drawn[] = {{&g.ones, 1, "expression true", "#d62728"},
+                         {&g.zeros, 0, "complement true", "#1f77b4"}};
+  int row = 0;
+  for (const Drawn& d : drawn) {
+    const GroupSummary& group = *d.group;
+    s += "<g class=\"km\" data-group=\"" + std::to_string(d.code) + "\" data-rows=\"" +
+         std::to_string(group.rows) + "\" data-weight=\"" + std::to_string(group.weight) +
+         "\" data-events=\"" + std::to_string(group.events) + "\" data-median=\"" +
+         (group.median ? exact(*group.median) : std::string("none")) + "\" stroke=\"" + d.colour +
+         "\" fill=\"" + d.colour + "\">\n";
+    std::string path = "M" + num(x(0)) + "," + num(y(1));
+    std::string times, survival, at_risk_list, events, censored;
+    for (const KmStep& k : group.km) {
+      path += " H" + num(x(k.time)) + " V" + num(y(k.survival));
+      const std::string sep = times.empty() ? "" : " ";
+      times += sep + exact(k.time);
+      survival += sep + exact(k.survival);
+      at_risk_list += sep + std::to_string(k.at_risk);
+      events += sep + std::to_string(k.events);
+      censored += sep + std::to_string(k.censored);
+    }
+    s += "<path class=\"km-curve\" fill=\"none\" stroke-width=\"2\" d=\"" + path +
+         "\" data-time=\"" + times + "\" data-survival=\"" + survival + "\" data-at-risk=\"" +
+         at_risk_list + "\" data-events=\"" + events + "\" data-censored=\"" + censored + "\"/>\n";
+    for (const KmStep& k : group.km) {
+      if (k.censored == 0) continue;
+      const double cx = x(k.time), cy = y(k.survival);
+      s += "<path class=\"censored\" stroke-width=\"1\" d=\"M" + num(cx - 3) + "," + num(cy) + " H" +
+           num(cx + 3) + " M" + num(cx) + "," + num(cy - 3) + " V" + num(cy + 3) + "\"/>\n";
+    }
+    const double ly = kKmTop + 16 + 18 * row;
+    s += "<line x1=\"" + num(x1 - 190) + "\" y1=\"" + num(ly - 4) + "\" x2=\"" + num(x1 - 165) +
+         "\" y2=\"" + num(ly - 4) + "\" stroke-width=\"2\"/>\n";
+    s += "<text x=\"" + num(x1 - 158) + "\" y=\"" + num(ly) + "\" font-size=\"12\" stroke=\"none\">" +
+         d.label + "</text>\n";
+    const double ry = kKmBottom + 76 + 18 * row;
+    for (double t : ticks) {
+      s += "<text class=\"at-risk\" data-time=\"" + exact(t) + "\" x=\"" + num(x(t)) + "\" y=\"" +
+           num(ry) + "\" text-anchor=\"middle\" font-size=\"12\" stroke=\"none\">" +
+           std::to_string(at_risk(group.km, t)) + "</text>\n";
+    }
+    s += "</g>\n";
+    ++row;
+  }
+  return s;
+}
+
 }  // namespace
 
 std::string svg_plot(const ResultView& r) {
   const Scales sc = scales_of(r.outcome);
+  const bool km = r.data.mode == Mode::survival && r.outcome.has_results();
+  const double height = kHeight + (km ? kKmHeight : 0);
   std::string title = "boolsplit: " + expression_text(r.forms.ones, false, r.data.predictors);
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" +
-       num(kHeight) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(kHeight) +
+       num(height) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(height) +
        "\" font-family=\"sans-serif\">\n";
   s += "<title>" + escaped(title) + "</title>\n";
   s += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
@@ -247,6 +355,7 @@ std::string svg_plot(const ResultView& r) {
        escaped(title) + "</text>\n";
   s += hull_panel(r, sc);
   s += histogram_panel(r, sc);
+  if (km) s += km_panel(r);
   return s + "</svg>\n";
 }
 

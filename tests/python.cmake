@@ -30,6 +30,16 @@ if(NOT BOOLSPLIT_SANITIZE AND NOT BOOLSPLIT_TSAN)
              COMMAND ${BOOLSPLIT_PYTHON} without_numpy.py
              WORKING_DIRECTORY ${BOOLSPLIT_PY_ROOT}/tests)
     set_tests_properties(python_without_numpy PROPERTIES ENVIRONMENT "${BOOLSPLIT_PY_ENV}")
+    # The package installed into a fresh virtual environment, from its
+    # folder and from a wheel, compiles and loads its own library, whose
+    # results equal this build's; skipped (exit 77) without venv, pip,
+    # setuptools or wheel.
+    add_test(NAME python_install
+             COMMAND ${BOOLSPLIT_PYTHON} ${BOOLSPLIT_PY_ROOT}/tests/install_check.py
+                     --python ${BOOLSPLIT_PYTHON} --library $<TARGET_FILE:boolsplit>
+                     --root ${PROJECT_SOURCE_DIR})
+    set_tests_properties(python_install PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900
+                         ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
   else()
     message(STATUS "python3 not found: the Python package's tests are not registered")
   endif()

@@ -280,6 +280,62 @@ class SvgPlot(unittest.TestCase):
         self.assertEqual(bars, sum(1 for size in doc["hist"] for c in size if c > 0))
         self.assertEqual(len(root.findall(SVG + "polyline")), 1)
 
+    def test_survival_curves_are_those_of_the_group_table(self):
+        path = fixture("survival_small.csv")
+        doc, root = self.plot(path, "--time", "time", "--event", "died", "--weight", "w")
+        with open(path, newline="") as f:
+            rows = list(csv.DictReader(f))
+
+        def holds(terms, value, row):
+            return any(all(row[name] == value for name in term) for term in terms)
+
+        # the rows of each group, put there by hand from the model's terms
+        members = {1: [], 0: []}
+        for row in rows:
+            if row["w"] == "0":
+                continue
+            if holds(doc["model"]["terms"], "1", row):
+                members[1].append(row)
+            elif holds(doc["model"]["complement_terms"], "0", row):
+                members[0].append(row)
+        groups = {g.get("data-group"): g for g in root.iter(SVG + "g") if g.get("class") == "km"}
+        self.assertEqual(sorted(groups), ["0", "1"])
+        for table, code in zip(doc["groups"], (1, 0)):
+            drawn = groups[str(code)]
+            curve = drawn.find(SVG + "path")
+            numbers = {k: [float(v) for v in curve.get("data-" + k).split()]
+                       for k in ("time", "survival", "at-risk", "events", "censored")}
+            self.assertEqual((int(drawn.get("data-rows")), int(drawn.get("data-weight")),
+                              int(drawn.get("data-events"))),
+                             (table["rows"], table["weight"], table["events"]))
+            median = drawn.get("data-median")
+            self.assertEqual(None if median == "none" else float(median), table["median_time"])
+            # the weighted Kaplan-Meier estimate of the hand-made group
+            times = sorted({float(r["time"]) for r in members[code]})
+            at_risk, survival, expected = table["weight"], 1.0, []
+            for t in times:
+                here = [r for r in members[code] if float(r["time"]) == t]
+                deaths = sum(int(r["w"]) for r in here if r["died"] == "1")
+                if deaths:
+                    survival *= 1 - deaths / at_risk
+                expected.append((at_risk, deaths, survival))
+                at_risk -= sum(int(r["w"]) for r in here)
+            self.assertEqual(len(numbers["time"]), len(times))
+            for k, t in enumerate(times):
+                self.assertAlmostEqual(numbers["time"][k], t, places=5)
+                self.assertEqual(numbers["at-risk"][k], expected[k][0])
+                self.assertEqual(numbers["events"][k], expected[k][1])
+                self.assertAlmostEqual(numbers["survival"][k], expected[k][2], places=12)
+            risk_counts = {float(t.get("data-time")): int(t.text) for t in drawn.iter(SVG + "text")
+                           if t.get("class") == "at-risk"}
+            self.assertEqual(risk_counts[0.0], table["weight"])
+            for t, count in risk_counts.items():
+                self.assertEqual(count, sum(int(r["w"]) for r in members[code]
+                                            if float(r["time"]) >= t - 1e-6))
+        # regression pictures have no such panel
+        _, root = self.plot(fixture("planted_small.csv"), "--response", "y")
+        self.assertFalse([g for g in root.iter(SVG + "g") if g.get("class") == "km"])
+
     def test_markup_in_column_names_is_escaped(self):
         text = '"a&b<c>",y\n' + "".join("%d,%d\n" % (i % 2, 10 * (i % 2) + i % 3) for i in range(30))
         with TempCsv(text) as path:

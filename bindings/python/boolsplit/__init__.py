@@ -7,6 +7,9 @@ observations into the two groups whose responses differ most.
     print(result.expression)                  # e.g. "(smoker AND diabetic) OR obese"
     groups = result.evaluate(new_rows)        # 1, 0 or -1 for each row
 
+    model = boolsplit.BoolSplitRegressor().fit(X, y)   # scikit-learn estimators
+    model = boolsplit.BoolSplitSurvival().fit(X, y_event_time)
+
 The package calls libboolsplit.so through ctypes; it looks for the library
 in the environment variable BOOLSPLIT_LIBRARY, then beside the package, then
 in the project's build folder. ``boolsplit.lowlevel`` offers every exported
@@ -18,9 +21,14 @@ from ._loader import LibraryNotFoundError, library_path, load_library
 from ._model import COMPLEMENT_GROUP, EXPRESSION_GROUP, NEITHER, GroupSummary, Model
 from ._result import STATUS_TEXT, HullPoint, SearchError, SearchResult
 from ._search import search
+from ._estimators import BoolSplitRegressor, BoolSplitSurvival, NotFittedError, survival_target
+from ._plot import plot_fit as plot
+from ._survival import KaplanMeier, kaplan_meier
 
 __version__ = "0.1.0"
 
 __all__ = ["search", "SearchResult", "HullPoint", "Model", "GroupSummary", "SearchError",
            "LibraryNotFoundError", "STATUS_TEXT", "EXPRESSION_GROUP", "COMPLEMENT_GROUP",
-           "NEITHER", "lowlevel", "load_library", "library_path", "__version__"]
+           "NEITHER", "lowlevel", "load_library", "library_path", "__version__",
+           "BoolSplitRegressor", "BoolSplitSurvival", "NotFittedError", "survival_target",
+           "KaplanMeier", "kaplan_meier", "plot"]

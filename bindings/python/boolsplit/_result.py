@@ -104,6 +104,12 @@ class SearchResult:
                                f"{self.status_text})")
         return self.model.evaluate(X)
 
+    def plot(self, axes=None):
+        """The hull and the histogram of candidate scores with matplotlib
+        (two Axes, or a new figure); returns the figure."""
+        from ._plot import plot_fit
+        return plot_fit(self, axes)
+
     def to_dict(self):
         """The result as plain data under the field names of the command-line
         tool's --json output (chosen_size 0 when no point was chosen)."""

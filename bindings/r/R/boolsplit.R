@@ -45,18 +45,34 @@ hull_table <- function(sizes, scores, penalty, chosen) {
              chosen = as.integer(sizes) == chosen)
 }
 
-# Weighted Kaplan-Meier estimate of one group; its median is the first
-# event time at which the estimate falls to one half or below (NA when it
-# never does).
-km_median <- function(time, weight, event) {
-  if (length(time) == 0L) return(NA_real_)
+# Weighted Kaplan-Meier estimate of one group at each of its distinct
+# times: the weight at risk (time at or after it), the weighted events and
+# censored times there, and the estimate just after it.
+km_curve <- function(time, weight, event) {
   times <- sort(unique(time))
-  at_risk <- rev(cumsum(rev(tapply(weight, factor(time, levels = times), sum))))
-  deaths <- tapply(weight * (event == 1), factor(time, levels = times), sum)
+  at <- factor(time, levels = times)
+  total <- function(v) as.double(vapply(split(v, at), sum, numeric(1)))
+  leaving <- total(weight)
+  deaths <- total(weight * (event == 1))
+  at_risk <- rev(cumsum(rev(leaving)))
   survival <- cumprod(ifelse(deaths > 0 & at_risk > 0, 1 - deaths / at_risk, 1))
-  reached <- which(deaths > 0 & survival <= 0.5)
-  if (length(reached)) times[reached[1L]] else NA_real_
+  data.frame(time = times, n.risk = at_risk, n.event = deaths,
+             n.censor = leaving - deaths, surv = survival)
 }
+
+# The median is the first event time at which the estimate falls to one
+# half or below (NA when it never does).
+km_median <- function(time, weight, event) {
+  curve <- km_curve(time, weight, event)
+  reached <- which(curve$n.event > 0 & curve$surv <= 0.5)
+  if (length(reached)) curve$time[reached[1L]] else NA_real_
+}
+
+# Rows of weight 0 or with a negative response are left out, as the search
+# leaves them out; the others of one group (TRUE expression, FALSE
+# complement) as a logical vector.
+left_out_rows <- function(response, weights) weights == 0 | as_float(response) < 0
+group_rows <- function(group, left_out, member) !left_out & !is.na(group) & group == member
 
 # The two groups of the model on the rows of the data, with the response
 # as the library sees it (32-bit floats): rows, weighted count, and the
@@ -64,10 +80,10 @@ km_median <- function(time, weight, event) {
 # Kaplan-Meier median time (survival). Rows of weight 0 or with a
 # negative response are left out, as the search leaves them out.
 group_summary <- function(group, response, event, weights, mode) {
+  left_out <- left_out_rows(response, weights)
   response <- as_float(response)
-  left_out <- weights == 0 | response < 0
   one_group <- function(member) {
-    rows <- !left_out & !is.na(group) & group == member
+    rows <- group_rows(group, left_out, member)
     w <- weights[rows]
     summary <- data.frame(group = if (member) "expression true" else "complement true",
                           rows = sum(rows), weight = sum(w))
@@ -84,19 +100,39 @@ group_summary <- function(group, response, event, weights, mode) {
        left_out_rows = sum(left_out))
 }
 
-boolsplit <- function(x, y = NULL, time = NULL, event = NULL, weights = NULL,
-                      max_terms = 2, max_sizes = c(3, 1), penalty = NULL,
-                      balance = 0) {
+boolsplit <- function(x, ...) UseMethod("boolsplit")
+
+# The matrix interface: x of 0/1/NA, y or time and event (or a Surv
+# object as y).
+boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = NULL,
+                              max_terms = 2, max_sizes = c(3, 1), penalty = NULL,
+                              balance = 0, ...) {
   call <- match.call()
+  call[[1L]] <- as.name("boolsplit")
+  if (length(list(...))) {
+    unused <- names(list(...))
+    stop_input("unused argument(s) ",
+               if (is.null(unused)) "without names" else paste(unused, collapse = ", "),
+               "; see ?boolsplit")
+  }
   x <- predictor_matrix(x)
   n <- nrow(x)
+  if (inherits(y, "Surv")) {
+    if (!is.null(time) || !is.null(event)) {
+      stop_input("a Surv object as 'y' holds the times and events: give no 'time' or 'event'")
+    }
+    survival_data <- surv_columns(y, "y")
+    y <- NULL
+    time <- survival_data$time
+    event <- survival_data$event
+  }
   response <- response_arguments(y, time, event, n)
   weights <- check_weights(weights, n)
   sizes <- shape_limits(max_terms, max_sizes)
   pen <- check_penalty(penalty)
   texp <- check_balance(balance)
 
-  raw <- .Call(C_boolsplit_search, x, response$response, response$event, weights,
+  raw <- .Call(C_boolsplit_r_search, x, response$response, response$event, weights,
                sizes, pen, texp)
   report_status(raw$status)
 
@@ -122,6 +158,9 @@ boolsplit <- function(x, y = NULL, time = NULL, event = NULL, weights = NULL,
                   dimnames = list(bin = NULL, size = seq_len(20L))),
     predictors = predictors,
     fitted = rep(NA, n),
+    response = response$response,
+    event = response$event,
+    weights = weights,
     max_sizes = sizes,
     balance = texp,
     automatic_penalty = is.null(penalty),

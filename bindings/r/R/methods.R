@@ -1,4 +1,4 @@
-# print, summary and predict methods of "boolsplit" objects.
+# print, summary, predict, nobs and formula methods of "boolsplit" objects.
 
 format_number <- function(v, digits) format(signif(v, digits), digits = digits)
 
@@ -87,6 +87,10 @@ predict.boolsplit <- function(object, newdata, ...) {
   if (is.null(object$model)) {
     stop("the search ended without a model (status ", object$status, ")", call. = FALSE)
   }
+  if (!is.null(object$terms)) {
+    return(classify_rows(formula_newdata(object, newdata)[, object$predictors, drop = FALSE],
+                         object$lst1, object$lst0))
+  }
   if (!is.data.frame(newdata) && !is.matrix(newdata)) {
     stop_input("'newdata' must be a matrix or a data frame")
   }
@@ -108,4 +112,17 @@ predict.boolsplit <- function(object, newdata, ...) {
     x[, used] <- predictor_matrix(newdata[, needed, drop = FALSE], "newdata")
   }
   classify_rows(x, object$lst1, object$lst0)
+}
+
+# The observations the search scored: weight above 0 and, in regression,
+# a response of 0 or more.
+nobs.boolsplit <- function(object, ...) {
+  sum(!left_out_rows(object$response, object$weights))
+}
+
+formula.boolsplit <- function(x, ...) {
+  if (is.null(x$terms)) {
+    stop_input("this fit came from the matrix interface and has no formula")
+  }
+  stats::formula(x$terms)
 }

@@ -1,6 +1,7 @@
 # plot method of "boolsplit" objects: the hull of best score against model
-# size with the chosen size marked, and the histogram of all candidate
-# scores by model size.
+# size with the chosen size marked, the histogram of all candidate scores
+# by model size, and for survival data the Kaplan-Meier curves of the two
+# groups with the numbers at risk.
 
 empty_panel <- function(main, message) {
   plot.new()
@@ -48,13 +49,86 @@ plot_histogram <- function(x) {
   if (x$chosen_size >= 1L) abline(v = x$chosen_size, lty = 2, col = "grey40")
 }
 
-plot.boolsplit <- function(x, which = c("hull", "histogram"), ...) {
-  which <- match.arg(which, several.ok = TRUE)
+# The Kaplan-Meier curves of the two groups, on the rows the group table
+# counts (times as the library sees them): survival's survfit when it is
+# installed, else km_curve. A list of one data frame per group (time,
+# n.risk, n.event, n.censor, surv).
+km_groups <- function(x) {
+  left_out <- left_out_rows(x$response, x$weights)
+  time <- as_float(x$response)
+  curve_of <- function(member) {
+    rows <- group_rows(x$fitted, left_out, member)
+    if (!requireNamespace("survival", quietly = TRUE)) {
+      return(km_curve(time[rows], x$weights[rows], x$event[rows]))
+    }
+    if (!any(rows)) return(km_curve(numeric(), numeric(), numeric()))
+    s <- survival::survfit(survival::Surv(time[rows], x$event[rows]) ~ 1,
+                           weights = x$weights[rows])
+    data.frame(time = s$time, n.risk = s$n.risk, n.event = s$n.event,
+               n.censor = s$n.censor, surv = s$surv)
+  }
+  list(expression = curve_of(TRUE), complement = curve_of(FALSE))
+}
+
+# The weight at risk (time at or after t) of each group at the times t.
+km_at_risk <- function(x, at) {
+  left_out <- left_out_rows(x$response, x$weights)
+  time <- as_float(x$response)
+  count <- function(member) {
+    rows <- group_rows(x$fitted, left_out, member)
+    vapply(at, function(t) sum(x$weights[rows & time >= t]), numeric(1))
+  }
+  data.frame(time = at, expression = count(TRUE), complement = count(FALSE))
+}
+
+plot_km <- function(x, ...) {
+  main <- "Kaplan-Meier curves of the two groups"
+  if (x$mode != "survival") {
+    stop_input("the Kaplan-Meier curves need a survival fit (time and event)")
+  }
+  if (is.null(x$model)) {
+    empty_panel(main, "no model, no groups")
+    return(invisible(NULL))
+  }
+  curves <- km_groups(x)
+  colours <- c(expression = "#d62728", complement = "#1f77b4")
+  end <- max(c(0, unlist(lapply(curves, `[[`, "time"))))
+  old <- par(mar = pmax(par("mar"), c(8.5, 4.1, 4.1, 1.1)))
+  on.exit(par(old))
+  plot(NA, xlim = c(0, if (end > 0) end else 1), ylim = c(0, 1), xlab = "", ylab = "survival",
+       main = main, ...)
+  title(xlab = "time", line = 2.2)
+  for (group in names(curves)) {
+    curve <- curves[[group]]
+    if (nrow(curve) == 0L) next
+    lines(c(0, curve$time), c(1, curve$surv), type = "s", col = colours[[group]], lwd = 2)
+    censored <- curve$n.censor > 0
+    points(curve$time[censored], curve$surv[censored], pch = 3, cex = 0.6,
+           col = colours[[group]])
+  }
+  labels <- c(expression = paste("expression:", x$model$expression),
+              complement = paste("complement:", x$model$complement))
+  legend("topright", bty = "n", lwd = 2, col = colours, legend = labels, cex = 0.8)
+  at <- axTicks(1)
+  at_risk <- km_at_risk(x, at)
+  mtext("at risk", side = 1, line = 4, adj = 0, cex = 0.8)
+  for (k in seq_along(colours)) {
+    group <- names(colours)[k]
+    mtext(format(at_risk[[group]]), side = 1, line = 4 + k, at = at, cex = 0.8,
+          col = colours[[group]])
+  }
+  invisible(list(curves = curves, at_risk = at_risk))
+}
+
+plot.boolsplit <- function(x, which = c("hull", "histogram"), type = NULL, ...) {
+  if (!is.null(type)) which <- type
+  which <- match.arg(which, c("hull", "histogram", "km"), several.ok = TRUE)
   if (length(which) > 1L) {
     old <- par(mfrow = c(1L, length(which)))
     on.exit(par(old))
   }
   if ("hull" %in% which) plot_hull(x, ...)
   if ("histogram" %in% which) plot_histogram(x)
+  if ("km" %in% which) return(plot_km(x))
   invisible(x)
 }

@@ -1,5 +1,9 @@
 \name{boolsplit}
 \alias{boolsplit}
+\alias{boolsplit.default}
+\alias{boolsplit.formula}
+\alias{nobs.boolsplit}
+\alias{formula.boolsplit}
 \title{Boolean Expression that Splits Observations by Their Response}
 \description{
   Searches Boolean expressions in disjunctive form (an OR of AND-terms) over
@@ -9,9 +13,17 @@
   survival data by the log-rank statistic.
 }
 \usage{
-boolsplit(x, y = NULL, time = NULL, event = NULL, weights = NULL,
+boolsplit(x, ...)
+
+\method{boolsplit}{default}(x, y = NULL, time = NULL, event = NULL, weights = NULL,
           max_terms = 2, max_sizes = c(3, 1), penalty = NULL,
-          balance = 0)
+          balance = 0, ...)
+
+\method{boolsplit}{formula}(formula, data = NULL, weights, subset, na.action, ...)
+
+\method{nobs}{boolsplit}(object, ...)
+
+\method{formula}{boolsplit}(x, ...)
 }
 \arguments{
   \item{x}{a logical or numeric matrix, or a data frame of logical or
@@ -22,7 +34,8 @@ boolsplit(x, y = NULL, time = NULL, event = NULL, weights = NULL,
   \item{y}{a numeric response, one value per row of \code{x}, without
     \code{NA}. Observations with a negative response take no part in the
     score (with a warning). Give either \code{y} or \code{time} and
-    \code{event}.}
+    \code{event}; or a right-censored \code{Surv(time, status)} object
+    (package \pkg{survival}) as \code{y} for survival data.}
   \item{time}{survival times (0 or more), one per row of \code{x}, without
     \code{NA}.}
   \item{event}{event indicators for \code{time}: 1 (or \code{TRUE}) for an
@@ -38,6 +51,24 @@ boolsplit(x, y = NULL, time = NULL, event = NULL, weights = NULL,
   \item{penalty}{the penalty per unit of model size used to choose the
     model on the hull, 0 or more; \code{NULL} lets the search use 0.03
     times the best single-predictor score.}
+  \item{formula}{a formula \code{response ~ predictors}: the response a
+    numeric variable or \code{Surv(time, status)} with the status coded
+    0/1, 1/2 (2 the event) or \code{FALSE}/\code{TRUE}; the predictors
+    variables of \code{data} (\code{.} for all the others), see Details.
+    \code{Surv} is \pkg{survival}'s when that package is installed, else a
+    small stand-in for right-censored data with the same status codings.}
+  \item{data}{a data frame (or list) holding the variables of the formula.}
+  \item{subset}{an expression selecting the rows to use, as in
+    \code{\link{model.frame}}.}
+  \item{na.action}{what to do with missing values, as in
+    \code{\link{model.frame}}. By default missing predictor values stay
+    (the search handles them, see Details) and only the rows with a
+    missing response or weight are left out, recorded in the fit's
+    \code{na.action}; \code{na.omit} drops every row with a missing value.}
+  \item{\dots}{for the formula method, the arguments \code{max_terms},
+    \code{max_sizes}, \code{penalty} and \code{balance} of the default
+    method; other arguments are an error.}
+  \item{object}{an object returned by \code{boolsplit}.}
   \item{balance}{an exponent \eqn{t \ge 0}: every score is multiplied by
     \eqn{(p(1-p))^t}, \eqn{p} the share of the second group, which favours
     balanced splits; 0 applies no such weight.}
@@ -59,6 +90,22 @@ boolsplit(x, y = NULL, time = NULL, event = NULL, weights = NULL,
   bit. One search runs at a time, and it cannot be interrupted from R:
   the number of candidates grows quickly with \code{max_terms},
   \code{max_sizes} and the number of predictors.
+
+  The formula method turns each predictor of the model frame into binary
+  columns: logical variables and numeric variables of 0 and 1 as they are;
+  a factor (or a character variable) of two levels into the indicator of
+  its second level, named as \code{\link{model.matrix}} names it
+  (\code{sexfemale}); a factor of more levels into one indicator per
+  level; a logical or 0/1 matrix into one predictor per column. Other
+  numeric variables are refused with a message that suggests a cut-off
+  such as \code{I(age > 60)}, which makes a predictor of them in the
+  formula; interactions are refused (the search forms its own AND-terms).
+
+  \code{nobs} counts the observations the search scored (weight above 0
+  and, for a continuous response, a response of 0 or more);
+  \code{formula} gives the formula of a fit from the formula method, its
+  \code{.} expanded; \code{\link{update}} refits with changed arguments
+  or, for formula fits, a changed formula.
 
   Observations with missing values among the predictors a candidate uses
   take no part in its score. Status 5 (arguments the library rejects, such
@@ -109,8 +156,13 @@ boolsplit(x, y = NULL, time = NULL, event = NULL, weights = NULL,
   \item{predictors}{the column names of \code{x}.}
   \item{fitted}{the group of each row of \code{x}: \code{TRUE} expression,
     \code{FALSE} complement, \code{NA} neither.}
+  \item{response, event, weights}{the response (or the times), the events
+    (survival) and the weights of the rows, as passed to the search.}
   \item{max_sizes, balance, automatic_penalty, call}{the search's settings
     and the call.}
+  \item{terms, xlevels, na.action}{for the formula method: the terms of
+    the model frame, the levels of its factors (used by \code{predict} on
+    new data) and the rows left out for missing values, if any.}
 }
 \seealso{
   \code{\link{print.boolsplit}}, \code{\link{plot.boolsplit}},
@@ -123,6 +175,18 @@ y <- 3 + 2 * ((x[, "a"] & x[, "b"]) | x[, "c"]) + rnorm(300, sd = 0.5)
 fit <- boolsplit(x, y)
 fit
 table(predict(fit, x))
+
+# the same from a data frame, and survival data with factors
+data <- data.frame(x, y)
+boolsplit(y ~ ., data = data)
+data$sex <- factor(sample(c("male", "female"), 300, TRUE))
+data$time <- rexp(300, ifelse(data$a & data$sex == "female", 3, 1))
+data$status <- sample(1:2, 300, TRUE, prob = c(0.2, 0.8))
+if (requireNamespace("survival", quietly = TRUE)) {
+  Surv <- survival::Surv
+  fit <- boolsplit(Surv(time, status) ~ a + b + c + sex, data = data)
+  nobs(fit); formula(fit)
+}
 }
 \keyword{models}
 \keyword{tree}

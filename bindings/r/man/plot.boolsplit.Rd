@@ -1,22 +1,36 @@
 \name{plot.boolsplit}
 \alias{plot.boolsplit}
-\title{Plot the Hull and the Score Histogram of a Boolean Split}
+\title{Plot the Hull, the Score Histogram and the Survival Curves of a Boolean Split}
 \description{
   Draws the upper convex hull of best score against model size, with the
   chosen size marked and the line of slope \code{penalty} through it, and
   the histogram of all candidate scores by model size (colour: log10 of the
-  count in each score bin).
+  count in each score bin). For survival data, \code{type = "km"} draws the
+  weighted Kaplan-Meier curves of the two groups (censored times marked)
+  with the weight at risk below the time axis.
 }
 \usage{
-\method{plot}{boolsplit}(x, which = c("hull", "histogram"), ...)
+\method{plot}{boolsplit}(x, which = c("hull", "histogram"), type = NULL, ...)
 }
 \arguments{
   \item{x}{an object returned by \code{\link{boolsplit}}.}
   \item{which}{the panels to draw, side by side: \code{"hull"},
-    \code{"histogram"} or both.}
+    \code{"histogram"}, \code{"km"} (survival fits) or several of them.}
+  \item{type}{another name for \code{which}: \code{plot(fit, type = "km")}.}
   \item{\dots}{further graphical arguments for the hull panel.}
 }
-\value{\code{x}, invisibly.}
+\details{
+  The curves are drawn from the rows of the group table of the fit (weight
+  above 0, in a group), with the times as the library sees them (32-bit
+  floats): by \pkg{survival}'s \code{survfit} when that package is
+  installed, else by the package's own weighted Kaplan-Meier estimate,
+  whose medians the group table shows.
+}
+\value{\code{x}, invisibly; when the Kaplan-Meier panel is drawn, a list
+  instead: \code{curves}, a data frame per group (\code{expression},
+  \code{complement}) of \code{time}, \code{n.risk}, \code{n.event},
+  \code{n.censor} and \code{surv}, and \code{at_risk}, the weight at risk
+  of each group at the times printed under the axis.}
 \examples{
 set.seed(3)
 x <- matrix(rbinom(200 * 4, 1, 0.5), 200, dimnames = list(NULL, c("p", "q", "r", "s")))

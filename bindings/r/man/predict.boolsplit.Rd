@@ -14,8 +14,11 @@
   \item{newdata}{a matrix or data frame with (at least) the columns that
     the model uses, by name, holding 0, 1 (or \code{FALSE}, \code{TRUE})
     and \code{NA}; without column names it must have the columns of the
-    data the model was found on, in that order. Omitted: the groups of the
-    rows of that data (\code{object$fitted}).}
+    data the model was found on, in that order. For a fit from a formula,
+    a data frame with the formula's predictor variables, turned into the
+    fit's predictors as the formula method did (factors under the fit's
+    levels). Omitted: the groups of the rows of that data
+    (\code{object$fitted}).}
   \item{\dots}{not used.}
 }
 \details{

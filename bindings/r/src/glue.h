@@ -4,7 +4,7 @@
 
 #include <Rinternals.h>
 
-SEXP boolsplit_search(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP max_sizes,
+SEXP boolsplit_r_search(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP max_sizes,
                       SEXP penalty, SEXP balance);
 
 #endif

@@ -1,5 +1,5 @@
 /*
- * boolsplit_search: one search of the library (dolum_) on R's vectors.
+ * boolsplit_r_search: one search of the library (dolum_) on R's vectors.
  *
  * Inputs (R vectors, checked again here so that nothing unchecked reaches
  * the library):
@@ -153,7 +153,7 @@ static SEXP results_list(const SearchOutputs* o, int32_t status, int32_t chosen,
   return out;
 }
 
-SEXP boolsplit_search(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP max_sizes,
+SEXP boolsplit_r_search(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP max_sizes,
                       SEXP penalty, SEXP balance) {
   SEXP dim = getAttrib(x, R_DimSymbol);
   if (!isMatrix(x) || XLENGTH(dim) != 2) error("boolsplit: 'x' must be a matrix");

@@ -92,3 +92,38 @@ test_that("survival results equal the command-line tool's --json", {
   json <- run_tool(columns, c("--time", "time", "--event", "event", "--weight", "w"))
   expect_same_as_tool(fit, json)
 })
+
+test_that("the Kaplan-Meier curves of plot(type = \"km\") are those of the tool's SVG", {
+  tool <- cli_tool()
+  d <- planted_survival(n = 200, seed = 12)
+  d$x[c(4, 40, 90), "p3"] <- NA
+  w <- rep(c(2, 1, 0), length.out = 200)
+  fit <- boolsplit(d$x, time = d$time, event = d$event, weights = w)
+  csv <- tempfile(fileext = ".csv")
+  svg <- tempfile(fileext = ".svg")
+  pdf <- tempfile(fileext = ".pdf")
+  on.exit(unlink(c(csv, svg, pdf)))
+  write_search_csv(c(as.data.frame(d$x), list(time = d$time, event = d$event, w = w)), csv)
+  status <- system2(tool, c("search", shQuote(csv), "--time", "time", "--event", "event",
+                            "--weight", "w", "--plot", shQuote(svg), "-q"), stdout = FALSE)
+  expect_identical(status, 0L)
+  text <- paste(readLines(svg), collapse = "\n")
+  grDevices::pdf(pdf)
+  drawn <- plot(fit, type = "km")
+  grDevices::dev.off()
+  attribute <- function(group, name) {
+    pattern <- paste0('<g class="km" data-group="', group, '"[^>]*>\\s*<path class="km-curve"',
+                      '[^>]* data-', name, '="([^"]*)"')
+    found <- regmatches(text, regexec(pattern, text))[[1L]]
+    expect_length(found, 2L)
+    as.numeric(strsplit(found[2L], " ")[[1L]])
+  }
+  for (k in 1:2) {
+    curve <- drawn$curves[[k]]
+    group <- if (k == 1L) 1L else 0L
+    expect_identical(as_float(attribute(group, "time")), curve$time)
+    expect_equal(attribute(group, "survival"), curve$surv, tolerance = 1e-15)
+    expect_identical(attribute(group, "at-risk"), curve$n.risk)
+    expect_identical(attribute(group, "events"), curve$n.event)
+  }
+})

@@ -74,7 +74,7 @@ test_that("status 2 (penalty too large) is a warning and leaves no model", {
 
 test_that("the native routine checks its arguments itself", {
   search <- function(x, y = 1, event = NULL, w = 1, sizes = 1L, pen = -1, texp = 0) {
-    .Call(boolsplit:::C_boolsplit_search, x, y, event, w, sizes, pen, texp)
+    .Call(boolsplit:::C_boolsplit_r_search, x, y, event, w, sizes, pen, texp)
   }
   one <- matrix(1, 1, 1)
   expect_error(search(1), "'x' must be a matrix")

@@ -1,0 +1,120 @@
+"""Pictures of a search with matplotlib (imported only here, when a plot is
+asked for): the hull of best score against model size, the histogram of
+all candidate scores by model size, and the Kaplan-Meier curves of the two
+groups with the numbers at risk."""
+
+from __future__ import annotations
+
+import math
+
+from ._model import COMPLEMENT_GROUP, EXPRESSION_GROUP
+
+COLOURS = {EXPRESSION_GROUP: "#d62728", COMPLEMENT_GROUP: "#1f77b4"}
+
+
+def _pyplot():
+    try:
+        import matplotlib.pyplot as plt
+    except ImportError:
+        raise ImportError("plotting needs matplotlib (Debian: python3-matplotlib)") from None
+    return plt
+
+
+def plot_hull(result, ax):
+    """The hull points, the chosen one marked, and the penalty line of slope
+    ``penalty`` that touches the hull there."""
+    ax.set_title("Hull of best score by model size")
+    ax.set_xlabel("model size")
+    ax.set_ylabel("best score")
+    if not result.hull:
+        ax.text(0.5, 0.5, "no hull (the search gave no results)", ha="center",
+                transform=ax.transAxes)
+        return
+    sizes = [p.size for p in result.hull]
+    ax.plot(sizes, [p.score for p in result.hull], "o-", color="#1f77b4")
+    ax.set_xticks(sizes)
+    for p in result.hull:
+        if p.chosen:
+            ends = [0.5, max(sizes) + 0.5]
+            ax.plot(ends, [p.penalised + result.penalty * s for s in ends], "--",
+                    color="#d62728", label="penalty line")
+            ax.plot([p.size], [p.score], "o", markersize=12, fillstyle="none",
+                    color="#d62728", label=f"chosen size {p.size}")
+            ax.legend(loc="lower right", frameon=False)
+
+
+def plot_histogram(result, ax):
+    """log10 of the number of candidates in each score bin, by model size."""
+    ax.set_title("Candidate scores by model size")
+    ax.set_xlabel("model size")
+    ax.set_ylabel("score")
+    used = [s for s in range(len(result.hist)) if any(result.hist[s])]
+    if not used or not result.bin_width > 0:
+        ax.text(0.5, 0.5, "no candidate scored above 0", ha="center", transform=ax.transAxes)
+        return
+    sizes = max(used) + 1
+    top = max(b for s in used for b, c in enumerate(result.hist[s]) if c) + 1
+    width = result.bin_width
+    cells = [[math.log10(result.hist[s][b]) if result.hist[s][b] else math.nan
+              for s in range(sizes)] for b in range(top)]
+    x_edges = [s + 0.5 for s in range(sizes + 1)]
+    y_edges = [b * width for b in range(top + 1)]
+    mesh = ax.pcolormesh(x_edges, y_edges, cells, cmap="YlOrRd", shading="flat")
+    ax.figure.colorbar(mesh, ax=ax, label="log10 of the number of candidates")
+    ax.set_xticks(range(1, sizes + 1))
+    if result.chosen_size:
+        ax.axvline(result.chosen_size, linestyle="--", color="grey")
+
+
+def plot_km(km, labels, ax):
+    """The Kaplan-Meier curves of ``km`` ({group: KaplanMeier}) as steps,
+    censored times marked, the numbers at risk below the axis."""
+    ax.set_title("Kaplan-Meier curves of the two groups")
+    ax.set_xlabel("time")
+    ax.set_ylabel("survival")
+    end = max([0.0] + [t for curve in km.values() for t in curve.time])
+    for code, curve in km.items():
+        if not curve.time:
+            continue
+        ax.step([0.0] + list(curve.time), [1.0] + list(curve.surv), where="post",
+                color=COLOURS[code], linewidth=2, label=labels[code])
+        censored = [(t, s) for t, c, s in zip(curve.time, curve.n_censor, curve.surv) if c > 0]
+        if censored:
+            ax.plot(*zip(*censored), "+", color=COLOURS[code], markersize=5)
+    ax.set_xlim(0, end if end > 0 else 1)
+    ax.set_ylim(0, 1.02)
+    ax.legend(loc="upper right", frameon=False, fontsize="small")
+    ticks = [t for t in ax.get_xticks() if 0 <= t <= (end if end > 0 else 1)]
+    ax.set_xticks(ticks)
+    transform = ax.get_xaxis_transform()
+    ax.text(0, -0.2, "at risk", transform=ax.transAxes, fontsize="small")
+    for row, (code, curve) in enumerate(km.items()):
+        for t in ticks:
+            ax.text(t, -0.27 - 0.07 * row, str(curve.at_risk(t)), transform=transform,
+                    ha="center", fontsize="small", color=COLOURS[code])
+
+
+def plot_fit(fitted, axes=None):
+    """The panels of a fitted estimator or a SearchResult side by side (the
+    Kaplan-Meier curves only for a fitted survival estimator, which keeps
+    the groups of its training rows); returns the figure."""
+    result = getattr(fitted, "result_", fitted)
+    km = getattr(fitted, "km_", None)
+    panels = 3 if km is not None else 2
+    if axes is None:
+        plt = _pyplot()
+        figure, axes = plt.subplots(1, panels, figsize=(5.2 * panels, 4.8),
+                                    constrained_layout=True)
+    else:
+        axes = list(axes)
+        if len(axes) != panels:
+            raise ValueError(f"axes must hold {panels} matplotlib Axes, one per panel")
+        figure = axes[0].figure
+    plot_hull(result, axes[0])
+    plot_histogram(result, axes[1])
+    if km is not None:
+        labels = {EXPRESSION_GROUP: "expression true", COMPLEMENT_GROUP: "complement true"}
+        plot_km(km, labels, axes[2])
+    if result.expression is not None:
+        figure.suptitle(f"boolsplit: {result.expression}")
+    return figure

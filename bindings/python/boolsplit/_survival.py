@@ -1,0 +1,116 @@
+"""Survival summaries of the groups: the weighted Kaplan-Meier estimate, the
+observed and expected events of the log-rank comparison, and Harrell's
+concordance index (standard library only)."""
+
+from __future__ import annotations
+
+from dataclasses import dataclass
+from typing import Tuple
+
+
+@dataclass(frozen=True)
+class KaplanMeier:
+    """The weighted Kaplan-Meier estimate of one group at each of its
+    distinct times: ``n_risk`` the weight at risk (time at or after it),
+    ``n_event`` and ``n_censor`` the weighted events and censored times
+    there, ``surv`` the estimate just after it."""
+
+    time: Tuple[float, ...]
+    n_risk: Tuple[int, ...]
+    n_event: Tuple[int, ...]
+    n_censor: Tuple[int, ...]
+    surv: Tuple[float, ...]
+
+    @property
+    def median(self):
+        """The first event time at which the estimate falls to one half or
+        below, or None when it never does."""
+        for t, d, s in zip(self.time, self.n_event, self.surv):
+            if d > 0 and s <= 0.5:
+                return t
+        return None
+
+    def at_risk(self, t):
+        """The weight at risk at time t (time at or after t)."""
+        for k, tk in enumerate(self.time):
+            if tk >= t:
+                return self.n_risk[k]
+        return 0
+
+
+def kaplan_meier(time, weight, event):
+    """KaplanMeier of the rows given by their times, weights and events."""
+    rows = sorted(zip(time, weight, event))
+    at_risk = sum(w for _, w, _ in rows)
+    out = {"time": [], "n_risk": [], "n_event": [], "n_censor": [], "surv": []}
+    surv = 1.0
+    i = 0
+    while i < len(rows):
+        t = rows[i][0]
+        leaving = deaths = 0
+        while i < len(rows) and rows[i][0] == t:
+            leaving += rows[i][1]
+            deaths += rows[i][1] if rows[i][2] == 1 else 0
+            i += 1
+        if deaths > 0 and at_risk > 0:
+            surv *= 1.0 - deaths / at_risk
+        for key, value in (("time", t), ("n_risk", at_risk), ("n_event", deaths),
+                           ("n_censor", leaving - deaths), ("surv", surv)):
+            out[key].append(value)
+        at_risk -= leaving
+    return KaplanMeier(**{k: tuple(v) for k, v in out.items()})
+
+
+def observed_expected(groups, time, weight, event, codes=(1, 0)):
+    """Weighted observed and expected events of each group code among the
+    rows in one of ``codes`` (the log-rank comparison's O and E)."""
+    rows = sorted((t, w, e, g) for g, t, w, e in zip(groups, time, weight, event)
+                  if g in codes and w > 0)
+    risk = {c: sum(w for _, w, _, g in rows if g == c) for c in codes}
+    observed = dict.fromkeys(codes, 0.0)
+    expected = dict.fromkeys(codes, 0.0)
+    i = 0
+    while i < len(rows):
+        t = rows[i][0]
+        j = i
+        while j < len(rows) and rows[j][0] == t:
+            j += 1
+        tied = rows[i:j]
+        deaths = sum(w for _, w, e, _ in tied if e == 1)
+        total = sum(risk.values())
+        for c in codes:
+            observed[c] += sum(w for _, w, e, g in tied if e == 1 and g == c)
+            if total > 0:
+                expected[c] += deaths * risk[c] / total
+        for _, w, _, g in tied:
+            risk[g] -= w
+        i = j
+    return observed, expected
+
+
+def concordance_index(risk, time, event):
+    """Harrell's concordance index: among the pairs where the shorter time
+    is an event, the share in which that row has the higher risk (ties in
+    risk count one half). 0.5 when no pair is comparable."""
+    try:
+        import numpy as np
+    except ImportError:
+        np = None
+    if np is not None:
+        risk, time, event = (np.asarray(v, dtype=float) for v in (risk, time, event))
+        earlier = (time[:, None] < time[None, :]) & (event[:, None] == 1)
+        pairs = earlier.sum()
+        if pairs == 0:
+            return 0.5
+        higher = (risk[:, None] > risk[None, :]) & earlier
+        tied = (risk[:, None] == risk[None, :]) & earlier
+        return float((higher.sum() + 0.5 * tied.sum()) / pairs)
+    pairs = agree = 0.0
+    for ri, ti, ei in zip(risk, time, event):
+        if ei != 1:
+            continue
+        for rj, tj in zip(risk, time):
+            if ti < tj:
+                pairs += 1
+                agree += 1.0 if ri > rj else 0.5 if ri == rj else 0.0
+    return agree / pairs if pairs else 0.5
