@@ -3,8 +3,23 @@
 // request with the chunk's number, -1 when the shape is over.
 #include "mpi/mpi_group.h"
 
+#include <chrono>
+
 namespace boolsplit_mpi {
 namespace {
+
+// Adds the seconds of a scope to a counter.
+class Timed {
+ public:
+  explicit Timed(double& total) : total_(total), start_(std::chrono::steady_clock::now()) {}
+  ~Timed() {
+    total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  double& total_;
+  std::chrono::steady_clock::time_point start_;
+};
 
 constexpr int kRequest = 11;
 constexpr int kResult = 12;
@@ -20,6 +35,7 @@ void MpiGroup::serve_shape(const std::function<int64_t()>& next_chunk,
   while (told < remote_threads_ || pending > 0) {
     MPI_Status status;
     MPI_Probe(MPI_ANY_SOURCE, MPI_ANY_TAG, comm_, &status);
+    Timed timed(seconds_);
     if (status.MPI_TAG == kRequest) {
       char none = 0;
       MPI_Recv(&none, 1, MPI_CHAR, status.MPI_SOURCE, kRequest, comm_, MPI_STATUS_IGNORE);
@@ -28,6 +44,7 @@ void MpiGroup::serve_shape(const std::function<int64_t()>& next_chunk,
         ++told;
       } else {
         ++pending;
+        ++chunks_;
       }
       MPI_Send(&id, 1, MPI_INT64_T, status.MPI_SOURCE, kChunk, comm_);
       moved_ += 9;
@@ -48,22 +65,26 @@ void MpiGroup::serve_shape(const std::function<int64_t()>& next_chunk,
 
 int64_t MpiGroup::request_chunk() {
   std::lock_guard<std::mutex> hold(mpi_);
+  Timed timed(seconds_);
   char none = 0;
   MPI_Send(&none, 1, MPI_CHAR, 0, kRequest, comm_);
   int64_t id = -1;
   MPI_Recv(&id, 1, MPI_INT64_T, 0, kChunk, comm_, MPI_STATUS_IGNORE);
   moved_ += 9;
+  if (id >= 0) ++chunks_;
   return id;
 }
 
 void MpiGroup::send_result(const std::vector<uint8_t>& bytes) {
   std::lock_guard<std::mutex> hold(mpi_);
+  Timed timed(seconds_);
   MPI_Send(bytes.data(), static_cast<int>(bytes.size()), MPI_BYTE, 0, kResult, comm_);
   moved_ += static_cast<int64_t>(bytes.size());
 }
 
 void MpiGroup::broadcast(std::vector<uint8_t>& bytes) {
   std::lock_guard<std::mutex> hold(mpi_);
+  Timed timed(seconds_);
   uint64_t size = bytes.size();
   MPI_Bcast(&size, 1, MPI_UINT64_T, 0, comm_);
   bytes.resize(static_cast<size_t>(size));

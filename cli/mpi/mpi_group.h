@@ -29,8 +29,12 @@ class MpiGroup : public boolsplit::ProcessGroup {
   void broadcast(std::vector<uint8_t>& bytes) override;
 
   // Bytes sent and received by this process (the root's figures include
-  // every exchange of the search).
+  // every exchange of the search), the seconds its MPI calls took (the
+  // root's wait for the next message not counted) and the chunks it
+  // scored for the root or handed out.
   int64_t bytes_moved() const { return moved_; }
+  double seconds_in_mpi() const { return seconds_; }
+  int64_t chunks() const { return chunks_; }
 
  private:
   MPI_Comm comm_;
@@ -38,6 +42,8 @@ class MpiGroup : public boolsplit::ProcessGroup {
   int32_t remote_threads_;
   std::mutex mpi_;
   int64_t moved_ = 0;
+  double seconds_ = 0.0;
+  int64_t chunks_ = 0;
 };
 
 }  // namespace boolsplit_mpi

@@ -9,8 +9,9 @@
 // of each shape on demand and merging them in walk order, so the outputs
 // are those of `boolsplit search` bit for bit. Then rank 0 tells the
 // others to stop, and the job ends with the tool's exit status.
-// BOOLSPLIT_MPI_STATS=1 prints, on standard error, the bytes rank 0
-// exchanged and the time of the search.
+// BOOLSPLIT_MPI_STATS=1 prints, on standard error, a line per process:
+// the bytes it exchanged, the seconds its MPI calls took, the chunks it
+// scored (rank 0: handed out) and the time of the search.
 #include <mpi.h>
 
 #include <chrono>
@@ -66,6 +67,20 @@ int32_t remote_threads(int32_t mine) {
   return rank == 0 ? sum : 0;
 }
 
+bool stats_asked() {
+  const char* stats = std::getenv("BOOLSPLIT_MPI_STATS");
+  return stats != nullptr && *stats != '\0' && *stats != '0';
+}
+
+void report(int rank, const MpiGroup& group, double seconds, int32_t steps) {
+  if (!stats_asked()) return;
+  std::fprintf(stderr,
+               "boolsplit-mpi: rank %d: %lld bytes exchanged, %.4f s in MPI calls, %lld chunks, "
+               "%d steps, search %.3f s\n",
+               rank, static_cast<long long>(group.bytes_moved()), group.seconds_in_mpi(),
+               static_cast<long long>(group.chunks()), steps, seconds);
+}
+
 // Rank 0's search: the data and settings to every process, then the
 // search on all of them.
 int32_t job_search(const boolsplit_data* d, const boolsplit_options* o, boolsplit_result** r) {
@@ -94,17 +109,9 @@ int32_t job_search(const boolsplit_data* d, const boolsplit_options* o, boolspli
   const int32_t status = boolsplit::search_in_group(d, o, &group, r);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const char* stats = std::getenv("BOOLSPLIT_MPI_STATS");
-  if (stats != nullptr && *stats != '\0' && *stats != '0') {
-    int size = 1;
-    MPI_Comm_size(MPI_COMM_WORLD, &size);
-    boolsplit_summary sum{};
-    if (r != nullptr) boolsplit_result_summary(*r, &sum);
-    std::fprintf(stderr,
-                 "boolsplit-mpi: %d processes, %d steps, %lld bytes exchanged by rank 0, "
-                 "%.3f s\n",
-                 size, sum.steps, static_cast<long long>(group.bytes_moved()), seconds);
-  }
+  boolsplit_summary sum{};
+  if (r != nullptr) boolsplit_result_summary(*r, &sum);
+  report(0, group, seconds, sum.steps);
   return status;
 }
 
@@ -138,7 +145,13 @@ int serve(int rank) {
     o.threads = threads_here(s.threads);
     MpiGroup group(MPI_COMM_WORLD, rank, remote_threads(o.threads));
     boolsplit_result* r = nullptr;
+    const auto start = std::chrono::steady_clock::now();
     boolsplit::search_in_group(&d, &o, &group, &r);
+    boolsplit_summary sum{};
+    boolsplit_result_summary(r, &sum);
+    report(rank, group,
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+           sum.steps);
     boolsplit_result_free(r);
   }
 }
