@@ -23,6 +23,7 @@
 
 #include "boolsplit.h"
 #include "driver/search_engine.h"
+#include "workload.h"
 #include "core/work_arena.h"
 #include "scoring/logrank_walk.h"
 #include "scoring/observation_bitsets.h"
@@ -31,75 +32,13 @@
 
 namespace {
 
-struct Workload {
-  const char* name;
-  int32_t n, nv, mxterm;
-  std::vector<int32_t> mxsize;
-  bool survival;
-};
+using boolsplit_bench::Search;
+using boolsplit_bench::Workload;
 
-const Workload kW1{"W1", 1000, 20, 2, {2, 2}, false};
-const Workload kW2{"W2", 1000, 20, 2, {2, 2}, true};
-const Workload kW3{"W3", 10000, 20, 2, {2, 2}, false};
-const Workload kW4{"W4", 1000, 40, 3, {2, 1, 1}, false};
-
-// The data: binary predictors, a planted (x1 and x2) or x3 that shifts the
-// response (or the hazard), noise, 20% censored times.
-struct Search {
-  int32_t n = 0, nv = 0, nwork = 0, mxterm = 0, isurv = 0;
-  std::vector<int32_t> x, wt, mxsize;
-  std::vector<float> y;
-  // outputs
-  std::vector<int32_t> lst1, lst0, hist;
-  std::vector<float> hx, hy;
-  int32_t ichos = 0, ierr = 0, ncand = 0;
-  float pen = -1.0f, best = 0.0f, binw = 0.0f, texp = 0.0f;
-
-  explicit Search(const Workload& w) : n(w.n), nv(w.nv), mxterm(w.mxterm), isurv(w.survival) {
-    mxsize = w.mxsize;
-    nwork = (n - 1) * (nv + 10) + nv;
-    std::mt19937 rng(20240611u);
-    x.assign(static_cast<size_t>(n) * (nv + 1), 0);
-    for (int32_t j = 0; j < nv; ++j)
-      for (int32_t i = 0; i < n; ++i) x[i + static_cast<size_t>(n) * j] = (rng() >> 7) & 1;
-    std::normal_distribution<float> noise(0.0f, 1.0f);
-    std::uniform_real_distribution<float> unit(0.001f, 1.0f);
-    for (int32_t i = 0; i < n; ++i) {
-      const bool planted = (x[i] == 1 && x[i + n] == 1) || x[i + 2 * static_cast<size_t>(n)] == 1;
-      if (isurv != 0) {
-        y.push_back(-std::log(unit(rng)) * (planted ? 5.0f : 10.0f));
-        x[i + static_cast<size_t>(n) * nv] = unit(rng) < 0.2f ? 0 : 1;
-      } else {
-        y.push_back((planted ? 1.0f : 0.0f) + noise(rng));
-      }
-      wt.push_back(1);
-    }
-  }
-
-  void run(const boolsplit::SearchEngine& engine) {
-    lst1.assign(BOOLSPLIT_LIST_LEN, 0);
-    lst0.assign(BOOLSPLIT_LIST_LEN, 0);
-    hist.assign(BOOLSPLIT_HIST_LEN, 0);
-    hx.assign(20, 0.0f);
-    hy.assign(20, 0.0f);
-    ichos = 0;
-    pen = -1.0f;
-    boolsplit::search_with_engine(engine, boolsplit::SearchOptions{}, nullptr, x.data(), y.data(), wt.data(), &n, &nv, &nwork,
-                                 lst1.data(), lst0.data(), hx.data(), hy.data(), &ichos, &pen,
-                                 &ierr, &ncand, &mxterm, mxsize.data(), &best, hist.data(),
-                                 &binw, &texp, &isurv);
-  }
-
-  bool same_outputs(const Search& o) const {
-    auto bits = [](const std::vector<float>& a, const std::vector<float>& b) {
-      return std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-    };
-    return lst1 == o.lst1 && lst0 == o.lst0 && hist == o.hist && bits(hx, o.hx) &&
-           bits(hy, o.hy) && ichos == o.ichos && ierr == o.ierr && ncand == o.ncand &&
-           std::memcmp(&pen, &o.pen, 4) == 0 && std::memcmp(&best, &o.best, 4) == 0 &&
-           std::memcmp(&binw, &o.binw, 4) == 0;
-  }
-};
+const Workload kW1{"W1", 1000, 20, 2, {2, 2}, false, false, 1};
+const Workload kW2{"W2", 1000, 20, 2, {2, 2}, true, false, 1};
+const Workload kW3{"W3", 10000, 20, 2, {2, 2}, false, false, 1};
+const Workload kW4{"W4", 1000, 40, 3, {2, 1, 1}, false, false, 1};
 
 // The last outputs of each engine on each workload, compared at the end.
 std::map<std::string, Search>& last_outputs() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/search_in_group.h"
+#include "support/compact_data.h"
 #include "support/random_searches.h"
 
 namespace {
@@ -103,24 +104,6 @@ class LocalGroup : public boolsplit::ProcessGroup {
   size_t seen_ = 0;
 };
 
-struct Compact {
-  std::vector<int8_t> x, event;
-  boolsplit_data data{};
-  boolsplit_options options{};
-
-  Compact(const Search& s) {
-    x.assign(s.x.begin(), s.x.begin() + static_cast<long>(s.n) * s.nv);
-    if (s.isurv != 0) event.assign(s.x.begin() + static_cast<long>(s.n) * s.nv, s.x.end());
-    data = {s.n, s.nv, x.data(), s.y.data(), s.isurv != 0 ? event.data() : nullptr, s.wt.data()};
-    boolsplit_options_default(&options);
-    options.survival = s.isurv;
-    options.max_terms = s.mxterm;
-    for (int32_t i = 0; i < s.mxterm; ++i) options.max_sizes[i] = s.mxsize[i];
-    options.penalty = s.pen;
-    options.balance = s.texp;
-  }
-};
-
 // The outputs of the root, written as dolum_ writes them.
 void read_result(boolsplit_result* r, int32_t status, Search& out) {
   out.prepare_outputs();
@@ -157,14 +140,15 @@ TEST(ProcessGroup, AnyNumberOfProcessesGivesTheOutputsOfDolum) {
       hub.remote_threads = (processes - 1) * threads;
       std::vector<LocalGroup> groups;
       for (int p = 0; p < processes; ++p) groups.emplace_back(hub, p);
-      Compact in(base);
-      in.options.threads = threads;
+      boolsplit_test::CompactData in(base);
+      const boolsplit_options options =
+          boolsplit_test::options_of(base, threads, boolsplit_options_default);
       std::vector<int32_t> statuses(static_cast<size_t>(processes));
       std::vector<boolsplit_result*> results(static_cast<size_t>(processes), nullptr);
       std::vector<std::thread> procs;
       for (int p = 0; p < processes; ++p) {
         procs.emplace_back([&, p] {
-          statuses[p] = boolsplit::search_in_group(&in.data, &in.options, &groups[p], &results[p]);
+          statuses[p] = boolsplit::search_in_group(&in.data, &options, &groups[p], &results[p]);
         });
       }
       for (auto& t : procs) t.join();

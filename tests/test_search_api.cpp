@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "boolsplit_search.h"
+#include "support/compact_data.h"
 #include "support/random_searches.h"
 
 namespace {
 
+using boolsplit_test::CompactData;
 using boolsplit_test::differences;
 using boolsplit_test::HostLibrary;
 using boolsplit_test::random_search;
@@ -47,33 +49,8 @@ struct Api {
   }
 };
 
-// A host's copy of a search's data in the compact form.
-struct CompactData {
-  std::vector<int8_t> x, event;
-  boolsplit_data data{};
-
-  explicit CompactData(const Search& s) {
-    x.assign(s.x.begin(), s.x.begin() + static_cast<long>(s.n) * s.nv);
-    if (s.isurv != 0) event.assign(s.x.begin() + static_cast<long>(s.n) * s.nv, s.x.end());
-    data.n = s.n;
-    data.nv = s.nv;
-    data.x = x.data();
-    data.y = s.y.data();
-    data.event = s.isurv != 0 ? event.data() : nullptr;
-    data.weights = s.wt.data();
-  }
-};
-
 boolsplit_options options_of(const Search& s, int32_t threads) {
-  boolsplit_options o;
-  Api::get().options_default(&o);
-  o.survival = s.isurv;
-  o.max_terms = s.mxterm;
-  for (int32_t i = 0; i < s.mxterm; ++i) o.max_sizes[i] = s.mxsize[i];
-  o.penalty = s.pen;
-  o.balance = s.texp;
-  o.threads = threads;
-  return o;
+  return boolsplit_test::options_of(s, threads, Api::get().options_default);
 }
 
 // The search through the new interface, its outputs written into a Search

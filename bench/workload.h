@@ -1,0 +1,103 @@
+// The workloads of the benchmarks: fixed, seeded synthetic data (binary
+// predictors, a planted (x1 and x2) or x3 that shifts the response or the
+// hazard, noise, 20% censored times) and a whole search on them with every
+// output kept.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "boolsplit.h"
+#include "driver/search_engine.h"
+
+namespace boolsplit_bench {
+
+struct Workload {
+  const char* name;
+  int32_t n, nv, mxterm;
+  std::vector<int32_t> mxsize;
+  bool survival;
+  bool descending = false;  // rows in descending order of time
+  int repeats = 1;          // runs of which a timing takes the best
+};
+
+struct Search {
+  int32_t n = 0, nv = 0, nwork = 0, mxterm = 0, isurv = 0;
+  std::vector<int32_t> x, wt, mxsize;
+  std::vector<float> y;
+  std::vector<int32_t> lst1, lst0, hist;
+  std::vector<float> hx, hy;
+  int32_t ichos = 0, ierr = 0, ncand = 0;
+  float pen = -1.0f, best = 0.0f, binw = 0.0f, texp = 0.0f;
+
+  explicit Search(const Workload& w) : n(w.n), nv(w.nv), mxterm(w.mxterm), isurv(w.survival) {
+    mxsize = w.mxsize;
+    nwork = static_cast<int32_t>(std::min<int64_t>((int64_t{n} - 1) * (nv + 10) + nv, 2147483647));
+    std::mt19937 rng(20240611u);
+    x.assign(static_cast<size_t>(n) * (nv + 1), 0);
+    for (int32_t j = 0; j < nv; ++j)
+      for (int32_t i = 0; i < n; ++i) x[i + static_cast<size_t>(n) * j] = (rng() >> 7) & 1;
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    std::uniform_real_distribution<float> unit(0.001f, 1.0f);
+    for (int32_t i = 0; i < n; ++i) {
+      const bool planted = (x[i] == 1 && x[i + n] == 1) || x[i + 2 * static_cast<size_t>(n)] == 1;
+      if (isurv != 0) {
+        y.push_back(-std::log(unit(rng)) * (planted ? 5.0f : 10.0f));
+        x[i + static_cast<size_t>(n) * nv] = unit(rng) < 0.2f ? 0 : 1;
+      } else {
+        y.push_back((planted ? 1.0f : 0.0f) + noise(rng));
+      }
+      wt.push_back(1);
+    }
+    if (w.descending) {
+      // rows reordered by descending time, the predictors with them
+      std::vector<int32_t> order(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i) order[i] = i;
+      std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return y[a] > y[b]; });
+      std::vector<int32_t> x2(x.size());
+      std::vector<float> y2(y.size());
+      for (int32_t i = 0; i < n; ++i) {
+        y2[i] = y[order[i]];
+        for (int32_t j = 0; j <= nv; ++j)
+          x2[i + static_cast<size_t>(n) * j] = x[order[i] + static_cast<size_t>(n) * j];
+      }
+      x.swap(x2);
+      y.swap(y2);
+    }
+  }
+
+  double run(const boolsplit::SearchEngine& engine, int32_t threads = 1) {
+    lst1.assign(BOOLSPLIT_LIST_LEN, 0);
+    lst0.assign(BOOLSPLIT_LIST_LEN, 0);
+    hist.assign(BOOLSPLIT_HIST_LEN, 0);
+    hx.assign(20, 0.0f);
+    hy.assign(20, 0.0f);
+    ichos = 0;
+    pen = -1.0f;
+    boolsplit::SearchOptions options;
+    options.threads = threads;
+    const auto start = std::chrono::steady_clock::now();
+    boolsplit::search_with_engine(engine, options, nullptr, x.data(), y.data(), wt.data(), &n,
+                                  &nv, &nwork, lst1.data(), lst0.data(), hx.data(), hy.data(),
+                                  &ichos, &pen, &ierr, &ncand, &mxterm, mxsize.data(), &best,
+                                  hist.data(), &binw, &texp, &isurv);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  bool same_outputs(const Search& o) const {
+    auto bits = [](const std::vector<float>& a, const std::vector<float>& b) {
+      return std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    };
+    return lst1 == o.lst1 && lst0 == o.lst0 && hist == o.hist && bits(hx, o.hx) &&
+           bits(hy, o.hy) && ichos == o.ichos && ierr == o.ierr && ncand == o.ncand &&
+           std::memcmp(&pen, &o.pen, 4) == 0 && std::memcmp(&best, &o.best, 4) == 0 &&
+           std::memcmp(&binw, &o.binw, 4) == 0;
+  }
+};
+
+}  // namespace boolsplit_bench
