@@ -7,7 +7,9 @@
 #   W5b  n = 100000, nv = 60, --max-sizes 2,2 (regression)
 # and runs each as 1x15, 3x5, 5x3 and 15x1 (processes x threads), printing
 # the wall time and each rank's figures (BOOLSPLIT_MPI_STATS=1: bytes
-# exchanged, seconds in MPI calls, chunks).
+# exchanged, seconds in MPI calls, chunks). --bind-to none: Open MPI binds a
+# process to one core when it starts two or fewer, which would leave the
+# threads of 1x15 on one core.
 set -euo pipefail
 build="${1:-build}"
 tool="$build/cli/boolsplit-mpi"
@@ -32,7 +34,7 @@ for w in W5 W5b; do
   for pt in 1x15 3x5 5x3 15x1; do
     p=${pt%x*}; t=${pt#*x}
     start=$(date +%s.%N)
-    mpirun --oversubscribe -np "$p" "$tool" search "$work/$w.csv" --response y --max-sizes 2,2 \
+    mpirun --oversubscribe --bind-to none -np "$p" "$tool" search "$work/$w.csv" --response y --max-sizes 2,2 \
       --threads "$t" -q > "$work/out.txt" 2> "$work/err.txt"
     end=$(date +%s.%N)
     printf '%s %s: %.2f s\n' "$w" "$pt" "$(echo "$end - $start" | bc)"
