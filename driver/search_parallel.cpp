@@ -37,10 +37,10 @@
 namespace boolsplit {
 namespace {
 
-// Candidates per chunk: about 2^16 words of bitset work (a millisecond or
-// a few), from the number of observations only.
+// Candidates per chunk: about 2^18 words of bitset work (a few to about
+// ten milliseconds of one core), from the number of observations only.
 int32_t chunk_candidates(int32_t words) {
-  const int64_t c = (int64_t{1} << 16) / (int64_t{words} + 4);
+  const int64_t c = (int64_t{1} << 18) / (int64_t{words} + 4);
   return static_cast<int32_t>(std::clamp<int64_t>(c, 8, 1024));
 }
 
