@@ -11,6 +11,7 @@
 //   W5  n = 100000,  nv = 40, mxterm 2, mxsize (2, 2), regression
 //   W6  n = 1000000, nv = 20, mxterm 2, mxsize (1, 1), survival, the rows
 //       in descending order of time
+//   W6r the same rows in random order
 // Each time is the best of `repeats` runs (BOOLSPLIT_BENCH_REPEATS,
 // default 3; W5 and W6 once). Prints a table in the README's form:
 // seconds, speed-up over dolum_ and speed-up / threads.
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
       {"W4", 1000, 40, 3, {2, 1, 1}, false, false, repeats},
       {"W5", 100000, 40, 2, {2, 2}, false, false, 1},
       {"W6", 1000000, 20, 2, {1, 1}, true, true, 1},
+      {"W6r", 1000000, 20, 2, {1, 1}, true, false, 1},
   };
   std::vector<int32_t> counts = {1, 2, 4, 8};
   if (cores > 8) counts.push_back(cores);
