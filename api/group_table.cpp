@@ -40,13 +40,14 @@ bool km_median_sorted(const std::vector<TimedRow>& rows, double& median) {
   bool found = false;
   double first_time = 0.0, first_value = 0.0;
   for (size_t i = 0; i < rows.size();) {
+    // The rows tied at this time (a NaN time is a tie group of its own).
     size_t j = i;
     double deaths = 0.0, leaving = 0.0;
-    while (j < rows.size() && rows[j].time == rows[i].time) {
+    do {
       leaving += rows[j].weight;
       if (rows[j].event == 1) deaths += rows[j].weight;
       ++j;
-    }
+    } while (j < rows.size() && rows[j].time == rows[i].time);
     if (deaths > 0.0 && at_risk > 0.0) survival *= 1.0 - deaths / at_risk;
     const double t = rows[i].time;
     at_risk -= leaving;
@@ -77,11 +78,11 @@ double logrank(std::vector<TimedRow>& rows) {
   for (size_t i = 0; i < rows.size();) {
     size_t j = i;
     double d[2] = {0.0, 0.0}, leaving[2] = {0.0, 0.0};
-    while (j < rows.size() && rows[j].time == rows[i].time) {
+    do {
       leaving[rows[j].group] += rows[j].weight;
       if (rows[j].event == 1) d[rows[j].group] += rows[j].weight;
       ++j;
-    }
+    } while (j < rows.size() && rows[j].time == rows[i].time);
     const double nn = r[0] + r[1];
     const double dd = d[0] + d[1];
     if (rows[i].time != 0.0 && dd > 0.0 && nn >= 1.0) {
@@ -147,7 +148,7 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_group_table(int32_t n, const int32_t*
       sum[g] += wt[i] * y[i];
       if (survival) {
         if (event[i] == 1) s.events += wt[i];
-        timed[g].push_back({y[i], wt[i], event[i], g});
+        if (!std::isnan(y[i])) timed[g].push_back({y[i], wt[i], event[i], g});
       }
     }
     for (int g = 0; g < 2; ++g) {
