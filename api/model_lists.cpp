@@ -4,42 +4,81 @@
 // (n x nv column-major), y and wt as dolum_ receives them.
 // Outputs: term sizes and members; one group code per row.
 // Work: the decoded terms of both lists and one row of predictor values
-// (nv), both local.
-#include <cmath>
-#include <new>
-#include <vector>
-
+// (nv), from calloc.
+#include "api/buffer.h"
 #include "boolsplit_model.h"
 #include "scoring/term_rule.h"
 
 namespace boolsplit {
 namespace {
 
-struct DecodedList {
-  std::vector<int32_t> sizes;
-  std::vector<int32_t> members;
+struct ListShape {
+  int32_t terms = 0;
+  int32_t members = 0;
+  int32_t end = 0;  // position after the last entry of the list
 };
 
-// Reads one list without limits on the room; returns the number of terms
-// or a negative code.
-int32_t decode_list(const int32_t* lst, int32_t len, int32_t nv, DecodedList& out) {
+// The extent of one list, or a negative code.
+int32_t measure_list(const int32_t* lst, int32_t len, int32_t nv, ListShape& shape) {
   if (lst == nullptr || len < 1 || lst[0] != 0) return BOOLSPLIT_LIST_UNWRITTEN;
   int32_t open = 0;  // members of the term not yet closed
-  for (int32_t i = 1; i < len && lst[i] >= 0; ++i) {
-    const int32_t v = lst[i];
-    if (v == 0) {
-      out.sizes.push_back(open);
+  int32_t i = 1;
+  for (; i < len && lst[i] >= 0; ++i) {
+    if (lst[i] == 0) {
+      ++shape.terms;
       open = 0;
-    } else if (v > nv) {
+    } else if (lst[i] > nv) {
       return BOOLSPLIT_LIST_MALFORMED;
     } else {
-      out.members.push_back(v);
+      ++shape.members;
       ++open;
     }
   }
   if (open != 0) return BOOLSPLIT_LIST_MALFORMED;
-  return static_cast<int32_t>(out.sizes.size());
+  shape.end = i;
+  return shape.terms;
 }
+
+// Fills sizes and members of a measured list.
+void read_list(const int32_t* lst, const ListShape& shape, int32_t* sizes, int32_t* members) {
+  int32_t t = 0, m = 0, open = 0;
+  for (int32_t i = 1; i < shape.end; ++i) {
+    if (lst[i] == 0) {
+      sizes[t++] = open;
+      open = 0;
+    } else {
+      members[m++] = lst[i];
+      ++open;
+    }
+  }
+}
+
+// One decoded list in the term rule's form.
+class DecodedList {
+ public:
+  DecodedList(const int32_t* lst, int32_t len, int32_t nv)
+      : status_(measure_list(lst, len, nv, shape_)),
+        sizes_(status_ >= 0 ? shape_.terms : 0),
+        members_(status_ >= 0 ? shape_.members : 0) {
+    if (status_ < 0) return;
+    if (!sizes_.ok() || !members_.ok()) {
+      status_ = BOOLSPLIT_LIST_NO_ROOM;
+      return;
+    }
+    read_list(lst, shape_, sizes_.data(), members_.data());
+  }
+
+  int32_t status() const { return status_; }
+  ScoredList scored() { return ScoredList{members_.data(), sizes_.data(), shape_.terms}; }
+  int32_t members() const { return shape_.members; }
+  int32_t member(int32_t k) { return members_[k]; }
+
+ private:
+  ListShape shape_;
+  int32_t status_;
+  Buffer<int32_t> sizes_;
+  Buffer<int32_t> members_;
+};
 
 }  // namespace
 }  // namespace boolsplit
@@ -48,21 +87,15 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_list_terms(const int32_t* lst, int32_
                                                       int32_t nv, int32_t* sizes,
                                                       int32_t max_terms, int32_t* members,
                                                       int32_t max_members) {
-  boolsplit::DecodedList list;
-  int32_t count;
-  try {
-    count = boolsplit::decode_list(lst, len, nv, list);
-  } catch (const std::bad_alloc&) {
-    return BOOLSPLIT_LIST_NO_ROOM;
-  }
+  using namespace boolsplit;
+  ListShape shape;
+  const int32_t count = measure_list(lst, len, nv, shape);
   if (count < 0) return count;
-  const auto total = static_cast<int64_t>(list.members.size());
-  if (count > max_terms || total > max_members) return BOOLSPLIT_LIST_NO_ROOM;
-  if ((count > 0 && sizes == nullptr) || (total > 0 && members == nullptr)) {
+  if (count > max_terms || shape.members > max_members) return BOOLSPLIT_LIST_NO_ROOM;
+  if ((count > 0 && sizes == nullptr) || (shape.members > 0 && members == nullptr)) {
     return BOOLSPLIT_LIST_NO_ROOM;
   }
-  for (int32_t t = 0; t < count; ++t) sizes[t] = list.sizes[static_cast<size_t>(t)];
-  for (int64_t m = 0; m < total; ++m) members[m] = list.members[static_cast<size_t>(m)];
+  read_list(lst, shape, sizes, members);
   return count;
 }
 
@@ -74,25 +107,16 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_classify_rows(int32_t n, int32_t nv, 
   if (n < 0 || nv < 0 || (n > 0 && (x == nullptr || group == nullptr))) {
     return BOOLSPLIT_LIST_MALFORMED;
   }
-  DecodedList ones, zeros;
-  std::vector<int32_t> row;
-  try {
-    const int32_t c1 = decode_list(lst1, len, nv, ones);
-    if (c1 < 0) return c1;
-    const int32_t c0 = decode_list(lst0, len, nv, zeros);
-    if (c0 < 0) return c0;
-    row.assign(static_cast<size_t>(nv), 0);
-  } catch (const std::bad_alloc&) {
-    return BOOLSPLIT_LIST_NO_ROOM;
-  }
-  const ScoredList list1{ones.members.data(), ones.sizes.data(),
-                         static_cast<int32_t>(ones.sizes.size())};
-  const ScoredList list0{zeros.members.data(), zeros.sizes.data(),
-                         static_cast<int32_t>(zeros.sizes.size())};
+  DecodedList ones(lst1, len, nv);
+  if (ones.status() < 0) return ones.status();
+  DecodedList zeros(lst0, len, nv);
+  if (zeros.status() < 0) return zeros.status();
   // The values of the named predictors only; the others stay 0 and are
   // never read.
-  std::vector<int32_t> named(ones.members);
-  named.insert(named.end(), zeros.members.begin(), zeros.members.end());
+  Buffer<int32_t> row(nv);
+  if (!row.ok()) return BOOLSPLIT_LIST_NO_ROOM;
+  const ScoredList list1 = ones.scored();
+  const ScoredList list0 = zeros.scored();
 
   for (int64_t i = 0; i < n; ++i) {
     if (wt != nullptr && wt[i] == 0) {
@@ -103,9 +127,16 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_classify_rows(int32_t n, int32_t nv, 
       group[i] = BOOLSPLIT_NEITHER_MISSING_RESPONSE;
       continue;
     }
-    for (int32_t m : named) row[static_cast<size_t>(m - 1)] = x[int64_t{m - 1} * n + i];
-    // The scoring's missing-value screen on the model's predictors, then
-    // the term rule of the expression (falsified by a 0).
+    for (int32_t k = 0; k < ones.members(); ++k) {
+      const int32_t m = ones.member(k);
+      row[m - 1] = x[int64_t{m - 1} * n + i];
+    }
+    for (int32_t k = 0; k < zeros.members(); ++k) {
+      const int32_t m = zeros.member(k);
+      row[m - 1] = x[int64_t{m - 1} * n + i];
+    }
+    // The scoring's missing-value screen on the model's predictors, and
+    // the term rule of the expression (a 0 falsifies its literals).
     const ListValue v1 = screened_list_value(row.data(), list1, 0);
     const ListValue v0 = screened_list_value(row.data(), list0, 1);
     if (v1 == ListValue::kUndetermined || v0 == ListValue::kUndetermined) {

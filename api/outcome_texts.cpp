@@ -4,10 +4,10 @@
 // large (with the best single-predictor score it names).
 //
 // Inputs and outputs: as boolsplit_model.h says.
-// Work: the output buffers of one search of single predictors.
+// Work: the output buffers of one search of single predictors (calloc).
 #include <cstdio>
-#include <vector>
 
+#include "api/buffer.h"
 #include "boolsplit_model.h"
 
 extern "C" BOOLSPLIT_API const char* boolsplit_status_text(int32_t status) {
@@ -77,8 +77,9 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_best_single_score(int32_t* x, float* 
   *score = 0.0f;
   const int64_t work = (int64_t{n} - 1) * (int64_t{nv} + BOOLSPLIT_ROW_PAD) + nv;
   if (n < 1 || nv < 1 || work > 2147483647) return 5;
-  std::vector<int32_t> lst1(BOOLSPLIT_LIST_LEN), lst0(BOOLSPLIT_LIST_LEN);
-  std::vector<int32_t> hist(BOOLSPLIT_HIST_LEN);
+  boolsplit::Buffer<int32_t> lst1(BOOLSPLIT_LIST_LEN), lst0(BOOLSPLIT_LIST_LEN);
+  boolsplit::Buffer<int32_t> hist(BOOLSPLIT_HIST_LEN);
+  if (!lst1.ok() || !lst0.ok() || !hist.ok()) return 6;
   float hx[BOOLSPLIT_MAX_MODEL], hy[BOOLSPLIT_MAX_MODEL];
   for (int i = 0; i < BOOLSPLIT_MAX_MODEL; ++i) hx[i] = hy[i] = -1.0f;
   int32_t nwork = static_cast<int32_t>(work), ichos = 0, ierr = -1, ncand = 0;
