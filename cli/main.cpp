@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "boolsplit_model.h"
 #include "candidate_counts.h"
 #include "command_line.h"
 #include "csv_table.h"
@@ -67,13 +68,10 @@ void check_plot_path(const std::string& path) {
 // Statuses after which the search wrote no results.
 void check_status(const SearchOutcome& o, const SearchData& data, const SearchSettings& settings) {
   if (o.status == 2) {
-    // best holds the best single-predictor score minus the penalty once.
-    const double single = static_cast<double>(o.best) + settings.penalty;
-    throw UsageError("--penalty " + format_number(settings.penalty, 7) +
-                     " is too large for these data: the best single predictor scores " +
-                     format_number(single, 7) + ", so the penalty may be at most " +
-                     format_number(single / 2, 7) + " (the automatic penalty would be " +
-                     format_number(0.03 * single, 7) + ")");
+    char text[512];
+    boolsplit_penalty_message(settings.penalty, o.best_single, text, sizeof text);
+    throw UsageError("--penalty: " + std::string(text) + " (the automatic penalty would be " +
+                     format_number(0.03 * o.best_single, 7) + ")");
   }
   if (o.status == 5) {
     throw UsageError("the library refused the search (status 5): " + status_text(5) + "; " +
@@ -87,10 +85,12 @@ int run(const CommandLine& cl) {
   SearchData data = select_columns(table, cl.roles);
   check_search_limits(data, cl.settings);
   check_plot_path(cl.plot_path);
-  if (data.negative_y > 0) {
-    warn(format_count(data.negative_y) + " row" + (data.negative_y == 1 ? " has" : "s have") +
-         " a " + data.response_name + " below 0 and take" + (data.negative_y == 1 ? "s" : "") +
-         " no part in the search");
+  if (data.scaling.shift != 0.0) {
+    const int64_t k = data.scaling.negative;
+    warn(format_count(k) + " row" + (k == 1 ? " has" : "s have") + " a " + data.response_name +
+         " below 0: the search sees " + data.response_name + " - (" +
+         format_number(data.scaling.shift, 7) +
+         "), whose minimum is 0 (scores do not change; means are in the file's units)");
   }
   show_plan(data, cl.settings, cl.quiet);
 

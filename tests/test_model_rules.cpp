@@ -77,14 +77,15 @@ struct SearchRun {
   }
 };
 
-SearchRun search(const Data& d, int32_t mxterm = 2, std::vector<int32_t> mxsize = {2, 1}) {
+SearchRun search(const Data& d, float balance = 0.0f) {
   SearchRun r;
   r.s.resize(d.n, d.nv);
   r.s.x = d.x;
   r.s.wt = d.wt;
   r.s.isurv = d.survival ? 1 : 0;
-  r.s.mxterm = mxterm;
-  r.s.mxsize = mxsize;
+  r.s.mxterm = 2;
+  r.s.mxsize = {2, 1};
+  r.s.texp = balance;
   r.input_status = MODEL_ROUTINE(boolsplit_prepare_response)(
       d.n, d.y.data(), d.wt.data(), d.survival ? d.event.data() : nullptr, r.s.isurv,
       r.s.y.data(), &r.info);
@@ -98,7 +99,7 @@ SearchRun search(const Data& d, int32_t mxterm = 2, std::vector<int32_t> mxsize 
             0);
   EXPECT_EQ(MODEL_ROUTINE(boolsplit_group_table)(d.n, r.group.data(), d.y.data(), d.wt.data(),
                                                  d.survival ? d.event.data() : nullptr,
-                                                 &r.table),
+                                                 balance, &r.table),
             0);
   return r;
 }
@@ -110,6 +111,7 @@ struct ReproduceCase {
   bool survival;
   uint32_t seed;
   double missing_share;
+  float balance;
 };
 
 class GroupsReproduceTheScore : public ::testing::TestWithParam<ReproduceCase> {};
@@ -117,7 +119,7 @@ class GroupsReproduceTheScore : public ::testing::TestWithParam<ReproduceCase> {
 TEST_P(GroupsReproduceTheScore, WithMissingValues) {
   const ReproduceCase& c = GetParam();
   const Data d = planted(400, 6, c.survival, c.seed, c.missing_share);
-  const SearchRun r = search(d);
+  const SearchRun r = search(d, c.balance);
   ASSERT_EQ(r.s.ierr, 0);
   ASSERT_GE(r.s.ichos, 1);
   const double reported = r.chosen_score();
@@ -134,12 +136,14 @@ TEST_P(GroupsReproduceTheScore, WithMissingValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GroupsReproduceTheScore,
-    ::testing::Values(ReproduceCase{"regression, complete", false, 1, 0.0},
-                      ReproduceCase{"regression, 8% missing", false, 2, 0.08},
-                      ReproduceCase{"regression, 20% missing", false, 3, 0.2},
-                      ReproduceCase{"survival, complete", true, 4, 0.0},
-                      ReproduceCase{"survival, 8% missing", true, 5, 0.08},
-                      ReproduceCase{"survival, 20% missing", true, 6, 0.2}),
+    ::testing::Values(ReproduceCase{"regression, complete", false, 1, 0.0, 0.0f},
+                      ReproduceCase{"regression, 8% missing", false, 2, 0.08, 0.0f},
+                      ReproduceCase{"regression, 20% missing", false, 3, 0.2, 0.0f},
+                      ReproduceCase{"regression, balance 1", false, 7, 0.1, 1.0f},
+                      ReproduceCase{"survival, complete", true, 4, 0.0, 0.0f},
+                      ReproduceCase{"survival, 8% missing", true, 5, 0.08, 0.0f},
+                      ReproduceCase{"survival, 20% missing", true, 6, 0.2, 0.0f},
+                      ReproduceCase{"survival, balance 0.5", true, 8, 0.1, 0.5f}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(ClassifyRows, ReasonsComeInTheScoringsOrder) {
