@@ -37,6 +37,19 @@ constexpr int kFailure = 1;
 // standard error is not a terminal.
 constexpr long double kLongSearch = 5e9L;
 
+// Rows a search visits per second, roughly (scorings x rows over the
+// seconds of the bundled example's searches on an ordinary machine); the
+// estimate of the plan is no more than its order of magnitude.
+constexpr long double kRowVisitsPerSecond = 1e9L;
+
+std::string duration_text(long double seconds) {
+  if (seconds < 1) return "under a second";
+  if (seconds < 120) return "about " + format_number(static_cast<double>(seconds), 2) + " s";
+  if (seconds < 7200) return "about " + format_number(static_cast<double>(seconds / 60), 2) + " min";
+  if (seconds < 172800) return "about " + format_number(static_cast<double>(seconds / 3600), 2) + " h";
+  return "about " + format_number(static_cast<double>(seconds / 86400), 2) + " days";
+}
+
 void warn(const std::string& text) { std::cerr << "boolsplit: note: " << text << "\n"; }
 
 void show_plan(const SearchData& data, const SearchSettings& settings, bool quiet) {
@@ -50,7 +63,12 @@ void show_plan(const SearchData& data, const SearchSettings& settings, bool quie
             << " scorings\n"
             << "  steps 2-11:   " << format_count(plan.later_step_sets)
             << " term sets each, " << format_count(plan.later_step_scorings)
-            << " scorings of those that contain the previous best\n\n";
+            << " scorings of those that contain the previous best\n"
+            << "  estimated time: " << duration_text(visits / kRowVisitsPerSecond)
+            << " if the search converges in step 2, "
+            << duration_text((plan.first_step_scorings + 10 * plan.later_step_scorings) *
+                             data.n / kRowVisitsPerSecond)
+            << " if it runs all eleven steps\n\n";
 }
 
 // The directory of a plot file must exist and be writable before a long
