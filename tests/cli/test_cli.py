@@ -340,6 +340,66 @@ class GroupSummaries(unittest.TestCase):
         self.assertIn("not reached", report)
 
 
+class SameGroupsAsThePythonPackage(unittest.TestCase):
+    """The tool and the Python package (bindings/python, on the same
+    library) report the same groups on data with missing values, negative
+    responses and missing responses."""
+
+    def python_search(self, *args, **kwargs):
+        os.environ["BOOLSPLIT_LIBRARY"] = os.path.abspath(LIBRARY)
+        sys.path.insert(0, os.path.join(HERE, "..", "..", "bindings", "python"))
+        try:
+            import boolsplit
+        except ImportError as e:  # pragma: no cover - the package is part of the tree
+            self.skipTest("the Python package cannot be imported: %s" % e)
+        finally:
+            sys.path.pop(0)
+        import warnings
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            return boolsplit.search(*args, **kwargs)
+
+    def test_groups_agree(self):
+        import random
+        rng = random.Random(5)
+        n = 240
+        rows = [[rng.randint(0, 1) for _ in range(5)] for _ in range(n)]
+        for r in rows:
+            for j in range(5):
+                if rng.random() < 0.08:
+                    r[j] = -1
+        high = [(r[0] == 1 and r[1] == 1) or r[3] == 1 for r in rows]
+        y = [(2.0 if h else -1.0) + rng.gauss(0, 1) for h in high]
+        y[7] = None
+        time = [round(rng.expovariate(3.0 if h else 1.0), 4) + 0.001 for h in high]
+        event = [1 if rng.random() < 0.8 else 0 for _ in rows]
+        wt = [rng.choice((0, 1, 1, 2)) for _ in rows]
+        names = ["a", "b", "c", "p", "q"]
+        text = "y,t,d,w," + ",".join(names) + "\n" + "".join(
+            "%s,%r,%d,%d,%s\n" % ("NA" if v is None else repr(v), t, e, w,
+                                  ",".join("NA" if x == -1 else str(x) for x in r))
+            for v, t, e, w, r in zip(y, time, event, wt, rows))
+        with TempCsv(text) as path:
+            for mode, cli_args, kwargs in (
+                    ("regression", ["--response", "y", "--predictors", "a,b,c,p,q"],
+                     dict(y=y)),
+                    ("survival", ["--time", "t", "--event", "d", "--predictors", "a,b,c,p,q"],
+                     dict(time=time, event=event))):
+                with self.subTest(mode):
+                    status, out, err = run_tool(path, "--json", "--weight", "w", *cli_args)
+                    self.assertEqual(status, 0, err)
+                    doc = json.loads(out)
+                    res = self.python_search(rows, weights=wt, names=names, **kwargs)
+                    mine = res.to_dict()
+                    self.assertEqual(mine["model"]["expression"], doc["model"]["expression"])
+                    self.assertEqual(mine["neither"], doc["neither"])
+                    self.assertEqual(mine["groups_score"], doc["groups_score"])
+                    for a, b in zip(mine["groups"], doc["groups"]):
+                        for key in ("rows", "weight", "mean", "events", "median_time"):
+                            self.assertEqual(a.get(key), b.get(key), key)
+                    self.assertGreater(doc["neither"]["missing_predictor"], 0)
+
+
 class SvgPlot(unittest.TestCase):
     def plot(self, path, *args):
         with tempfile.TemporaryDirectory() as d:
