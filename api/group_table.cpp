@@ -137,7 +137,7 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_km_median(int32_t n, const double* ti
 
 extern "C" BOOLSPLIT_API int32_t boolsplit_group_table(int32_t n, const int32_t* group,
                                                        const double* y, const int32_t* wt,
-                                                       const int32_t* event,
+                                                       const int32_t* event, double balance,
                                                        boolsplit_groups* out) {
   using namespace boolsplit;
   if (out == nullptr) return BOOLSPLIT_INPUT_BAD_ARGUMENT;
@@ -182,6 +182,9 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_group_table(int32_t n, const int32_t*
     }
   }
   if (out->group[0].weight > 0 && out->group[1].weight > 0) {
+    const double w0 = static_cast<double>(out->group[0].weight);
+    const double w1 = static_cast<double>(out->group[1].weight);
+    const double pq = (w0 / (w0 + w1)) * (w1 / (w0 + w1));
     if (survival) {
       const TimedRows both{buffer.data(), count[0] + count[1]};
       sort_by_time(both);
@@ -189,11 +192,10 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_group_table(int32_t n, const int32_t*
     } else {
       // Between-group sum of squares over the total weight:
       // w0 w1 (m1 - m0)^2 / W^2.
-      const double w0 = static_cast<double>(out->group[0].weight);
-      const double w1 = static_cast<double>(out->group[1].weight);
       const double diff = out->group[1].mean - out->group[0].mean;
-      out->score = (w0 / (w0 + w1)) * (w1 / (w0 + w1)) * diff * diff;
+      out->score = pq * diff * diff;
     }
+    if (balance > 0.0) out->score *= std::pow(pq, balance);
   }
   return 0;
 }

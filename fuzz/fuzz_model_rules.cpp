@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<int32_t> group_v = group.snapshot();
   boolsplit_groups table{};
   FUZZ_CHECK(boolsplit_group_table(n, group.data(), y.data(), wt.data(),
-                                   survival ? ev.data() : nullptr, &table) == 0);
+                                   survival ? ev.data() : nullptr, in.real(), &table) == 0);
   check_all(group, y, wt, ev);
   FUZZ_CHECK(group.same_as(group_v));
   FUZZ_CHECK(table.group[0].rows + table.group[1].rows + table.missing_predictor +

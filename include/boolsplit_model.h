@@ -125,16 +125,19 @@ typedef struct boolsplit_groups {
   int64_t missing_response;
   double score; /* from the groups alone: the between-group sum of squares
                  * per unit of weight (regression) or the log-rank
-                 * chi-square (survival); 0 when a group is empty */
+                 * chi-square (survival), times (p(1-p))^balance with p the
+                 * share of group 1 in the weight (balance 0: no factor);
+                 * 0 when a group is empty */
 } boolsplit_groups;
 
 /* The table of the groups written by boolsplit_classify_rows. y: n
  * doubles in the caller's units (NaN missing), wt (n), event (n, 0/1; null
- * in regression). Times of 0 add nothing to the log-rank sums, as in the
- * search. Returns 0, or BOOLSPLIT_INPUT_BAD_ARGUMENT. */
+ * in regression), balance (the search's texp). Times of 0 add nothing to
+ * the log-rank sums, as in the search. Returns 0, or
+ * BOOLSPLIT_INPUT_BAD_ARGUMENT. */
 BOOLSPLIT_API int32_t boolsplit_group_table(int32_t n, const int32_t *group, const double *y,
                                             const int32_t *wt, const int32_t *event,
-                                            boolsplit_groups *out);
+                                            double balance, boolsplit_groups *out);
 
 /* Weighted Kaplan-Meier median of n (time, weight, event) rows, as
  * R's survival::survfit prints it: the first time at which the estimate
