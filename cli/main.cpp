@@ -50,6 +50,16 @@ std::string duration_text(long double seconds) {
   return "about " + format_number(static_cast<double>(seconds / 86400), 2) + " days";
 }
 
+// From convergence in step 2 to all eleven steps.
+std::string estimate(const CandidatePlan& plan, int32_t n) {
+  const long double fastest = (plan.first_step_scorings + plan.later_step_scorings) * n;
+  const long double slowest = (plan.first_step_scorings + 10 * plan.later_step_scorings) * n;
+  const std::string low = duration_text(fastest / kRowVisitsPerSecond);
+  const std::string high = duration_text(slowest / kRowVisitsPerSecond);
+  if (low == high) return low;
+  return low + " if the search converges in step 2, " + high + " if it runs all eleven steps";
+}
+
 void warn(const std::string& text) { std::cerr << "boolsplit: note: " << text << "\n"; }
 
 void show_plan(const SearchData& data, const SearchSettings& settings, bool quiet) {
@@ -64,11 +74,7 @@ void show_plan(const SearchData& data, const SearchSettings& settings, bool quie
             << "  steps 2-11:   " << format_count(plan.later_step_sets)
             << " term sets each, " << format_count(plan.later_step_scorings)
             << " scorings of those that contain the previous best\n"
-            << "  estimated time: " << duration_text(visits / kRowVisitsPerSecond)
-            << " if the search converges in step 2, "
-            << duration_text((plan.first_step_scorings + 10 * plan.later_step_scorings) *
-                             data.n / kRowVisitsPerSecond)
-            << " if it runs all eleven steps\n\n";
+            << "  estimated time: " << estimate(plan, data.n) << "\n\n";
 }
 
 // The directory of a plot file must exist and be writable before a long
