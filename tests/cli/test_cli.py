@@ -494,7 +494,7 @@ class Progress(unittest.TestCase):
         # variable.
         self.assertIn("step 1:       231 term sets over 6 predictors, 456 scorings", err)
         self.assertIn("steps 2-11:   420 term sets each, 378 scorings", err)
-        self.assertIn("estimated time: under a second\n", err)
+        self.assertIn("estimated time: under a second\r\n", err)
         self.assertIn("\r\x1b[K", err)
         self.assertNotIn("Search plan", out)
         status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y")
