@@ -22,6 +22,7 @@ extern "C" BOOLSPLIT_API const char* boolsplit_status_text(int32_t status) {
     case 5: return "the library rejected the arguments (shape limits, work size or too many "
                    "predictors for the term sizes)";
     case 6: return "the library could not allocate its work arrays";
+    case 7: return "the search was cancelled; no results";
     default: return "unknown status";
   }
 }

@@ -150,7 +150,8 @@ BOOLSPLIT_API int32_t boolsplit_km_median(int32_t n, const double *time, const i
 
 /* ---- outcomes ---------------------------------------------------------- */
 
-/* The text of a status of dolum_ (static storage). */
+/* The text of a status of dolum_, or of boolsplit_search (7, cancelled),
+ * in static storage. */
 BOOLSPLIT_API const char *boolsplit_status_text(int32_t status);
 
 /* Hull points dolum_ wrote into hx (len entries, pre-filled with -1): the

@@ -451,10 +451,10 @@ TEST(Penalty, TheMessageNamesTheRealBestSingleScore) {
 }
 
 TEST(StatusTexts, EveryStatusHasItsText) {
-  for (int32_t s = 0; s <= 6; ++s) {
+  for (int32_t s = 0; s <= 7; ++s) {
     EXPECT_STRNE(MODEL_ROUTINE(boolsplit_status_text)(s), "unknown status") << s;
   }
-  EXPECT_STREQ(MODEL_ROUTINE(boolsplit_status_text)(7), "unknown status");
+  EXPECT_STREQ(MODEL_ROUTINE(boolsplit_status_text)(8), "unknown status");
 }
 
 }  // namespace
