@@ -134,8 +134,11 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_prepare_response(int32_t n, const dou
   info->shift = shift;
   info->factor = std::ldexp(1.0, k);
   info->score_factor = survival != 0 ? 1.0 : std::ldexp(1.0, 2 * k);
+  // A row of weight 0 takes no part; its value beyond the floats is
+  // written as missing, so that no engine meets an infinity.
   for (int64_t i = 0; i < n; ++i) {
-    out[i] = present(y[i]) ? static_cast<float>(std::ldexp(y[i] - shift, k)) : -1.0f;
+    const float v = present(y[i]) ? static_cast<float>(std::ldexp(y[i] - shift, k)) : -1.0f;
+    out[i] = std::isfinite(v) ? v : -1.0f;
   }
   return BOOLSPLIT_INPUT_OK;
 }

@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int exponent = 0;
     FUZZ_CHECK(std::frexp(info.factor, &exponent) == 0.5);
     for (int32_t i = 0; i < n; ++i) {
-      if (wt_v[i] > 0 && !std::isnan(y_v[i])) FUZZ_CHECK(std::isfinite(out[i]) && out[i] >= 0.0f);
+      FUZZ_CHECK(std::isfinite(out[i]));
+      if (wt_v[i] > 0 && !std::isnan(y_v[i])) FUZZ_CHECK(out[i] >= 0.0f);
     }
   }
 

@@ -56,7 +56,8 @@ typedef struct boolsplit_response {
 /* y (n doubles in the caller's units, NaN for missing), wt (n, 0 or
  * more), event (n, 0/1; survival only, may be null in regression).
  * Writes out (n floats, what dolum_ takes as y: (y - shift) x factor
- * rounded to float, -1 for a missing response) and info, and returns one
+ * rounded to float, -1 for a missing response and for a row of weight 0
+ * whose value is beyond the floats) and info, and returns one
  * of the statuses above. out is written for statuses 0 to 3 only; info
  * always. When no response is negative and the spread is ordinary, shift
  * is 0 and factor 1, so out[i] is (float)y[i]. */

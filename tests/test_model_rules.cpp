@@ -317,6 +317,18 @@ TEST(PrepareResponse, NamesDataThatCannotBeSearched) {
     EXPECT_EQ(out[n], 7.0f) << c.name << ": written past the end";
     EXPECT_NE(std::string(MODEL_ROUTINE(boolsplit_input_text)(status)), "unknown input status");
   }
+  // A row of weight 0 decides nothing: not the factor, nor an infinity.
+  {
+    const std::vector<double> y = {1, 2, 3, 1e300};
+    const std::vector<int32_t> wt = {1, 1, 1, 0};
+    std::vector<float> out(4);
+    boolsplit_response info{};
+    ASSERT_EQ(MODEL_ROUTINE(boolsplit_prepare_response)(4, y.data(), wt.data(), nullptr, 0,
+                                                        out.data(), &info),
+              BOOLSPLIT_INPUT_OK);
+    EXPECT_EQ(info.factor, 1.0);
+    EXPECT_EQ(out, (std::vector<float>{1, 2, 3, -1}));
+  }
   // The position of the bad value is named.
   const std::vector<double> y = {1, 2, -3};
   const std::vector<int32_t> wt = {1, 1, 1}, ev = {1, 1, 1};
