@@ -129,7 +129,7 @@ test_that("the Kaplan-Meier curves of plot(type = \"km\") are those of the tool'
   for (k in 1:2) {
     curve <- drawn$curves[[k]]
     group <- if (k == 1L) 1L else 0L
-    expect_identical(as_float(attribute(group, "time")), curve$time)
+    expect_equal(attribute(group, "time"), curve$time, tolerance = 1e-8)  # times as printed
     expect_equal(attribute(group, "survival"), curve$surv, tolerance = 1e-15)
     expect_identical(attribute(group, "at-risk"), curve$n.risk)
     expect_identical(attribute(group, "events"), curve$n.event)
