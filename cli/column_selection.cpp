@@ -7,7 +7,6 @@
 #include "column_selection.h"
 
 #include <cerrno>
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -72,14 +71,14 @@ class Converter {
 
     const size_t n = static_cast<size_t>(d.n);
     d.x.assign(n * (predictors.size() + (event >= 0 ? 1 : 0)), 0);
+    d.response.assign(n, 0.0);
     d.y.assign(n, 0.0f);
     d.wt.assign(n, 1);
     for (size_t j = 0; j < predictors.size(); ++j) {
       for (size_t i = 0; i < n; ++i) d.x[j * n + i] = predictor_value(i, predictors[j]);
     }
     for (size_t i = 0; i < n; ++i) {
-      d.y[i] = real_value(i, response, d.mode == Mode::regression ? "response" : "time");
-      if (d.y[i] < 0.0f) ++d.negative_y;
+      d.response[i] = real_value(i, response, d.mode == Mode::regression ? "response" : "time");
       if (event >= 0) d.x[predictors.size() * n + i] = event_value(i, event);
       if (weight >= 0) d.wt[i] = weight_value(i, weight);
       d.total_weight += d.wt[i];
@@ -89,6 +88,7 @@ class Converter {
                          "(the library counts weights in 32 bits)");
       }
     }
+    prepare_response(d, response);
     return d;
   }
 
@@ -159,18 +159,32 @@ class Converter {
                                         " is not 0, 1 or missing (empty, NA or .)");
   }
 
-  float real_value(size_t row, int64_t c, const char* what) const {
+  // NaN for a missing value (empty, NA, . or NaN).
+  double real_value(size_t row, int64_t c, const char* what) const {
     const auto s = trimmed(table_.field(static_cast<int64_t>(row), c));
-    if (is_missing(s)) throw InputError(place(row, c), std::string("the ") + what + " is missing");
+    if (is_missing(s) || s == "NaN" || s == "nan") return NAN;
     double v = 0.0;
     if (!parse_number(s, v)) {
       throw InputError(place(row, c), std::string(what) + " " + quoted(s) + " is not a number");
     }
-    if (std::fabs(v) > FLT_MAX) {
-      throw InputError(place(row, c), std::string(what) + " " + quoted(s) +
-                                          " is beyond the range of 32-bit floats");
+    return v;
+  }
+
+  // The library's rule: shift and scale into d.y, or the reason the data
+  // cannot be searched.
+  void prepare_response(SearchData& d, int64_t response) const {
+    const bool survival = d.mode == Mode::survival;
+    const int32_t* events = survival ? d.x.data() + d.x.size() - d.response.size() : nullptr;
+    const int32_t status = boolsplit_prepare_response(d.n, d.response.data(), d.wt.data(), events,
+                                                      survival ? 1 : 0, d.y.data(), &d.scaling);
+    if (status == BOOLSPLIT_INPUT_OK) return;
+    const std::string text = boolsplit_input_text(status);
+    if (d.scaling.first_bad >= 0) {
+      const auto row = static_cast<size_t>(d.scaling.first_bad);
+      const std::string field(trimmed(table_.field(static_cast<int64_t>(row), response)));
+      throw InputError(place(row, response), text + ": " + quoted(field));
     }
-    return static_cast<float>(v);
+    throw UsageError("cannot search " + d.file + ": " + text);
   }
 
   int32_t event_value(size_t row, int64_t c) const {

@@ -6,6 +6,9 @@
 // Work: none.
 #include "text_report.h"
 
+#include <utility>
+
+#include "boolsplit_model.h"
 #include "number_format.h"
 
 namespace boolsplit_cli {
@@ -27,6 +30,9 @@ std::string heading(const ResultView& r) {
 
 std::string model_section(const ResultView& r) {
   const auto& o = r.outcome;
+  if (!o.split_found) {
+    return "No split found: no split of these data scores above 0 (no expression).\n\n";
+  }
   std::string s;
   if (o.chosen_size >= 1) {
     s += "Model of size " + std::to_string(o.chosen_size) + ":\n";
@@ -60,14 +66,23 @@ std::string groups_section(const ResultView& r) {
   }
   s += "\n" + group_row("expression true", r.groups.ones, mode) +
        group_row("complement true", r.groups.zeros, mode);
-  if (r.groups.unclassified > 0) {
-    s += "  " + pad("not classified", 18, false) + pad(format_count(r.groups.unclassified), 9) +
-         "   (missing values decide neither form)\n";
+  const std::pair<int64_t, int32_t> neither[] = {
+      {r.groups.missing_predictor, BOOLSPLIT_NEITHER_MISSING_PREDICTOR},
+      {r.groups.zero_weight, BOOLSPLIT_NEITHER_ZERO_WEIGHT},
+      {r.groups.missing_response, BOOLSPLIT_NEITHER_MISSING_RESPONSE}};
+  for (const auto& [rows, code] : neither) {
+    if (rows == 0) continue;
+    s += "  " + pad("in neither group", 18, false) + pad(format_count(rows), 9) + "   (" +
+         boolsplit_neither_text(code) + ")\n";
   }
-  if (r.groups.left_out > 0) {
-    s += "  " + pad("left out", 18, false) + pad(format_count(r.groups.left_out), 9) +
-         "   (weight 0, or " + r.data.response_name + " below 0)\n";
+  s += "  score of these groups: " + format_number(r.groups.score, 7) +
+       (mode == Mode::regression ? " (between-group sum of squares per unit of weight"
+                                 : " (log-rank chi-square");
+  if (r.settings.balance > 0) {
+    s += ", times (p(1-p))^" + format_number(r.settings.balance, 7) +
+         " with p the share of weight in the expression group";
   }
+  s += ")\n";
   return s + "\n";
 }
 
@@ -97,7 +112,8 @@ std::string closing_section(const ResultView& r) {
 }  // namespace
 
 std::string text_report(const ResultView& r) {
-  return heading(r) + model_section(r) + groups_section(r) + hull_section(r) + closing_section(r);
+  const std::string groups = r.groups.formed ? groups_section(r) : "";
+  return heading(r) + model_section(r) + groups + hull_section(r) + closing_section(r);
 }
 
 }  // namespace boolsplit_cli

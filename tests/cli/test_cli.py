@@ -230,20 +230,101 @@ class JsonAgainstLibrary(unittest.TestCase):
 
 class GroupSummaries(unittest.TestCase):
     def test_regression_groups_by_hand(self):
-        # x splits the rows; the weight-0 row and the negative response are
-        # left out, the row with x missing is in neither group.
+        # x splits the rows; -5 is a value (the search sees y + 5), the
+        # weight-0 row and the row with x missing are in neither group.
         text = "y,x,w\n1,1,1\n2,1,1\n3,1,1\n10,0,1\n20,0,3\n99,0,0\n-5,1,1\n7,NA,1\n"
         with TempCsv(text) as path:
             status, out, err = run_tool(path, "--response", "y", "--weight", "w", "--json")
         self.assertEqual(status, 0, err)
-        self.assertIn("1 row has a y below 0", err)
+        self.assertEqual(err.count("\n"), 1, err)
+        self.assertIn("1 row has a y below 0: the search sees y - (-5)", err)
         doc = json.loads(out)
         ones, zeros = doc["groups"]
         self.assertEqual(doc["model"]["expression"], "x")
         self.assertEqual(doc["model"]["complement"], "NOT x")
-        self.assertEqual((ones["rows"], ones["weight"], ones["mean"]), (3, 3, 2.0))
+        self.assertEqual((ones["rows"], ones["weight"], ones["mean"]), (4, 4, 0.25))
         self.assertEqual((zeros["rows"], zeros["weight"], zeros["mean"]), (2, 4, 17.5))
-        self.assertEqual((doc["unclassified_rows"], doc["left_out_rows"]), (1, 2))
+        self.assertEqual(doc["neither"], {"missing_predictor": 1, "zero_weight": 1,
+                                          "missing_response": 0})
+        self.assertEqual(doc["response_shift"], -5.0)
+        # (1/2)(1/2)(17.5 - 0.25)^2, as the search scored it
+        self.assertAlmostEqual(doc["groups_score"], 0.25 * 17.25 ** 2, places=9)
+        self.assertAlmostEqual(doc["hull"][0]["score"], doc["groups_score"], places=4)
+
+    def test_groups_are_the_scored_groups_with_missing_values(self):
+        # Cells of the predictors blanked in a pattern: the groups printed
+        # leave out every row that misses a predictor of the model, and they
+        # give back the score of the chosen model.
+        for name, mode in (("planted_small.csv", ["--response", "y"]),
+                           ("survival_small.csv", ["--time", "time", "--event", "died",
+                                                   "--weight", "w"])):
+            with open(fixture(name), newline="") as f:
+                rows = list(csv.reader(f))
+            header = rows[0]
+            blanked = [header]
+            for i, row in enumerate(rows[1:]):
+                row = list(row)
+                for j, col in enumerate(header):
+                    if col not in ("y", "time", "died", "w") and (i * 7 + j * 3) % 11 == 0:
+                        row[j] = "NA"
+                blanked.append(row)
+            text = "\n".join(",".join(r) for r in blanked) + "\n"
+            with self.subTest(name), TempCsv(text) as path:
+                status, out, err = run_tool(path, "--json", *mode)
+                self.assertEqual(status, 0, err)
+                doc = json.loads(out)
+                chosen = [h for h in doc["hull"] if h["chosen"]][0]
+                self.assertAlmostEqual(doc["groups_score"], chosen["score"],
+                                       delta=2e-5 * chosen["score"])
+                ones, zeros = doc["groups"]
+                self.assertGreater(doc["neither"]["missing_predictor"], 0)
+                self.assertEqual(ones["rows"] + zeros["rows"] + sum(doc["neither"].values()),
+                                 len(rows) - 1)
+                _, report, _ = run_tool(path, *mode)
+                self.assertIn("in neither group", report)
+                self.assertIn("(missing a predictor the model names)", report)
+
+    def test_units_do_not_change_the_model(self):
+        with open(fixture("planted_small.csv"), newline="") as f:
+            rows = list(csv.reader(f))
+        status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y", "--json")
+        base = json.loads(out)
+        for scale, shift in ((1e18, 0.0), (1e-18, 0.0), (1e-12, 0.0), (1.0, -60.0)):
+            text = ",".join(rows[0]) + "\n" + "".join(
+                ",".join(r[:-1] + [repr(float(r[-1]) * scale + shift)]) + "\n" for r in rows[1:])
+            with self.subTest(scale=scale, shift=shift), TempCsv(text) as path:
+                status, out, err = run_tool(path, "--response", "y", "--json")
+                self.assertEqual(status, 0, err)
+                doc = json.loads(out)
+                self.assertEqual(doc["model"], base["model"])
+                self.assertEqual(doc["chosen_size"], base["chosen_size"])
+                for a, b in zip(base["hull"], doc["hull"]):
+                    self.assertAlmostEqual(b["score"] / scale ** 2, a["score"],
+                                           delta=1e-5 * a["score"])
+                self.assertAlmostEqual(doc["penalty"] / scale ** 2, base["penalty"],
+                                       delta=1e-5 * base["penalty"])
+                mean = base["groups"][0]["mean"] * scale + shift
+                self.assertAlmostEqual(doc["groups"][0]["mean"], mean, delta=1e-6 * abs(mean))
+
+    def test_no_split_found_for_a_constant_response(self):
+        text = "y,a,b\n" + "".join("4,%d,%d\n" % (i % 2, i % 3 == 0) for i in range(20))
+        with TempCsv(text) as path:
+            status, out, err = run_tool(path, "--response", "y", "--json")
+            _, report, _ = run_tool(path, "--response", "y")
+        self.assertEqual(status, 0, err)
+        doc = json.loads(out)
+        self.assertEqual((doc["split_found"], doc["model"], doc["groups"]), (False, None, []))
+        self.assertIn("No split found", report)
+        self.assertNotIn("expression:", report)
+
+    def test_median_at_exactly_one_half_is_the_midpoint(self):
+        # x = 1: events at 1, 2, 3, 4: the estimate is 1/2 from 2 to 3.
+        text = "t,d,x\n1,1,1\n2,1,1\n3,1,1\n4,1,1\n5,0,0\n6,1,0\n7,0,0\n"
+        with TempCsv(text) as path:
+            status, out, err = run_tool(path, "--time", "t", "--event", "d", "--json")
+        self.assertEqual(status, 0, err)
+        ones, zeros = json.loads(out)["groups"]
+        self.assertEqual(ones["median_time"], 2.5)
 
     def test_survival_medians_by_hand(self):
         # x = 1: events at 1, 2, 3, so the estimate falls to 1/3 at time 2.
@@ -257,6 +338,66 @@ class GroupSummaries(unittest.TestCase):
         self.assertEqual((ones["events"], ones["median_time"]), (3, 2.0))
         self.assertEqual((zeros["events"], zeros["median_time"]), (1, None))
         self.assertIn("not reached", report)
+
+
+class SameGroupsAsThePythonPackage(unittest.TestCase):
+    """The tool and the Python package (bindings/python, on the same
+    library) report the same groups on data with missing values, negative
+    responses and missing responses."""
+
+    def python_search(self, *args, **kwargs):
+        os.environ["BOOLSPLIT_LIBRARY"] = os.path.abspath(LIBRARY)
+        sys.path.insert(0, os.path.join(HERE, "..", "..", "bindings", "python"))
+        try:
+            import boolsplit
+        except ImportError as e:  # pragma: no cover - the package is part of the tree
+            self.skipTest("the Python package cannot be imported: %s" % e)
+        finally:
+            sys.path.pop(0)
+        import warnings
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            return boolsplit.search(*args, **kwargs)
+
+    def test_groups_agree(self):
+        import random
+        rng = random.Random(5)
+        n = 240
+        rows = [[rng.randint(0, 1) for _ in range(5)] for _ in range(n)]
+        for r in rows:
+            for j in range(5):
+                if rng.random() < 0.08:
+                    r[j] = -1
+        high = [(r[0] == 1 and r[1] == 1) or r[3] == 1 for r in rows]
+        y = [(2.0 if h else -1.0) + rng.gauss(0, 1) for h in high]
+        y[7] = None
+        time = [round(rng.expovariate(3.0 if h else 1.0), 4) + 0.001 for h in high]
+        event = [1 if rng.random() < 0.8 else 0 for _ in rows]
+        wt = [rng.choice((0, 1, 1, 2)) for _ in rows]
+        names = ["a", "b", "c", "p", "q"]
+        text = "y,t,d,w," + ",".join(names) + "\n" + "".join(
+            "%s,%r,%d,%d,%s\n" % ("NA" if v is None else repr(v), t, e, w,
+                                  ",".join("NA" if x == -1 else str(x) for x in r))
+            for v, t, e, w, r in zip(y, time, event, wt, rows))
+        with TempCsv(text) as path:
+            for mode, cli_args, kwargs in (
+                    ("regression", ["--response", "y", "--predictors", "a,b,c,p,q"],
+                     dict(y=y)),
+                    ("survival", ["--time", "t", "--event", "d", "--predictors", "a,b,c,p,q"],
+                     dict(time=time, event=event))):
+                with self.subTest(mode):
+                    status, out, err = run_tool(path, "--json", "--weight", "w", *cli_args)
+                    self.assertEqual(status, 0, err)
+                    doc = json.loads(out)
+                    res = self.python_search(rows, weights=wt, names=names, **kwargs)
+                    mine = res.to_dict()
+                    self.assertEqual(mine["model"]["expression"], doc["model"]["expression"])
+                    self.assertEqual(mine["neither"], doc["neither"])
+                    self.assertEqual(mine["groups_score"], doc["groups_score"])
+                    for a, b in zip(mine["groups"], doc["groups"]):
+                        for key in ("rows", "weight", "mean", "events", "median_time"):
+                            self.assertEqual(a.get(key), b.get(key), key)
+                    self.assertGreater(doc["neither"]["missing_predictor"], 0)
 
 
 class SvgPlot(unittest.TestCase):
@@ -353,6 +494,7 @@ class Progress(unittest.TestCase):
         # variable.
         self.assertIn("step 1:       231 term sets over 6 predictors, 456 scorings", err)
         self.assertIn("steps 2-11:   420 term sets each, 378 scorings", err)
+        self.assertIn("estimated time: under a second\r\n", err)
         self.assertIn("\r\x1b[K", err)
         self.assertNotIn("Search plan", out)
         status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y")
@@ -364,7 +506,7 @@ class Progress(unittest.TestCase):
 
 BASE = "y,a,b\n1.5,0,1\n2.5,1,0\n"
 SURV = "t,d,a\n1,1,0\n2,0,1\n"
-WIDE = ",".join("p%d" % i for i in range(40)) + ",y\n" + ",".join(["0"] * 40) + ",1\n"
+WIDE = ",".join("p%d" % i for i in range(40)) + ",y\n" + (",".join(["0"] * 40) + ",1\n") * 2
 
 BAD_INPUT = [
     # (what, file text, options, message parts)
@@ -382,12 +524,20 @@ BAD_INPUT = [
     ("predictor fraction", "y,a\n1,0.5\n", ["--response", "y"], ['line 2, column 2 (a): predictor value "0.5"']),
     ("response word", "y,a\n1,0\nabc,1\n", ["--response", "y"],
      ['line 3, column 1 (y): response "abc" is not a number']),
-    ("response empty", "y,a\n1,0\n,1\n", ["--response", "y"], ["line 3, column 1 (y): the response is missing"]),
-    ("response NA", "a,y\n1,NA\n", ["--response", "y"], ["line 2, column 2 (y): the response is missing"]),
-    ("response overflow", "y,a\n1e39,0\n", ["--response", "y"], ["line 2, column 1 (y)", "32-bit floats"]),
+    ("one row with a response", "y,a\n1,0\n,1\n", ["--response", "y"],
+     ["cannot search", "only one row has both a weight above 0 and a response"]),
+    ("no response", "a,y\n1,NA\n0,NaN\n", ["--response", "y"],
+     ["cannot search", "no row has both a weight above 0 and a response"]),
+    ("one row", "y,a\n1,0\n", ["--response", "y"], ["only one row"]),
+    ("every weight 0", "y,w,a\n1,0,0\n2,0,1\n", ["--response", "y", "--weight", "w"],
+     ["no row has both a weight above 0"]),
+    ("response overflow", "y,a\n1e400,0\n", ["--response", "y"], ["line 2, column 1 (y)", "not a number"]),
     ("time word", "t,d,a\n1,1,0\nsoon,0,1\n", ["--time", "t", "--event", "d"],
      ['line 3, column 1 (t): time "soon" is not a number']),
-    ("time missing", "t,d,a\n.,1,0\n", ["--time", "t", "--event", "d"], ["line 2, column 1 (t): the time is missing"]),
+    ("time negative", "t,d,a\n1,1,0\n-2,1,1\n", ["--time", "t", "--event", "d"],
+     ['line 3, column 1 (t): a survival time is below 0: "-2"']),
+    ("no events", "t,d,a\n1,0,0\n2,0,1\n", ["--time", "t", "--event", "d"],
+     ["no row of the search has an event"]),
     ("event 2", "t,d,a\n1,2,0\n", ["--time", "t", "--event", "d"], ['line 2, column 2 (d): event value "2" is not 0 or 1']),
     ("event missing", "t,d,a\n1,,0\n", ["--time", "t", "--event", "d"],
      ["line 2, column 2 (d): the event indicator is missing"]),
@@ -452,10 +602,18 @@ class BadInput(unittest.TestCase):
                             ["/nonexistent/x.csv: cannot open the file"])
 
     def test_penalty_too_large_for_the_data(self):
-        self.assert_refused(*run_tool(fixture("planted_small.csv"), "--response", "y",
-                                      "--penalty", "1e9"),
-                            ["--penalty 1000000000 is too large for these data",
-                             "the penalty may be at most"])
+        # The message names the real best single-predictor score (the first
+        # hull point of a search), the rule and the largest penalty allowed.
+        _, out, _ = run_tool(fixture("planted_small.csv"), "--response", "y", "--json")
+        single = json.loads(out)["hull"][0]["score"]
+        for penalty in ("1e9", "%.7g" % (0.6 * single)):
+            with self.subTest(penalty=penalty):
+                self.assert_refused(*run_tool(fixture("planted_small.csv"), "--response", "y",
+                                              "--penalty", penalty),
+                                    ["the penalty %.7g is too large for these data" % float(penalty),
+                                     "the best single predictor scores %.7g" % single,
+                                     "must stay at least twice the penalty",
+                                     "the penalty may be at most %.7g" % (single / 2)])
 
 
 def main():

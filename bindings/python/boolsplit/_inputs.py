@@ -14,7 +14,6 @@ from __future__ import annotations
 
 import math
 import numbers
-import struct
 
 try:
     import numpy as _np
@@ -197,23 +196,19 @@ def _checked_length(values, what, n):
 FLOAT32_MAX = 3.4028234663852886e38
 
 
-def _to_float32(f):
-    return struct.unpack("f", struct.pack("f", f))[0]
-
-
-def float_vector(v, what, n, nonnegative=False):
-    """Checked finite values that fit a 32-bit float, rounded to 32 bits as the
-    library receives them (so summaries do not depend on the input's dtype)."""
+def response_vector(v, what, n):
+    """The response or the times as finite Python floats, None for a missing
+    value (None or NaN). Shifting, scaling and the refusal of data that
+    cannot be searched (a negative time among them) are the library's."""
     values = _as_list(v, what)
     _checked_length(values, what, n)
     out = []
     for i, x in enumerate(values):
-        f = _number(x, what, i)
-        if abs(f) > FLOAT32_MAX:
-            raise ValueError(f"{what}[{i}] = {f!r} does not fit a 32-bit float")
-        if nonnegative and f < 0:
-            raise ValueError(f"{what} must be 0 or more; {what}[{i}] is {f!r}")
-        out.append(_to_float32(f))
+        if x is None or (isinstance(x, numbers.Real) and not isinstance(x, bool)
+                         and math.isnan(float(x))):
+            out.append(None)
+            continue
+        out.append(_number(x, what, i))
     return out
 
 

@@ -11,8 +11,8 @@ import ctypes
 import threading
 import warnings
 
-from . import _inputs, lowlevel
-from ._model import NEITHER, Model, parse_output_list, summarise_groups
+from . import _inputs, _rules, lowlevel
+from ._model import Model, summarise_groups
 from ._result import HullPoint, SearchError, SearchResult, status_text
 
 DEFAULT_MAX_TERMS = 2
@@ -26,23 +26,6 @@ _search_lock = threading.Lock()
 
 def _dolum():
     return lowlevel.routine("dolum_")
-
-
-def _column_major(matrix, extra_column):
-    """x for dolum_: n x nv column-major int32, then the event column if any."""
-    n, nv = matrix.n, matrix.nv
-    if matrix.array is not None:
-        import numpy as np
-        cols = [matrix.array]
-        if extra_column is not None:
-            cols.append(np.asarray(extra_column, dtype=np.int32).reshape(n, 1))
-        arr = np.asfortranarray(np.hstack(cols), dtype=np.int32)
-        return arr, lowlevel.as_pointer(arr)
-    flat = [row[j] for j in range(nv) for row in matrix.rows]
-    if extra_column is not None:
-        flat.extend(extra_column)
-    buf = lowlevel.int32_array(flat)
-    return buf, buf
 
 
 def _check_sizes(n, nv):
@@ -66,9 +49,14 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     X: 2-D array-like (list of rows, numpy array or pandas DataFrame) of 0/1
     values; NaN, None or -1 mark a missing value. Regression: give ``y``,
     one response per row (the groups are compared by between-group sum of
-    squares; rows with a negative response are left out by the library's
-    scoring). Survival: give ``time`` (0 or more) and ``event`` (1 = event,
-    0 = censored) instead (log-rank statistic).
+    squares; None or NaN is a missing response, which leaves its row out; a
+    response below 0 is a value: the search sees the response shifted so
+    that its minimum is 0, which changes no score, and a warning says so).
+    Survival: give ``time`` (0 or more; None or NaN missing) and ``event``
+    (1 = event, 0 = censored) instead (log-rank statistic). Any unit will
+    do: the library scales the response by a power of two into the range
+    its arithmetic is safe in, and every score is reported in the units
+    given.
 
     weights: whole numbers, 0 or more, one per row (default 1; 0 leaves a
     row out). max_terms: largest number of terms of a candidate (1 to 10).
@@ -82,8 +70,12 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     (0: no weight). names: one name per column (default: the DataFrame's
     columns, else x1, x2, ...).
 
-    Returns a SearchResult. Statuses 2 to 4 are reported on it; statuses 5
-    and 6 raise SearchError. Bad input raises ValueError.
+    Returns a SearchResult. Statuses 2 to 4 are reported on it (status 2,
+    a penalty too large for the data, also warns); statuses 5 and 6 raise
+    SearchError. Bad input, and data that cannot be searched (no row with a
+    weight and a response, a single one, no event, a negative time), raise
+    ValueError. Data without any split scoring above 0 give a result with
+    ``split_found`` False and no model.
     """
     matrix = _inputs.binary_matrix(X)
     n = matrix.n
@@ -95,24 +87,29 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
                          "survival search")
     survival = y is None
     if survival:
-        response = _inputs.float_vector(time, "time", n, nonnegative=True)
+        response = _inputs.response_vector(time, "time", n)
         events = _inputs.indicator_vector(event, "event", n)
     else:
-        response = _inputs.float_vector(y, "y", n)
+        response = _inputs.response_vector(y, "y", n)
         events = None
     wts = _inputs.weight_vector(weights, n)
     mxterm, mxsize = _inputs.shape_limits(max_terms, max_sizes, lowlevel.MAX_SHAPE)
     pen = -1.0 if penalty is None else _inputs.real_number(penalty, "penalty")
     texp = _inputs.real_number(balance, "balance")
     predictors = tuple(_inputs.predictor_names(names, matrix))
-    if not survival and any(v < 0 for v, w in zip(response, wts) if w):
-        warnings.warn("some responses are negative; the library's scoring leaves those rows "
-                      "out of both groups", stacklevel=2)
+    searched, scaling = _rules.prepare_response(response, wts, events, survival,
+                                                "time" if survival else "y")
+    if scaling.shift != 0:
+        warnings.warn(f"{scaling.negative} responses are below 0: the search sees y - "
+                      f"({scaling.shift:.7g}), whose minimum is 0 (scores do not change; means "
+                      f"are in the units of y)", stacklevel=2)
+    if pen >= 0:
+        pen *= scaling.score_factor
 
-    storage, x = _column_major(matrix, events)  # storage stays alive through the call
-    raw = _call(x, response, wts, n, matrix.nv, nwork, mxterm, mxsize, pen, texp, survival)
-    del storage
-    return _result(raw, matrix, predictors, response, wts, events, survival)
+    storage, x = _rules.column_major(matrix, events)  # storage stays alive through the call
+    raw = _call(x, searched, wts, n, matrix.nv, nwork, mxterm, mxsize, pen, texp, survival)
+    return _result(raw, x, matrix, predictors, searched, scaling, response, wts, events,
+                   survival, texp)
 
 
 def _call(x, response, wts, n, nv, nwork, mxterm, mxsize, pen, texp, survival):
@@ -127,7 +124,7 @@ def _call(x, response, wts, n, nv, nwork, mxterm, mxsize, pen, texp, survival):
         "ichos": i32(0), "pen": f32(pen), "ierr": i32(-1), "ncand": i32(0),
         "best": f32(0.0), "binw": f32(0.0),
     }
-    y = lowlevel.float32_array(response)
+    y = response  # the float buffer of boolsplit_prepare_response
     wt = lowlevel.int32_array(wts)
     sizes = lowlevel.int32_array(mxsize)
     p = ctypes.pointer
@@ -136,15 +133,18 @@ def _call(x, response, wts, n, nv, nwork, mxterm, mxsize, pen, texp, survival):
                  out["hx"], out["hy"], p(out["ichos"]), p(out["pen"]), p(out["ierr"]),
                  p(out["ncand"]), p(i32(mxterm)), sizes, p(out["best"]), out["hist"],
                  p(out["binw"]), p(f32(texp)), p(i32(1 if survival else 0)))
+        if out["ierr"].value == 2:
+            # The search cannot tell the best single score after status 2.
+            out["single"] = ctypes.c_float(_rules.best_single_score(x, y, wt, n, nv, survival))
     return {k: (v.value if hasattr(v, "value") else list(v)) for k, v in out.items()}
 
 
-def _hull(raw, chosen_size, penalty):
+def _hull(raw, chosen_size, score_factor):
     points = []
-    for size, score in zip(raw["hx"], raw["hy"]):
-        if size < 1:
-            break
-        points.append(HullPoint(int(size), score, score - penalty * size,
+    pen = raw["pen"]
+    for size, score in zip(raw["hx"], raw["hy"][:_rules.hull_points(raw["hx"])]):
+        penalised = lowlevel.float32_array([score - pen * size])[0]  # as the search rounds it
+        points.append(HullPoint(int(size), score / score_factor, penalised / score_factor,
                                 chosen_size is not None and int(size) == chosen_size))
     return tuple(points)
 
@@ -157,29 +157,35 @@ def _written_list(values):
     return tuple(values[:end])
 
 
-def _result(raw, matrix, predictors, response, wts, events, survival):
+def _result(raw, x, matrix, predictors, searched, scaling, response, wts, events, survival,
+            texp):
     status = raw["ierr"]
     if status in (5, 6) or not 0 <= status <= 6:
         raise SearchError(status)
+    factor = scaling.score_factor
     chosen = raw["ichos"] if raw["ichos"] >= 1 else None
-    terms1 = parse_output_list(raw["lst1"], matrix.nv)
-    terms0 = parse_output_list(raw["lst0"], matrix.nv)
-    model = None
-    groups, unclassified = (), 0
-    if terms1 is not None and terms0 is not None:
+    found = status != 2 and _rules.split_found(raw["hx"], raw["hy"])
+    model, groups, neither, groups_score = None, (), dict.fromkeys(_rules.NEITHER_REASONS, 0), None
+    if status == 2:
+        warnings.warn(_rules.penalty_message(raw["pen"] / factor, raw["single"] / factor),
+                      stacklevel=3)
+    if found:
+        terms1 = _rules.terms_of_list(raw["lst1"], matrix.nv)
+        terms0 = _rules.terms_of_list(raw["lst0"], matrix.nv)
         model = Model(predictors, terms1, terms0)
-        codes = (model._evaluate_array(matrix.array).tolist() if matrix.array is not None
-                 else [model._evaluate_row(r) for r in matrix.rows])
-        groups = summarise_groups(model, codes, response, wts, events)
-        unclassified = sum(1 for g, v, w in zip(codes, response, wts)
-                           if g == NEITHER and w and (survival or v >= 0))
+        codes = _rules.classify(x, matrix.n, matrix.nv, raw["lst1"], raw["lst0"], searched,
+                                lowlevel.int32_array(wts))
+        groups, neither, groups_score = summarise_groups(model, codes, matrix.n, response, wts,
+                                                         events, texp)
     hist = [raw["hist"][s * lowlevel.HIST_BINS:(s + 1) * lowlevel.HIST_BINS]
             for s in range(lowlevel.MAX_MODEL)]
     return SearchResult(
         status=status, status_text=status_text(status),
         mode="survival" if survival else "regression", model=model,
-        chosen_size=chosen if model is not None else None, best=raw["best"],
-        penalty=raw["pen"], bin_width=raw["binw"], candidates=raw["ncand"],
-        hull=_hull(raw, chosen, raw["pen"]) if model is not None else (),
+        chosen_size=chosen if model is not None else None, best=raw["best"] / factor,
+        penalty=raw["pen"] / factor, bin_width=raw["binw"] / factor, candidates=raw["ncand"],
+        hull=_hull(raw, chosen, factor) if model is not None else (),
         hist=hist, lst1=_written_list(raw["lst1"]), lst0=_written_list(raw["lst0"]),
-        groups=groups, unclassified=unclassified, predictors=predictors)
+        groups=groups, unclassified=neither["missing_predictor"], predictors=predictors,
+        split_found=found, neither=neither, groups_score=groups_score,
+        response_shift=scaling.shift)

@@ -139,7 +139,7 @@ class Survival(unittest.TestCase):
     def test_targets(self):
         X, Y, time, event = survival_data(n=120)
         reference = boolsplit.BoolSplitSurvival().fit(X, Y).result_.to_dict()
-        flipped = np.array(list(zip(time, event)), dtype=[("t", "f4"), ("died", "?")])
+        flipped = np.array(list(zip(time, event)), dtype=[("t", "f8"), ("died", "?")])
         self.assertEqual(boolsplit.BoolSplitSurvival().fit(X, flipped).result_.to_dict(),
                          reference)
         bad = {

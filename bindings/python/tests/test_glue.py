@@ -130,10 +130,11 @@ class RefusedBeforeTheCall(unittest.TestCase):
         ("no rows", ([], []), {}, "no rows"),
         ("no columns", ([[], []], [1, 2]), {}, "no predictor"),
         ("y too short", ([[0], [1]], [1]), {}, "y has 1 values but X has 2 rows"),
-        ("y missing", ([[0], [1]], [1, float("nan")]), {}, "y\\[1\\] is missing"),
-        ("y None", ([[0], [1]], [1, None]), {}, "y\\[1\\] is missing"),
+        ("y missing but one", ([[0], [1]], [1, float("nan")]), {}, "only one row has both"),
+        ("y None", ([[0], [1]], [None, None]), {}, "no row has both a weight above 0 and a response"),
+        ("every weight 0", ([[0], [1]], [1, 2]), {"weights": [0, 0]}, "no row has both"),
+        ("no events", ([[0], [1]],), {"time": [1, 2], "event": [0, 0]}, "no row of the search has an event"),
         ("y infinite", ([[0], [1]], [1, float("inf")]), {}, "finite"),
-        ("y beyond float32", ([[0], [1]], [1, 1e39]), {}, "32-bit float"),
         ("y text", ([[0], [1]], [1, "2"]), {}, "numbers"),
         ("negative weight", ([[0], [1]], [1, 2]), {"weights": [1, -1]}, "weights must be 0 or more"),
         ("fractional weight", ([[0], [1]], [1, 2]), {"weights": [1, 1.5]}, "whole numbers"),
@@ -143,7 +144,8 @@ class RefusedBeforeTheCall(unittest.TestCase):
         ("no response", ([[0], [1]],), {}, "give y"),
         ("time without event", ([[0], [1]],), {"time": [1, 2]}, "give y"),
         ("both modes", ([[0], [1]], [1, 2]), {"time": [1, 2], "event": [1, 0]}, "not both"),
-        ("negative time", ([[0], [1]],), {"time": [1, -2], "event": [1, 0]}, "time must be 0 or more"),
+        ("negative time", ([[0], [1]],), {"time": [1, -2], "event": [1, 0]},
+         "a survival time is below 0: time\\[1\\] is -2"),
         ("event not 0/1", ([[0], [1]],), {"time": [1, 2], "event": [1, 2]}, "event must hold 0 or 1"),
         ("event missing", ([[0], [1]],), {"time": [1, 2], "event": [1, None]}, "event\\[1\\] is missing"),
         ("max_terms 0", ([[0], [1]], [1, 2]), {"max_terms": 0}, "max_terms must be from 1 to 10"),
@@ -182,7 +184,7 @@ class RefusedBeforeTheCall(unittest.TestCase):
             ("object with text", (np.array([[0, "x"], [1, 0]], dtype=object), [1, 2]), "'x'"),
             ("3-D", (np.zeros((2, 2, 2)), [1, 2]), "2-D"),
             ("y 2-D", (np.zeros((2, 2)), np.zeros((2, 1))), "1-D"),
-            ("y NaN", (np.zeros((2, 2)), np.array([1.0, np.nan])), "y\\[1\\] is missing"),
+            ("y NaN", (np.zeros((2, 2)), np.array([np.nan, np.nan])), "no row has both"),
         ]
         for label, args, message in cases:
             with self.subTest(label), mock.patch.object(_search, "_dolum", never_called):
@@ -198,7 +200,7 @@ class RefusedBeforeTheCall(unittest.TestCase):
         cases = [
             ("text cell", pd.DataFrame({"a": [0, 1], "b": ["0", "yes"]}), [1, 2], "column 'b'"),
             ("value 2", pd.DataFrame({"a": [0, 1], "b": [0, 2]}), [1, 2], "row 1, column 'b' is 2"),
-            ("response NA", pd.DataFrame({"a": [0, 1]}), pd.Series([1.0, None]), "y\\[1\\] is missing"),
+            ("response NA", pd.DataFrame({"a": [0, 1]}), pd.Series([1.0, None]), "only one row"),
         ]
         for label, X, y, message in cases:
             with self.subTest(label), mock.patch.object(_search, "_dolum", never_called):
@@ -206,7 +208,7 @@ class RefusedBeforeTheCall(unittest.TestCase):
                     boolsplit.search(X, y)
 
     def test_negative_responses_warn(self):
-        with self.assertWarnsRegex(UserWarning, "negative"):
+        with self.assertWarnsRegex(UserWarning, "1 responses are below 0: the search sees y - \\(-2\\)"):
             run_fake(FakeDolum(), [[0], [1]], [1.0, -2.0])
 
 
@@ -271,16 +273,18 @@ class StatusesAndOutputs(unittest.TestCase):
         self.assertEqual(res.to_dict()["chosen_size"], 0)
 
     def test_group_summaries(self):
-        # expression x1; complement NOT x1; the row with weight 0, the
-        # negative response and the missing value are left out
+        # expression x1; complement NOT x1; the row with weight 0 and the
+        # missing value are in neither group, the negative response is a value
         fake = FakeDolum(lst1=(0, 1, 0), lst0=(0, 1, 0))
         rows = [[1], [1], [0], [0], [1], [-1]]
         with self.assertWarns(UserWarning):
             res = run_fake(fake, rows, [2.0, 4.0, 1.0, 9.0, -1.0, 5.0], weights=[1, 3, 2, 0, 1, 1])
         g1, g0 = res.groups
-        self.assertEqual((g1.group, g1.rows, g1.weight, g1.mean), (1, 2, 4, 3.5))
+        self.assertEqual((g1.group, g1.rows, g1.weight, g1.mean), (1, 3, 5, 2.6))
         self.assertEqual((g0.group, g0.rows, g0.weight, g0.mean), (0, 1, 2, 1.0))
         self.assertEqual(res.unclassified, 1)
+        self.assertEqual(res.neither, {"missing_predictor": 1, "zero_weight": 1,
+                                       "missing_response": 0})
         surv = run_fake(fake, rows, time=[1, 2, 3, 4, 5, 6], event=[1, 1, 0, 1, 1, 1],
                         weights=[1, 3, 2, 0, 1, 1])
         s1, s0 = surv.groups

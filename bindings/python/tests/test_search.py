@@ -129,7 +129,7 @@ class NumpyData(unittest.TestCase):
         expected = boolsplit.search(rows, y, weights=wt).to_dict()
         X = np.array(rows, dtype=float)
         X[X == -1] = np.nan
-        got = boolsplit.search(X, np.array(y, dtype=np.float32), weights=np.array(wt))
+        got = boolsplit.search(X, np.array(y), weights=np.array(wt))
         self.assertEqual(got.to_dict(), expected)
         self.assertEqual(got.evaluate(X).tolist(), got.evaluate(rows))
 

@@ -45,13 +45,11 @@ check_length <- function(v, n, what) {
 }
 
 # Finite values that a 32-bit float holds, no NA.
+# NA (and NaN) is a missing value, whose row takes no part in the search.
 check_real <- function(v, n, what) {
   if (!is.numeric(v)) stop_input("'", what, "' must be numeric")
   check_length(v, n, what)
-  if (anyNA(v)) stop_input("'", what, "' has NA values; remove those rows first")
-  if (any(!is.finite(v)) || any(abs(v) > float_max)) {
-    stop_input("'", what, "' must be finite and within the range of a 32-bit float")
-  }
+  if (any(is.infinite(v))) stop_input("'", what, "' must be finite (or NA for a missing value)")
   as.double(v)
 }
 
@@ -68,15 +66,10 @@ response_arguments <- function(y, time, event, n) {
   if (!is.null(y)) {
     if (!is.null(event)) stop_input("'event' goes with 'time', not with 'y'")
     y <- check_real(y, n, "y")
-    if (any(y < 0)) {
-      warning(sum(y < 0), " observations have a negative response; ",
-              "the search leaves such observations out", call. = FALSE)
-    }
     return(list(mode = "regression", response = y, event = NULL))
   }
   if (is.null(event)) stop_input("survival data need 'event' (1 = event, 0 = censored)")
   time <- check_real(time, n, "time")
-  if (any(time < 0)) stop_input("'time' must not be negative")
   if (!(is.logical(event) || is.numeric(event))) {
     stop_input("'event' must be logical or numeric")
   }

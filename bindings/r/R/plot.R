@@ -50,12 +50,12 @@ plot_histogram <- function(x) {
 }
 
 # The Kaplan-Meier curves of the two groups, on the rows the group table
-# counts (times as the library sees them): survival's survfit when it is
+# counts (times as given, as the table takes them): survival's survfit when it is
 # installed, else km_curve. A list of one data frame per group (time,
 # n.risk, n.event, n.censor, surv).
 km_groups <- function(x) {
   left_out <- left_out_rows(x$response, x$weights)
-  time <- as_float(x$response)
+  time <- x$response
   curve_of <- function(member) {
     rows <- group_rows(x$fitted, left_out, member)
     if (!requireNamespace("survival", quietly = TRUE)) {
@@ -73,7 +73,7 @@ km_groups <- function(x) {
 # The weight at risk (time at or after t) of each group at the times t.
 km_at_risk <- function(x, at) {
   left_out <- left_out_rows(x$response, x$weights)
-  time <- as_float(x$response)
+  time <- x$response
   count <- function(member) {
     rows <- group_rows(x$fitted, left_out, member)
     vapply(at, function(t) sum(x$weights[rows & time >= t]), numeric(1))
