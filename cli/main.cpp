@@ -3,13 +3,16 @@
 //   boolsplit search DATA.csv --response y [options]
 //   boolsplit search DATA.csv --time t --event died [options]
 //
-// Reads and checks the whole file, runs one search through the library's
-// dolum_, then prints the report (text, or JSON with --json) and writes
-// the plot (--plot). Every report is built completely before any of it is
-// printed, so a failure never leaves half an output.
+// Reads and checks the whole file ("-": standard input), runs one search
+// through the library's dolum_, then prints the report (text, or JSON with
+// --json) and writes the plot (--plot). Every report is built completely
+// before any of it is printed, and the plot file is replaced whole or not
+// at all, so a failure never leaves half an output; a plot that cannot be
+// written after the search still leaves the report printed.
 //
 // Exit status: 0 on success, 2 for a bad command line, a bad input file or
-// settings the library refuses, 1 when the library or the output fails.
+// settings the library refuses (the plot's path among them, checked before
+// the search), 1 when the library or an output fails.
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include "input_error.h"
 #include "json_report.h"
 #include "number_format.h"
+#include "output_file.h"
 #include "result_view.h"
 #include "search_call.h"
 #include "svg_plot.h"
@@ -52,18 +56,6 @@ void show_plan(const SearchData& data, const SearchSettings& settings, bool quie
             << " scorings of those that contain the previous best\n\n";
 }
 
-// The directory of a plot file must exist and be writable before a long
-// search starts.
-void check_plot_path(const std::string& path) {
-  if (path.empty()) return;
-  const auto slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  if (access(dir.c_str(), W_OK) != 0) {
-    throw UsageError("cannot write the plot to " + path + ": the folder " + dir +
-                     " does not exist or is not writable");
-  }
-}
-
 // Statuses after which the search wrote no results.
 void check_status(const SearchOutcome& o, const SearchData& data, const SearchSettings& settings) {
   if (o.status == 2) {
@@ -86,7 +78,7 @@ int run(const CommandLine& cl) {
   const CsvTable table = read_csv(cl.data_path);
   SearchData data = select_columns(table, cl.roles);
   check_search_limits(data, cl.settings);
-  check_plot_path(cl.plot_path);
+  if (!cl.plot_path.empty()) check_output_path(cl.plot_path, cl.data_path);
   if (data.negative_y > 0) {
     warn(format_count(data.negative_y) + " row" + (data.negative_y == 1 ? " has" : "s have") +
          " a " + data.response_name + " below 0 and take" + (data.negative_y == 1 ? "s" : "") +
@@ -110,13 +102,22 @@ int run(const CommandLine& cl) {
 
   const ResultView view = view_result(data, cl.settings, outcome);
   const std::string report = cl.json ? json_report(view) : text_report(view);
-  if (!cl.plot_path.empty()) write_file(cl.plot_path, svg_plot(view));
   std::cout << report << std::flush;
+  int status = 0;
   if (!std::cout) {
     std::cerr << "boolsplit: cannot write to standard output\n";
-    return kFailure;
+    status = kFailure;
   }
-  return 0;
+  // The report stands whether or not the plot can be written.
+  if (!cl.plot_path.empty()) {
+    try {
+      replace_file(cl.plot_path, svg_plot(view));
+    } catch (const OutputError& e) {
+      std::cerr << "boolsplit: " << e.what() << " (any old file there is left as it was)\n";
+      status = kFailure;
+    }
+  }
+  return status;
 }
 
 }  // namespace

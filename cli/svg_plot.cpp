@@ -13,10 +13,7 @@
 #include "svg_plot.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 
 #include "input_error.h"
 #include "number_format.h"
@@ -30,18 +27,6 @@ constexpr double kLeftX0 = 70, kLeftX1 = 450;
 constexpr double kRightX0 = 540, kRightX1 = 920;
 constexpr double kKmTop = 520, kKmBottom = 780;  // Kaplan-Meier panel
 constexpr double kKmHeight = 440;                // added below in survival mode
-
-// Length of the valid UTF-8 sequence at s[i], or 0.
-size_t utf8_length(const std::string& s, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = byte(i);
-  size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  return len;
-}
 
 // Text safe inside an XML element or attribute: markup characters as
 // entities, control characters dropped, invalid UTF-8 replaced.
@@ -357,13 +342,6 @@ std::string svg_plot(const ResultView& r) {
   s += histogram_panel(r, sc);
   if (km) s += km_panel(r);
   return s + "</svg>\n";
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out << text;
-  if (out) out.flush();
-  if (!out) throw UsageError("cannot write the plot to " + path + ": " + std::strerror(errno));
 }
 
 }  // namespace boolsplit_cli
