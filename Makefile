@@ -11,7 +11,7 @@ BUILD := build
 ASAN_BUILD := build-asan
 TSAN_BUILD := build-tsan
 
-.PHONY: all deps configure build cli test test-plain test-asan test-tsan demo bench fuzz clean
+.PHONY: all deps configure build cli test test-plain test-asan test-tsan demo demo-build bench fuzz clean
 
 all: build
 
@@ -43,7 +43,16 @@ test-tsan: deps
 
 test: test-plain test-asan test-tsan
 
-demo: cli
+# The demo needs the tool only (no GoogleTest); its build output goes to a
+# log in the build folder, shown when the build fails.
+demo-build:
+	@scripts/install-deps.sh --tool
+	@mkdir -p $(BUILD)
+	@echo "Building the command-line tool (output in $(BUILD)/demo-build.log)"
+	@{ cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOOLSPLIT_WERROR=ON -DBOOLSPLIT_CLI=ON -DBOOLSPLIT_TESTS=AUTO && \
+	   cmake --build $(BUILD) -j $(JOBS) --target boolsplit_cli; } >$(BUILD)/demo-build.log 2>&1 || { cat $(BUILD)/demo-build.log; exit 1; }
+
+demo: demo-build
 	@echo; echo '$$ boolsplit search examples/planted.csv --response sbp'
 	@$(BUILD)/cli/boolsplit search examples/planted.csv --response sbp
 	@echo; echo '$$ boolsplit search examples/pbc.csv --time time --event died --balance 1'

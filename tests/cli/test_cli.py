@@ -432,6 +432,22 @@ class Progress(unittest.TestCase):
         self.assertEqual(err, "")
 
 
+class ReadmeSample(unittest.TestCase):
+    def test_the_readme_shows_what_the_demo_prints(self):
+        root = os.path.join(HERE, "..", "..")
+        with open(os.path.join(root, "README.md")) as f:
+            readme = f.read()
+        block = readme.split("### What `make demo` prints", 1)[1].split("```\n", 2)[1]
+        runs = block.split("$ boolsplit search ")[1:]
+        self.assertEqual(len(runs), 2)
+        for run in runs:
+            command, shown = run.split("\n", 1)
+            p = subprocess.run([TOOL, "search", *command.split()], cwd=root, capture_output=True,
+                               text=True, timeout=600)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertEqual(without_time(p.stdout).rstrip("\n"), without_time(shown).rstrip("\n"))
+
+
 BASE = "y,a,b\n1.5,0,1\n2.5,1,0\n"
 SURV = "t,d,a\n1,1,0\n2,0,1\n"
 WIDE = ",".join("p%d" % i for i in range(40)) + ",y\n" + ",".join(["0"] * 40) + ",1\n"
