@@ -26,13 +26,32 @@ INT32_MAX = 2147483647
 
 class Matrix:
     """A checked 0/1/-1 predictor matrix: ``rows`` (list of lists) or
-    ``array`` (numpy int32, n x nv), never both."""
+    ``array`` (numpy int32, n x nv), never both. ``minus_ones[j]`` is True
+    when column j held the number -1 itself (rather than NaN or None)."""
 
-    def __init__(self, n, nv, rows=None, array=None, columns=None, index=None):
+    def __init__(self, n, nv, rows=None, array=None, columns=None, index=None, minus_ones=None):
         self.n, self.nv = n, nv
         self.rows, self.array = rows, array
         self.columns = columns  # column names of a DataFrame, else None
         self.index = index      # row index of a DataFrame, else None
+        self.minus_ones = minus_ones if minus_ones is not None else [False] * nv
+
+    def signed_columns(self):
+        """Columns that hold -1 and 1 but no 0: most likely coded -1/+1,
+        whose -1 the search reads as missing."""
+        out = []
+        for j in range(self.nv):
+            if not self.minus_ones[j]:
+                continue
+            if self.array is not None:
+                col = self.array[:, j]
+                has0, has1 = bool((col == 0).any()), bool((col == 1).any())
+            else:
+                has0 = any(r[j] == 0 for r in self.rows)
+                has1 = any(r[j] == 1 for r in self.rows)
+            if has1 and not has0:
+                out.append(j)
+        return out
 
 
 def is_plain(obj):
@@ -50,12 +69,17 @@ def is_pandas(obj):
 # ---- predictor matrix --------------------------------------------------
 
 _MISSING_WORDS = "0, 1 or a missing value (NaN, None or -1)"
+_TEXT_HINT = ("; text is not read as a number (convert it first, e.g. with "
+              "numpy's astype(int) or pandas' to_numeric)")
 
 
 def _binary_value(v):
-    """0, 1 or -1 for an accepted predictor value, else None."""
+    """0, 1 or -1 for an accepted predictor value, else None. Text is never
+    accepted, whether in lists, numpy arrays or DataFrames (as in R)."""
     if v is None:
         return -1
+    if isinstance(v, (str, bytes)):
+        return None
     if isinstance(v, bool):
         return int(v)
     if isinstance(v, numbers.Integral):
@@ -69,8 +93,14 @@ def _binary_value(v):
     return None
 
 
-def _plain_rows(rows, what, where):
-    """Checked list of int rows from nested sequences; ``where(i, j)`` names a cell."""
+def _is_minus_one(v):
+    return (not isinstance(v, (bool, str, bytes)) and isinstance(v, numbers.Real)
+            and float(v) == -1.0)
+
+
+def _plain_rows(rows, what, where, minus_ones=None):
+    """Checked list of int rows from nested sequences; ``where(i, j)`` names a
+    cell. ``minus_ones``, when given, is filled per column: did it hold -1?"""
     out = []
     width = None
     for i, row in enumerate(rows):
@@ -85,10 +115,33 @@ def _plain_rows(rows, what, where):
         for j, v in enumerate(row):
             b = _binary_value(v)
             if b is None:
-                raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is {v!r}")
+                hint = _TEXT_HINT if isinstance(v, (str, bytes)) else ""
+                raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is "
+                                 f"{_shown_value(v)}{hint}")
+            if minus_ones is not None and b == -1 and _is_minus_one(v):
+                while len(minus_ones) <= j:
+                    minus_ones.append(False)
+                minus_ones[j] = True
             checked.append(b)
         out.append(checked)
+    if minus_ones is not None:
+        minus_ones.extend([False] * ((width or 0) - len(minus_ones)))
     return out, (width or 0)
+
+
+def _shown_value(v, limit=40):
+    """repr(v), cut to about `limit` characters."""
+    text = repr(v)
+    return text if len(text) <= limit else f"{text[:limit]}... ({len(text)} characters)"
+
+
+def _object_matrix(values, shape, what, where, columns, index):
+    """A matrix from cells of any type, read one by one."""
+    minus_ones = []
+    rows, _ = _plain_rows(values, what, where, minus_ones)
+    out = _np.array(rows, dtype=_np.int32).reshape(shape)
+    return Matrix(shape[0], shape[1], array=out, columns=columns, index=index,
+                  minus_ones=minus_ones)
 
 
 def _numpy_matrix(X, what):
@@ -96,32 +149,39 @@ def _numpy_matrix(X, what):
     if is_dataframe(X):
         columns = [str(c) for c in X.columns]
         index = X.index
-        try:
-            arr = X.to_numpy(dtype=_np.float64, na_value=_np.nan)
-        except (TypeError, ValueError):
-            # Text or other non-numbers somewhere: read cell by cell for a
-            # message that names the cell.
-            values = X.to_numpy(dtype=object, na_value=None).tolist()
-            _plain_rows(values, what, lambda i, j: f"row {i}, column {columns[j]!r}")
-            raise ValueError(f"{what} must hold {_MISSING_WORDS}")
         where = lambda i, j: f"row {i}, column {columns[j]!r}"  # noqa: E731
+        if any(dt.kind not in "biuf" for dt in X.dtypes):
+            # Text, categories or mixed cells: read cell by cell, by the same
+            # rules as plain lists (no text, not even "0" and "1").
+            values = X.to_numpy(dtype=object, na_value=None).tolist()
+            return _object_matrix(values, X.shape, what, where, columns, index)
+        arr = X.to_numpy(dtype=_np.float64, na_value=_np.nan)
     else:
         arr = _np.asarray(X)
         where = lambda i, j: f"{what}[{i}, {j}]"  # noqa: E731
     if arr.ndim != 2:
         raise ValueError(f"{what} must be 2-D (rows by predictors); got shape {arr.shape}")
     kind = arr.dtype.kind
-    if kind == "O":
-        rows, _ = _plain_rows(arr.tolist(), what, where)
-        out = _np.array(rows, dtype=_np.int32).reshape(arr.shape)
-    elif kind == "b":
+    minus_ones = None
+    if kind in "OUS":
+        return _object_matrix(arr.tolist(), arr.shape, what, where, columns, index)
+    if kind == "b":
         out = arr.astype(_np.int32)
-    elif kind in "iu":
-        bad = ~_np.isin(arr, (0, 1, -1))
+    elif kind == "u":
+        # unsigned: never missing; compared as they are (no cast to a
+        # signed or float type, which would wrap or round large values)
+        bad = arr > 1
         if bad.any():
             i, j = (int(k) for k in _np.argwhere(bad)[0])
             raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is {arr[i, j].item()!r}")
         out = arr.astype(_np.int32)
+    elif kind == "i":
+        bad = (arr != 0) & (arr != 1) & (arr != -1)
+        if bad.any():
+            i, j = (int(k) for k in _np.argwhere(bad)[0])
+            raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is {arr[i, j].item()!r}")
+        out = arr.astype(_np.int32)
+        minus_ones = (arr == -1).any(axis=0).tolist()
     elif kind == "f":
         missing = _np.isnan(arr)
         bad = ~(missing | (arr == 0) | (arr == 1) | (arr == -1))
@@ -129,10 +189,11 @@ def _numpy_matrix(X, what):
             i, j = (int(k) for k in _np.argwhere(bad)[0])
             raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is {arr[i, j].item()!r}")
         out = _np.where(missing, -1, arr).astype(_np.int32)
+        minus_ones = (arr == -1).any(axis=0).tolist()
     else:
         raise ValueError(f"{what} must hold {_MISSING_WORDS}; it holds values of type {arr.dtype}")
     return Matrix(arr.shape[0], arr.shape[1], array=_np.ascontiguousarray(out),
-                  columns=columns, index=index)
+                  columns=columns, index=index, minus_ones=minus_ones)
 
 
 def binary_matrix(X, what="X"):
@@ -146,8 +207,9 @@ def binary_matrix(X, what="X"):
         rows = X if is_plain(X) else list(X)
     except TypeError:
         raise ValueError(f"{what} must be a 2-D array-like of 0/1 values, not {type(X).__name__}") from None
-    checked, width = _plain_rows(rows, what, lambda i, j: f"{what}[{i}][{j}]")
-    return Matrix(len(checked), width, rows=checked)
+    minus_ones = []
+    checked, width = _plain_rows(rows, what, lambda i, j: f"{what}[{i}][{j}]", minus_ones)
+    return Matrix(len(checked), width, rows=checked, minus_ones=minus_ones)
 
 
 # ---- vectors -----------------------------------------------------------
@@ -180,7 +242,7 @@ def _number(v, what, i):
     if isinstance(v, bool):
         return float(v)
     if not isinstance(v, numbers.Real):
-        raise ValueError(f"{what} must hold numbers; {what}[{i}] is {v!r}")
+        raise ValueError(f"{what} must hold numbers; {what}[{i}] is {_shown_value(v)}")
     f = float(v)
     if math.isnan(f):
         raise ValueError(f"{what}[{i}] is missing (NaN); {what} may not have missing values")
@@ -203,11 +265,16 @@ def _to_float32(f):
 
 def float_vector(v, what, n, nonnegative=False):
     """Checked finite values that fit a 32-bit float, rounded to 32 bits as the
-    library receives them (so summaries do not depend on the input's dtype)."""
+    library receives them (so summaries do not depend on the input's dtype).
+    Booleans are refused: a response or a time is a measurement, and a 0/1
+    response is given as numbers (as the R package asks)."""
     values = _as_list(v, what)
     _checked_length(values, what, n)
     out = []
     for i, x in enumerate(values):
+        if isinstance(x, bool):
+            raise ValueError(f"{what} must hold numbers, not True/False; {what}[{i}] is {x!r} "
+                             f"(give 0 and 1 as numbers if that is meant)")
         f = _number(x, what, i)
         if abs(f) > FLOAT32_MAX:
             raise ValueError(f"{what}[{i}] = {f!r} does not fit a 32-bit float")

@@ -20,6 +20,7 @@ in exactly one group.
 
 from __future__ import annotations
 
+import json
 from dataclasses import dataclass, field
 from typing import Optional, Tuple
 
@@ -56,9 +57,23 @@ def parse_output_list(values, nv):
     return tuple(terms)
 
 
+_WORDS = {"AND", "OR", "NOT", "TRUE", "FALSE"}
+
+
+def shown_name(name):
+    """A name as it stands in an expression: as it is when it is a Python
+    identifier and not a word of the expression language, else as a Python
+    string literal in double quotes ("a b", "AND", "x\\"y"), so that the text
+    reads back without ambiguity."""
+    if name.isidentifier() and name not in _WORDS:
+        return name
+    return json.dumps(name, ensure_ascii=False)
+
+
 def format_terms(names_of_terms, negate=False):
     """Readable OR of AND-terms, e.g. "(a AND b) OR c"; with ``negate`` every
-    literal is written "NOT name"."""
+    literal is written "NOT name". Names that are not plain are quoted
+    (``shown_name``)."""
     if not names_of_terms:
         return "FALSE"
     prefix = "NOT " if negate else ""
@@ -67,7 +82,7 @@ def format_terms(names_of_terms, negate=False):
         if not term:
             parts.append("TRUE")
             continue
-        text = " AND ".join(prefix + name for name in term)
+        text = " AND ".join(prefix + shown_name(name) for name in term)
         parts.append(f"({text})" if len(term) > 1 and len(names_of_terms) > 1 else text)
     return " OR ".join(parts)
 
@@ -104,6 +119,9 @@ class Model:
 
     def __str__(self):
         return self.expression
+
+    def __repr__(self):
+        return f"Model({self.expression!r}, {len(self.predictors)} predictors)"
 
     # ---- evaluation ----------------------------------------------------
 
@@ -204,5 +222,5 @@ def summarise_groups(model, groups, response, weights, events):
     return tuple(out)
 
 
-__all__ = ["Model", "GroupSummary", "parse_output_list", "format_terms",
+__all__ = ["Model", "GroupSummary", "parse_output_list", "format_terms", "shown_name",
            "EXPRESSION_GROUP", "COMPLEMENT_GROUP", "NEITHER"]

@@ -11,7 +11,7 @@ import ctypes
 import threading
 import warnings
 
-from . import _inputs, lowlevel
+from . import _inputs, _limits, lowlevel
 from ._model import NEITHER, Model, parse_output_list, summarise_groups
 from ._result import HullPoint, SearchError, SearchResult, status_text
 
@@ -74,8 +74,8 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     row out). max_terms: largest number of terms of a candidate (1 to 10).
     max_sizes: largest term size at each term position, one whole number
     for all positions or a non-increasing sequence of max_terms of them
-    (default: 2 for the first term, 1 for the others; larger limits multiply
-    the number of candidates).
+    (default None: 3 for the first term, 1 for the others, i.e. (3, 1) with
+    max_terms=2; larger limits multiply the number of candidates).
     penalty: penalty per unit of model size, 0 or more; None lets the
     library choose it (0.03 times the best single-variable score).
     balance: exponent t of the (p(1-p))^t weight on every score, 0 or more
@@ -83,7 +83,10 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     columns, else x1, x2, ...).
 
     Returns a SearchResult. Statuses 2 to 4 are reported on it; statuses 5
-    and 6 raise SearchError. Bad input raises ValueError.
+    and 6 raise SearchError (status 5 with the number of predictors the
+    term sizes allow). Bad input raises ValueError. A column that holds -1
+    and 1 but no 0 gives a warning: -1 means missing, so a column coded
+    -1/+1 must be recoded to 0/1 first.
     """
     matrix = _inputs.binary_matrix(X)
     n = matrix.n
@@ -105,6 +108,10 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     pen = -1.0 if penalty is None else _inputs.real_number(penalty, "penalty")
     texp = _inputs.real_number(balance, "balance")
     predictors = tuple(_inputs.predictor_names(names, matrix))
+    for j in matrix.signed_columns():
+        warnings.warn(f"column {predictors[j]!r} holds -1 and 1 but no 0: -1 means missing, so "
+                      f"its -1 rows take no part where it is used; recode a -1/+1 column to "
+                      f"0/1", stacklevel=2)
     if not survival and any(v < 0 for v, w in zip(response, wts) if w):
         warnings.warn("some responses are negative; the library's scoring leaves those rows "
                       "out of both groups", stacklevel=2)
@@ -112,6 +119,8 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     storage, x = _column_major(matrix, events)  # storage stays alive through the call
     raw = _call(x, response, wts, n, matrix.nv, nwork, mxterm, mxsize, pen, texp, survival)
     del storage
+    if raw["ierr"] == 5:
+        raise SearchError(5, _limits.status5_detail(matrix.nv, mxterm, mxsize))
     return _result(raw, matrix, predictors, response, wts, events, survival)
 
 
