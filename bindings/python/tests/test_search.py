@@ -2,8 +2,8 @@
 found, the results are those of dolum_ called by hand, the groups are the
 ones the search scored, and numpy and pandas data give the same search."""
 
-import random
 import os
+import random
 import tempfile
 import unittest
 

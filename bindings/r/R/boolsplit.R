@@ -16,12 +16,40 @@ status_text <- function(status) {
   if (is.na(text)) paste("unknown status", status) else unname(text)
 }
 
+# How many predictors the library's 32-bit candidate counts allow: with
+# N = nv + 1 variables (the predictors and the derived variable of the
+# later steps) and every term size s the search reaches (1 up to
+# max_sizes[1] when max_terms >= 2, else 1), s x choose(N, s) must fit in
+# 32 bits. The command-line tool and the Python package apply the same rule.
+counts_fit <- function(nv, sizes) {
+  n <- nv + 1
+  largest <- if (length(sizes) >= 2L) min(sizes[1L], n) else 1
+  all(vapply(seq_len(largest), function(s) s * choose(n, s) <= int_max, logical(1)))
+}
+
+predictor_limit <- function(sizes) {
+  low <- 0
+  high <- int_max - 1
+  while (low < high) {
+    mid <- ceiling((low + high) / 2)
+    if (counts_fit(mid, sizes)) low <- mid else high <- mid - 1
+  }
+  low
+}
+
 # Statuses 5 and 6 are errors (no results), 2 to 4 warnings.
-report_status <- function(status) {
+report_status <- function(status, nv, sizes) {
   if (status == 5L) {
-    stop("the library rejected the arguments (status 5): the term sizes in 'max_sizes' ",
-         "allow more candidates than its 32-bit counts hold for this many predictors; ",
-         "use fewer predictors or smaller 'max_sizes'", call. = FALSE)
+    largest <- if (length(sizes) >= 2L) sizes[1L] else 1L
+    reason <- if (counts_fit(nv, sizes)) {
+      "the shape limits or the work size"
+    } else {
+      paste0(nv, " predictors are too many for terms of up to ", largest, " members: the ",
+             "library counts candidates in 32 bits and allows at most ",
+             format(predictor_limit(sizes), scientific = FALSE), " predictors with 'max_sizes'",
+             " starting at ", largest, "; use fewer predictors or smaller 'max_sizes'")
+    }
+    stop("the library rejected the arguments (status 5): ", reason, call. = FALSE)
   }
   if (status == 6L) {
     stop("the library could not allocate its work arrays (status 6)", call. = FALSE)
@@ -105,7 +133,7 @@ boolsplit <- function(x, ...) UseMethod("boolsplit")
 # The matrix interface: x of 0/1/NA, y or time and event (or a Surv
 # object as y).
 boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = NULL,
-                              max_terms = 2, max_sizes = c(3, 1), penalty = NULL,
+                              max_terms = 2, max_sizes = NULL, penalty = NULL,
                               balance = 0, ...) {
   call <- match.call()
   call[[1L]] <- as.name("boolsplit")
@@ -134,7 +162,7 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
 
   raw <- .Call(C_boolsplit_r_search, x, response$response, response$event, weights,
                sizes, pen, texp)
-  report_status(raw$status)
+  report_status(raw$status, ncol(x), sizes)
 
   predictors <- colnames(x)
   completed <- raw$status != 2L

@@ -15,10 +15,13 @@ output_list_terms <- function(lst) {
   Map(function(from, to) body[seq_len(to - from) + from - 1L], starts, ends)
 }
 
-# Names usable in an R expression: non-syntactic names in backticks.
+# Names usable in an R expression: non-syntactic names (and ..., ..1 and
+# the like, which are syntactic but mean something else) in backticks, a
+# backslash or backtick inside escaped, so that str2lang() gives the name back.
 quoted_names <- function(names) {
-  syntactic <- make.names(names) == names
-  ifelse(syntactic, names, paste0("`", gsub("`", "\\\\`", names), "`"))
+  plain <- make.names(names) == names & !grepl("^\\.\\.(\\.|[0-9]+)$", names)
+  escaped <- gsub("`", "\\\\`", gsub("\\", "\\\\", names, fixed = TRUE))
+  ifelse(plain, names, paste0("`", escaped, "`"))
 }
 
 # R syntax, so that the text can be evaluated on the data:

@@ -107,18 +107,20 @@ check_weights <- function(weights, n) {
 whole_number <- function(v) is.numeric(v) && length(v) == 1L && !is.na(v) && v == round(v)
 
 # The shape limits: max_terms terms at most, term i of at most
-# max_sizes[i] members, the limits not increasing.
+# max_sizes[i] members, the limits not increasing. NULL: 3 for the first
+# term and 1 for the others, whatever max_terms is.
 shape_limits <- function(max_terms, max_sizes) {
   if (!whole_number(max_terms) || max_terms < 1 || max_terms > 10) {
     stop_input("'max_terms' must be a whole number from 1 to 10")
   }
+  if (is.null(max_sizes)) max_sizes <- c(3, rep(1, max_terms - 1))
   if (!is.numeric(max_sizes) || anyNA(max_sizes) ||
       !(length(max_sizes) %in% c(1L, max_terms))) {
     stop_input("'max_sizes' must be one whole number or 'max_terms' of them")
   }
   max_sizes <- rep_len(as.double(max_sizes), max_terms)
-  if (any(max_sizes != round(max_sizes)) || any(max_sizes < 1)) {
-    stop_input("'max_sizes' must be whole numbers of at least 1")
+  if (any(max_sizes != round(max_sizes)) || any(max_sizes < 1) || any(max_sizes > int_max)) {
+    stop_input("'max_sizes' must be whole numbers of at least 1 and at most ", int_max)
   }
   if (any(diff(max_sizes) > 0)) {
     stop_input("'max_sizes' must not increase from one term to the next")
