@@ -31,13 +31,13 @@ test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOOLSPLIT_WERROR=ON -DBOOLSPLIT_SANITIZE=ON -DBOOLSPLIT_CLI=OFF >/dev/null
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOOLSPLIT_WERROR=ON -DBOOLSPLIT_SANITIZE=ON -DBOOLSPLIT_CLI=OFF -DBOOLSPLIT_TESTS=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The tests that run searches on several threads, under ThreadSanitizer.
 test-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOOLSPLIT_WERROR=ON -DBOOLSPLIT_TSAN=ON -DBOOLSPLIT_CLI=OFF >/dev/null
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOOLSPLIT_WERROR=ON -DBOOLSPLIT_TSAN=ON -DBOOLSPLIT_CLI=OFF -DBOOLSPLIT_TESTS=ON >/dev/null
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_concurrent_searches test_parallel_search test_search_api test_process_group
 	ctest --test-dir $(TSAN_BUILD) --output-on-failure -R 'concurrent|parallel|search_api|process_group' -j $(JOBS)
 

@@ -516,7 +516,8 @@ BAD_INPUT = [
     ("huge column name", "y," + "n" * 100_000 + "\n1,7\n", ["--response", "y"],
      ["line 2, column 2 (" + "n" * 40 + "... (100000 bytes)): predictor value \"7\""]),
     ("too many predictors for the sizes", WIDE, ["--response", "y", "--max-sizes", "10,1"],
-     ["40 predictors are too many for terms of up to 10 members", "at most 34 predictors"]),
+     ["the library refuses this search: at most 34 predictors with a first term size of 10, not 40",
+      "give smaller --max-sizes"]),
 ]
 
 BAD_USAGE = [

@@ -11,7 +11,8 @@ import ctypes
 import threading
 import warnings
 
-from . import _inputs, _limits, lowlevel
+from . import _inputs, lowlevel
+from ._refusal import refusal_text
 from ._model import NEITHER, Model, parse_output_list, summarise_groups
 from ._result import HullPoint, SearchError, SearchResult, status_text
 
@@ -83,8 +84,8 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     columns, else x1, x2, ...).
 
     Returns a SearchResult. Statuses 2 to 4 are reported on it; statuses 5
-    and 6 raise SearchError (status 5 with the number of predictors the
-    term sizes allow). Bad input raises ValueError. A column that holds -1
+    and 6 raise SearchError (status 5 with the library's reason, such as
+    the number of predictors the term sizes allow). Bad input raises ValueError. A column that holds -1
     and 1 but no 0 gives a warning: -1 means missing, so a column coded
     -1/+1 must be recoded to 0/1 first.
     """
@@ -120,7 +121,7 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     raw = _call(x, response, wts, n, matrix.nv, nwork, mxterm, mxsize, pen, texp, survival)
     del storage
     if raw["ierr"] == 5:
-        raise SearchError(5, _limits.status5_detail(matrix.nv, mxterm, mxsize))
+        raise SearchError(5, refusal_text(matrix.nv, mxterm, mxsize))
     return _result(raw, matrix, predictors, response, wts, events, survival)
 
 

@@ -265,11 +265,11 @@ class StatusesAndOutputs(unittest.TestCase):
     def test_status_five_names_the_predictor_limit(self):
         # 40 predictors with terms of up to 10 members: 11 x C(41, 11) is
         # beyond 32 bits; 34 predictors is the most that fits (10 x C(35,
-        # 10) = 1,835,793,960).
+        # 10) = 1,835,793,960). The words are the library's.
         with self.assertRaises(boolsplit.SearchError) as cm:
             run_fake(FakeDolum(ierr=5), [[0] * 40, [1] * 40], [1, 2], max_sizes=[10, 1])
-        self.assertIn("40 predictors are too many for terms of up to 10 members", str(cm.exception))
-        self.assertIn("allows at most 34 predictors with max_sizes starting at 10",
+        self.assertIn("status 5", str(cm.exception))
+        self.assertIn("(at most 34 predictors with a first term size of 10, not 40)",
                       str(cm.exception))
 
     def test_repr_is_one_short_line(self):

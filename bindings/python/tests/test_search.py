@@ -103,11 +103,11 @@ class SameAsDolumCalledByHand(unittest.TestCase):
             boolsplit.search([[0] * 2000, [1] * 2000], [1.0, 2.0], max_sizes=3)
         self.assertEqual(cm.exception.status, 5)
         # C(N, 3) x 3 fits 32 bits up to N = 1626: 1625 predictors
-        self.assertIn("2000 predictors are too many for terms of up to 3 members", str(cm.exception))
-        self.assertIn("at most 1625 predictors", str(cm.exception))
+        self.assertIn("at most 1625 predictors with a first term size of 3, not 2000",
+                      str(cm.exception))
         with self.assertRaises(boolsplit.SearchError) as cm:
             boolsplit.search([[0] * 1626, [1] * 1626], [1.0, 2.0], max_sizes=[3, 1])
-        self.assertIn("1626 predictors are too many", str(cm.exception))
+        self.assertIn("not 1626", str(cm.exception))
 
 
 class GroupsAreTheScoredGroups(unittest.TestCase):

@@ -16,40 +16,14 @@ status_text <- function(status) {
   if (is.na(text)) paste("unknown status", status) else unname(text)
 }
 
-# How many predictors the library's 32-bit candidate counts allow: with
-# N = nv + 1 variables (the predictors and the derived variable of the
-# later steps) and every term size s the search reaches (1 up to
-# max_sizes[1] when max_terms >= 2, else 1), s x choose(N, s) must fit in
-# 32 bits. The command-line tool and the Python package apply the same rule.
-counts_fit <- function(nv, sizes) {
-  n <- nv + 1
-  largest <- if (length(sizes) >= 2L) min(sizes[1L], n) else 1
-  all(vapply(seq_len(largest), function(s) s * choose(n, s) <= int_max, logical(1)))
-}
-
-predictor_limit <- function(sizes) {
-  low <- 0
-  high <- int_max - 1
-  while (low < high) {
-    mid <- ceiling((low + high) / 2)
-    if (counts_fit(mid, sizes)) low <- mid else high <- mid - 1
-  }
-  low
-}
-
 # Statuses 5 and 6 are errors (no results), 2 to 4 warnings.
 report_status <- function(status, nv, sizes) {
   if (status == 5L) {
-    largest <- if (length(sizes) >= 2L) sizes[1L] else 1L
-    reason <- if (counts_fit(nv, sizes)) {
-      "the shape limits or the work size"
-    } else {
-      paste0(nv, " predictors are too many for terms of up to ", largest, " members: the ",
-             "library counts candidates in 32 bits and allows at most ",
-             format(predictor_limit(sizes), scientific = FALSE), " predictors with 'max_sizes'",
-             " starting at ", largest, "; use fewer predictors or smaller 'max_sizes'")
-    }
-    stop("the library rejected the arguments (status 5): ", reason, call. = FALSE)
+    # the library's own reason, with the limit it applies
+    reason <- .Call(C_boolsplit_refusal, as.integer(nv), as.integer(sizes))
+    if (!nzchar(reason)) reason <- status_text(5L)
+    stop("the library rejected the arguments (status 5): ", reason,
+         "; use fewer predictors or smaller 'max_sizes'", call. = FALSE)
   }
   if (status == 6L) {
     stop("the library could not allocate its work arrays (status 6)", call. = FALSE)

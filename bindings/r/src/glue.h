@@ -4,7 +4,9 @@
 
 #include <Rinternals.h>
 
+/* The names are not the library's: it exports boolsplit_search itself. */
 SEXP boolsplit_r_search(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP max_sizes,
-                      SEXP penalty, SEXP balance);
+                        SEXP penalty, SEXP balance);
+SEXP boolsplit_r_refusal(SEXP nv, SEXP max_sizes);
 
 #endif

@@ -80,9 +80,9 @@ test_that("status 5 (too many predictors for the term sizes) is an error", {
   x <- matrix(rbinom(20 * 40, 1, 0.5), 20)
   # 10 x C(35, 10) fits: at most 34 predictors
   expect_error(boolsplit(x, runif(20), max_terms = 2, max_sizes = c(10, 1)),
-               paste("rejected the arguments \\(status 5\\): 40 predictors are too many for",
-                     "terms of up to 10 members.*allows at most 34 predictors"))
-  expect_error(boolsplit(x[, 1:35], runif(20), max_sizes = c(10, 1)), "at most 34 predictors")
+               paste("rejected the arguments \\(status 5\\): at most 34 predictors with a",
+                     "first term size of 10, not 40; use fewer predictors"))
+  expect_error(boolsplit(x[, 1:35], runif(20), max_sizes = c(10, 1)), "at most 34 .*, not 35")
 })
 
 test_that("status 2 (penalty too large) is a warning and leaves no model", {
