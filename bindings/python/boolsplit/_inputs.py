@@ -105,7 +105,7 @@ def _plain_rows(rows, what, where, minus_ones=None):
     width = None
     for i, row in enumerate(rows):
         if isinstance(row, (str, bytes)) or not hasattr(row, "__len__"):
-            raise ValueError(f"{what} must be 2-D (rows of predictor values); row {i} is {row!r}")
+            raise ValueError(f"{what} must be 2-D (rows of predictor values); row {i} is {_shown_value(row)}")
         row = list(row)
         if width is None:
             width = len(row)
@@ -149,7 +149,7 @@ def _numpy_matrix(X, what):
     if is_dataframe(X):
         columns = [str(c) for c in X.columns]
         index = X.index
-        where = lambda i, j: f"row {i}, column {columns[j]!r}"  # noqa: E731
+        where = lambda i, j: f"row {i}, column {_shown_value(columns[j])}"  # noqa: E731
         if any(dt.kind not in "biuf" for dt in X.dtypes):
             # Text, categories or mixed cells: read cell by cell, by the same
             # rules as plain lists (no text, not even "0" and "1").
@@ -323,7 +323,7 @@ def weight_vector(v, n):
 
 def whole_number(v, what, low, high=None):
     if isinstance(v, bool) or not isinstance(v, numbers.Integral):
-        raise ValueError(f"{what} must be a whole number; got {v!r}")
+        raise ValueError(f"{what} must be a whole number; got {_shown_value(v)}")
     v = int(v)
     if v < low or (high is not None and v > high):
         span = f"from {low} to {high}" if high is not None else f"at least {low}"
@@ -333,12 +333,12 @@ def whole_number(v, what, low, high=None):
 
 def real_number(v, what, nonnegative=True):
     if isinstance(v, bool) or not isinstance(v, numbers.Real):
-        raise ValueError(f"{what} must be a number; got {v!r}")
+        raise ValueError(f"{what} must be a number; got {_shown_value(v)}")
     f = float(v)
     if not math.isfinite(f) or abs(f) > FLOAT32_MAX:
-        raise ValueError(f"{what} must be a finite number that fits a 32-bit float; got {v!r}")
+        raise ValueError(f"{what} must be a finite number that fits a 32-bit float; got {_shown_value(v)}")
     if nonnegative and f < 0:
-        raise ValueError(f"{what} must be 0 or more; got {v!r}")
+        raise ValueError(f"{what} must be 0 or more; got {_shown_value(v)}")
     return f
 
 
@@ -355,12 +355,12 @@ def shape_limits(max_terms, max_sizes, high):
         sizes = [whole_number(max_sizes, "max_sizes", 1)] * mxterm
     else:
         if isinstance(max_sizes, (str, bytes)):
-            raise ValueError(f"max_sizes must be a whole number or a sequence of them; got {max_sizes!r}")
+            raise ValueError(f"max_sizes must be a whole number or a sequence of them; got {_shown_value(max_sizes)}")
         try:
             sizes = [whole_number(s, "each of max_sizes", 1) for s in _as_list(max_sizes, "max_sizes")]
         except TypeError:
             raise ValueError(f"max_sizes must be a whole number or a sequence of them; "
-                             f"got {max_sizes!r}") from None
+                             f"got {_shown_value(max_sizes)}") from None
         if len(sizes) != mxterm:
             raise ValueError(f"max_sizes has {len(sizes)} entries but max_terms is {mxterm}: "
                              f"give one size limit per term position")
@@ -388,6 +388,6 @@ def predictor_names(names, matrix):
     seen = set()
     for s in names:
         if s in seen:
-            raise ValueError(f"names must be unique; {s!r} appears twice")
+            raise ValueError(f"names must be unique; {_shown_value(s)} appears twice")
         seen.add(s)
     return names

@@ -149,7 +149,8 @@ class Model:
             lookup = {c: k for k, c in enumerate(columns)}
             missing = [p for p in self.predictors if p not in lookup]
             if missing:
-                raise ValueError(f"X lacks the model's predictor columns {missing}")
+                raise ValueError(f"X lacks {len(missing)} of the model's predictor columns: "
+                                 f"{_inputs._shown_value(missing, 200)}")
             X = X.iloc[:, [lookup[p] for p in self.predictors]]
         matrix = _inputs.binary_matrix(X)
         if (matrix.n or matrix.array is not None) and matrix.nv != len(self.predictors):

@@ -170,6 +170,10 @@ class RefusedBeforeTheCall(unittest.TestCase):
         ("boolean y", ([[0], [1]], [True, False]), {}, "y must hold numbers, not True/False; y\\[0\\]"),
         ("boolean time", ([[0], [1]],), {"time": [1.0, True], "event": [1, 0]},
          "time must hold numbers, not True/False; time\\[1\\]"),
+        ("long repeated name", ([[0, 1], [1, 0]], [1, 2]), {"names": ["n" * 10 ** 5] * 2},
+         "names must be unique; 'n{39}\\.\\.\\. \\(100002 characters\\) appears twice"),
+        ("long text for max_terms", ([[0], [1]], [1, 2]), {"max_terms": "2" * 10 ** 5},
+         "max_terms must be a whole number; got '2{39}\\.\\.\\."),
         ("max_sizes beyond 32 bits", ([[0], [1]], [1, 2]), {"max_sizes": [2 ** 40, 1]}, "32-bit"),
     ]
 

@@ -4,6 +4,15 @@
 
 stop_input <- function(...) stop(paste0(...), call. = FALSE)
 
+# A name or value fit to stand in a message: at most 40 characters, with
+# the length of what was cut.
+excerpt <- function(s, width = 40L) {
+  s <- as.character(s)
+  long <- nchar(s, type = "chars", allowNA = TRUE, keepNA = FALSE) > width
+  s[long] <- paste0(substr(s[long], 1L, width), "... (", nchar(s[long]), " characters)")
+  s
+}
+
 # x as a double matrix of 0, 1 and NA with unique column names.
 # Accepts a logical or numeric matrix or a data frame of such columns.
 predictor_matrix <- function(x, what = "x") {
@@ -11,7 +20,9 @@ predictor_matrix <- function(x, what = "x") {
     usable <- vapply(x, function(col) is.logical(col) || is.numeric(col), logical(1))
     if (!all(usable)) {
       stop_input("'", what, "' must hold logical or numeric columns; not: ",
-                 paste(names(x)[!usable], collapse = ", "))
+                 paste(excerpt(names(x)[!usable][seq_len(min(10L, sum(!usable)))]),
+                       collapse = ", "),
+                 if (sum(!usable) > 10L) paste0(" and ", sum(!usable) - 10L, " more"))
     }
     columns <- names(x)
     x <- matrix(as.double(unlist(x, use.names = FALSE)), nrow = nrow(x),
@@ -32,7 +43,7 @@ predictor_matrix <- function(x, what = "x") {
   bad <- !is.na(x) & x != 0 & x != 1
   if (any(bad)) {
     column <- columns[which(colSums(bad) > 0)[1L]]
-    stop_input("'", what, "' must hold only 0, 1 or NA (missing); column '", column,
+    stop_input("'", what, "' must hold only 0, 1 or NA (missing); column '", excerpt(column),
                "' has ", format(x[bad][1L]))
   }
   x
