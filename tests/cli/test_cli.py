@@ -407,6 +407,17 @@ class SvgPlot(unittest.TestCase):
                 left, width = float(bar.get("x")), float(bar.get("width"))
                 self.assertLessEqual(width, 0.8 * column + 0.02)
                 self.assertAlmostEqual(left + width / 2, centre, delta=0.02)
+        # A name longer than a line is set smaller, and cut past half the size.
+        for length, cut in ((150, False), (400, True)):
+            text = "x" * length + ",y\n" + "".join("%d,%d\n" % (i % 2, 10 * (i % 2) + i % 3)
+                                                   for i in range(30))
+            with TempCsv(text) as path:
+                _, small = self.plot(path, "--response", "y")
+            (span,) = small.iter(SVG + "tspan")
+            self.assertEqual(span.text.endswith("\u2026"), cut)
+            self.assertLessEqual(len(span.text), 210)
+            self.assertGreaterEqual(float(span.get("font-size")), 7.5)
+            self.assertEqual(small.find(SVG + "title").text, "boolsplit: " + "x" * length)
         key = [g for g in root.iter(SVG + "g") if g.get("class") == "width-key"]
         self.assertEqual(len(key), 1)
         most = max(c for row in doc["hist"] for c in row)
