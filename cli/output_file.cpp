@@ -39,10 +39,13 @@ std::string write_target(const std::string& path) {
   return path;
 }
 
-bool same_file(const std::string& a, const std::string& b) {
+// True when `path` is the input: the file named `input`, or for "-" the
+// file standard input reads (`- < data.csv`).
+bool is_input(const std::string& path, const std::string& input) {
   struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  if (stat(path.c_str(), &sa) != 0) return false;
+  const int got = input == kStandardInput ? fstat(STDIN_FILENO, &sb) : stat(input.c_str(), &sb);
+  return got == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 mode_t new_file_mode() {
@@ -76,8 +79,9 @@ void check_output_path(const std::string& path, const std::string& input) {
     if (access(target.c_str(), W_OK) != 0) {
       throw UsageError("cannot write the plot to " + path + ": the file is read-only");
     }
-    if (input != kStandardInput && same_file(target, input)) {
-      throw UsageError("--plot " + path + " is the input file " + input +
+    if (is_input(target, input)) {
+      throw UsageError("--plot " + path + " is the input file " +
+                       (input == kStandardInput ? std::string("(standard input)") : input) +
                        "; the plot must go to another file");
     }
   }

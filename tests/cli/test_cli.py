@@ -713,6 +713,17 @@ class OutputFiles(unittest.TestCase):
                         os.umask(umask)
                         self.assertEqual(mode & 0o777, 0o666 & ~umask)
 
+    def test_standard_input_from_a_file_is_not_a_plot_path(self):
+        with tempfile.TemporaryDirectory() as d:
+            data = self.setup(d, None)
+            before = folder_state(d)
+            with open(data) as f:
+                p = subprocess.run([TOOL, "search", "-", "--response", "y", "--plot", "/dev/stdin"],
+                                   stdin=f, capture_output=True, text=True, timeout=600)
+            self.assertEqual((p.returncode, p.stdout), (2, ""), p.stderr)
+            self.assertIn("is the input file (standard input)", p.stderr)
+            self.assertEqual(folder_state(d), before)
+
     def test_bad_input_writes_no_plot(self):
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "in.csv")
