@@ -20,7 +20,7 @@ status_text <- function(status) {
 report_status <- function(status, nv, sizes) {
   if (status == 5L) {
     # the library's own reason, with the limit it applies
-    reason <- .Call(C_boolsplit_refusal, as.integer(nv), as.integer(sizes))
+    reason <- .Call(C_boolsplit_r_refusal, as.integer(nv), as.integer(sizes))
     if (!nzchar(reason)) reason <- status_text(5L)
     stop("the library rejected the arguments (status 5): ", reason,
          "; use fewer predictors or smaller 'max_sizes'", call. = FALSE)

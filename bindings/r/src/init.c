@@ -12,7 +12,7 @@
 
 static const R_CallMethodDef call_methods[] = {
     {"boolsplit_r_search", (DL_FUNC)&boolsplit_r_search, 7},
-    {"boolsplit_refusal", (DL_FUNC)&boolsplit_r_refusal, 2},
+    {"boolsplit_r_refusal", (DL_FUNC)&boolsplit_r_refusal, 2},
     {NULL, NULL, 0}};
 
 void attribute_visible R_init_boolsplit(DllInfo* dll) {
