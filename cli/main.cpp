@@ -68,9 +68,9 @@ void check_status(const SearchOutcome& o, const SearchData& data, const SearchSe
                      format_number(0.03 * single, 7) + ")");
   }
   if (o.status == 5) {
-    const std::string why = refusal_text(data.nv, settings);
     throw UsageError("the library refused the search (status 5): " +
-                     (why.empty() ? status_text(5) : why) + " (--max-terms " +
+                     (o.message.empty() ? status_text(5) : o.message) + " (" +
+                     std::to_string(data.nv) + " predictors, --max-terms " +
                      std::to_string(settings.max_terms) + ")");
   }
 }
