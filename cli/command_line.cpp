@@ -53,7 +53,8 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
   app.set_version_flag("--version", "boolsplit 0.1.0");
   app.require_subcommand(1);
   CLI::App* search = app.add_subcommand("search", "search a CSV file for the best expression");
-  search->add_option("DATA.csv", out.data_path, "CSV file with a header row")->required();
+  search->add_option("DATA.csv", out.data_path, "CSV file with a header row (- for standard input)")
+      ->required();
 
   auto* response = search->add_option("--response", out.roles.response,
                                       "response column (regression: between-group sum of squares)");
@@ -87,7 +88,9 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
                      "threads of the search, 1 or more (default 0: every core); the results "
                      "are the same for any number");
   search->add_flag("--json", out.json, "write every output as one JSON document");
-  search->add_option("--plot", out.plot_path, "write the hull and the score histogram to FILE.svg");
+  search->add_option("--plot", out.plot_path,
+                     "write the hull and the score histogram to FILE.svg (replaced whole, never "
+                     "the input file)");
   search->add_flag("-q,--quiet", out.quiet, "no search plan and no elapsed time on standard error");
 
   try {

@@ -3,13 +3,16 @@
 //   boolsplit search DATA.csv --response y [options]
 //   boolsplit search DATA.csv --time t --event died [options]
 //
-// Reads and checks the whole file, runs one search through the library's
-// dolum_, then prints the report (text, or JSON with --json) and writes
-// the plot (--plot). Every report is built completely before any of it is
-// printed, so a failure never leaves half an output.
+// Reads and checks the whole file ("-": standard input), runs one search
+// through the library's dolum_, then prints the report (text, or JSON with
+// --json) and writes the plot (--plot). Every report is built completely
+// before any of it is printed, and the plot file is replaced whole or not
+// at all, so a failure never leaves half an output; a plot that cannot be
+// written after the search still leaves the report printed.
 //
 // Exit status: 0 on success, 2 for a bad command line, a bad input file or
-// settings the library refuses, 1 when the library or the output fails.
+// settings the library refuses (the plot's path among them, checked before
+// the search), 1 when the library or an output fails.
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +26,7 @@
 #include "input_error.h"
 #include "json_report.h"
 #include "number_format.h"
+#include "output_file.h"
 #include "result_view.h"
 #include "search_call.h"
 #include "svg_plot.h"
@@ -77,18 +81,6 @@ void show_plan(const SearchData& data, const SearchSettings& settings, bool quie
             << "  estimated time: " << estimate(plan, data.n) << "\n\n";
 }
 
-// The directory of a plot file must exist and be writable before a long
-// search starts.
-void check_plot_path(const std::string& path) {
-  if (path.empty()) return;
-  const auto slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  if (access(dir.c_str(), W_OK) != 0) {
-    throw UsageError("cannot write the plot to " + path + ": the folder " + dir +
-                     " does not exist or is not writable");
-  }
-}
-
 // Statuses after which the search wrote no results.
 void check_status(const SearchOutcome& o, const SearchData& data, const SearchSettings& settings) {
   if (o.status == 2) {
@@ -98,9 +90,10 @@ void check_status(const SearchOutcome& o, const SearchData& data, const SearchSe
                      format_number(0.03 * o.best_single, 7) + ")");
   }
   if (o.status == 5) {
-    throw UsageError("the library refused the search (status 5): " + status_text(5) + "; " +
+    throw UsageError("the library refused the search (status 5): " +
+                     (o.message.empty() ? status_text(5) : o.message) + " (" +
                      std::to_string(data.nv) + " predictors, --max-terms " +
-                     std::to_string(settings.max_terms));
+                     std::to_string(settings.max_terms) + ")");
   }
 }
 
@@ -108,7 +101,7 @@ int run(const CommandLine& cl) {
   const CsvTable table = read_csv(cl.data_path);
   SearchData data = select_columns(table, cl.roles);
   check_search_limits(data, cl.settings);
-  check_plot_path(cl.plot_path);
+  if (!cl.plot_path.empty()) check_output_path(cl.plot_path, cl.data_path);
   if (data.scaling.shift != 0.0) {
     const int64_t k = data.scaling.negative;
     warn(format_count(k) + " row" + (k == 1 ? " has" : "s have") + " a " + data.response_name +
@@ -134,13 +127,22 @@ int run(const CommandLine& cl) {
 
   const ResultView view = view_result(data, cl.settings, outcome);
   const std::string report = cl.json ? json_report(view) : text_report(view);
-  if (!cl.plot_path.empty()) write_file(cl.plot_path, svg_plot(view));
   std::cout << report << std::flush;
+  int status = 0;
   if (!std::cout) {
     std::cerr << "boolsplit: cannot write to standard output\n";
-    return kFailure;
+    status = kFailure;
   }
-  return 0;
+  // The report stands whether or not the plot can be written.
+  if (!cl.plot_path.empty()) {
+    try {
+      replace_file(cl.plot_path, svg_plot(view));
+    } catch (const OutputError& e) {
+      std::cerr << "boolsplit: " << e.what() << " (any old file there is left as it was)\n";
+      status = kFailure;
+    }
+  }
+  return status;
 }
 
 }  // namespace

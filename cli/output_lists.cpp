@@ -30,13 +30,18 @@ bool read_list(const int32_t* lst, size_t len, Terms& terms) {
   return true;
 }
 
-// Plain names stand as they are; others (spaces, operators, words of the
-// expression language) are put in backquotes.
+// Plain names (letters, digits, '_' and '.', not a word of the expression
+// language) stand as they are; any other is written as in a CSV header: in
+// double quotes, a quote inside doubled. So "a b" AND "AND" reads back as
+// two names.
 std::string shown_name(const std::string& name) {
   bool plain = !name.empty() && name != "AND" && name != "OR" && name != "NOT" &&
                name != "FALSE" && name != "TRUE";
   for (unsigned char c : name) plain = plain && (std::isalnum(c) || c == '_' || c == '.');
-  return plain ? name : "`" + name + "`";
+  if (plain) return name;
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
 }
 
 std::string member_name(int32_t m, const std::vector<std::string>& names) {

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "boolsplit_model.h"
+#include "boolsplit_search.h"
 
 namespace boolsplit_cli {
 namespace {
@@ -119,6 +120,27 @@ SearchOutcome run_search(SearchData& data, const SearchSettings& settings) {
     out.best_single = single / score_factor;
   }
   return out;
+}
+
+std::string refusal_text(int32_t nv, const SearchSettings& settings) {
+  // The re-entrant search checks the same arguments before it looks at any
+  // data, so it is asked with no rows; the cancel flag, set beforehand,
+  // stops at once a search that its checks let through.
+  boolsplit_data data{0, nv, nullptr, nullptr, nullptr, nullptr};
+  boolsplit_options options;
+  boolsplit_options_default(&options);
+  options.max_terms = settings.max_terms;
+  for (size_t i = 0; i < settings.max_sizes.size() && i < BOOLSPLIT_MAX_SHAPE; ++i) {
+    options.max_sizes[i] = settings.max_sizes[i];
+  }
+  options.threads = 1;
+  const int32_t stop = 1;
+  options.cancel = &stop;
+  boolsplit_result* result = nullptr;
+  const int32_t status = boolsplit_search(&data, &options, &result);
+  std::string text = status == 5 && result != nullptr ? boolsplit_result_message(result) : "";
+  boolsplit_result_free(result);
+  return text;
 }
 
 std::string status_text(int32_t status) {

@@ -69,4 +69,10 @@ SearchOutcome run_search(SearchData& data, const SearchSettings& settings);
 // The status in words.
 std::string status_text(int32_t status);
 
+// Why the library refuses a search of nv predictors under these shape
+// limits (status 5), in its own words with the limit it applies ("at most
+// 34 predictors with a first term size of 10, not 40"); "" when it does
+// not refuse them.
+std::string refusal_text(int32_t nv, const SearchSettings& settings);
+
 }  // namespace boolsplit_cli

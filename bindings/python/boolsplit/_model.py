@@ -19,6 +19,7 @@ group (1) when the expression holds, else in the complement group (0).
 
 from __future__ import annotations
 
+import json
 import math
 from dataclasses import dataclass, field
 from typing import Optional, Tuple
@@ -38,9 +39,23 @@ def parse_output_list(values, nv):
     return _rules.terms_of_list(list(values), nv)
 
 
+_WORDS = {"AND", "OR", "NOT", "TRUE", "FALSE"}
+
+
+def shown_name(name):
+    """A name as it stands in an expression: as it is when it is a Python
+    identifier and not a word of the expression language, else as a Python
+    string literal in double quotes ("a b", "AND", "x\\"y"), so that the text
+    reads back without ambiguity."""
+    if name.isidentifier() and name not in _WORDS:
+        return name
+    return json.dumps(name, ensure_ascii=False)
+
+
 def format_terms(names_of_terms, negate=False):
     """Readable OR of AND-terms, e.g. "(a AND b) OR c"; with ``negate`` every
-    literal is written "NOT name"."""
+    literal is written "NOT name". Names that are not plain are quoted
+    (``shown_name``)."""
     if not names_of_terms:
         return "FALSE"
     prefix = "NOT " if negate else ""
@@ -49,7 +64,7 @@ def format_terms(names_of_terms, negate=False):
         if not term:
             parts.append("TRUE")
             continue
-        text = " AND ".join(prefix + name for name in term)
+        text = " AND ".join(prefix + shown_name(name) for name in term)
         parts.append(f"({text})" if len(term) > 1 and len(names_of_terms) > 1 else text)
     return " OR ".join(parts)
 
@@ -86,6 +101,9 @@ class Model:
 
     def __str__(self):
         return self.expression
+
+    def __repr__(self):
+        return f"Model({self.expression!r}, {len(self.predictors)} predictors)"
 
     # ---- evaluation ----------------------------------------------------
 
@@ -129,7 +147,8 @@ class Model:
             lookup = {c: k for k, c in enumerate(columns)}
             missing = [p for p in self.predictors if p not in lookup]
             if missing:
-                raise ValueError(f"X lacks the model's predictor columns {missing}")
+                raise ValueError(f"X lacks {len(missing)} of the model's predictor columns: "
+                                 f"{_inputs._shown_value(missing, 200)}")
             X = X.iloc[:, [lookup[p] for p in self.predictors]]
         matrix = _inputs.binary_matrix(X)
         if (matrix.n or matrix.array is not None) and matrix.nv != len(self.predictors):
@@ -174,5 +193,5 @@ def summarise_groups(model, codes, n, response, weights, events, balance):
     return tuple(out), neither, table.score
 
 
-__all__ = ["Model", "GroupSummary", "parse_output_list", "format_terms",
+__all__ = ["Model", "GroupSummary", "parse_output_list", "format_terms", "shown_name",
            "EXPRESSION_GROUP", "COMPLEMENT_GROUP", "NEITHER"]

@@ -163,6 +163,13 @@ class SearchResult:
             "predictors": list(self.predictors),
         }
 
+    def __repr__(self):
+        # A line, not the 20 x 100 histogram: print() or to_dict() show more.
+        return (f"SearchResult(mode={self.mode!r}, status={self.status}, "
+                f"expression={self.expression!r}, chosen_size={self.chosen_size}, "
+                f"best={self.best:.6g}, penalty={self.penalty:.6g}, "
+                f"candidates={self.candidates})")
+
     def __str__(self):
         lines = [f"boolsplit search ({self.mode}): status {self.status}, {self.status_text}"]
         if self.model is None:

@@ -12,6 +12,7 @@ import threading
 import warnings
 
 from . import _inputs, _rules, lowlevel
+from ._refusal import refusal_text
 from ._model import Model, summarise_groups
 from ._result import HullPoint, SearchError, SearchResult, status_text
 
@@ -62,8 +63,8 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     row out). max_terms: largest number of terms of a candidate (1 to 10).
     max_sizes: largest term size at each term position, one whole number
     for all positions or a non-increasing sequence of max_terms of them
-    (default: 2 for the first term, 1 for the others; larger limits multiply
-    the number of candidates).
+    (default None: 3 for the first term, 1 for the others, i.e. (3, 1) with
+    max_terms=2; larger limits multiply the number of candidates).
     penalty: penalty per unit of model size, 0 or more; None lets the
     library choose it (0.03 times the best single-variable score).
     balance: exponent t of the (p(1-p))^t weight on every score, 0 or more
@@ -72,10 +73,13 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
 
     Returns a SearchResult. Statuses 2 to 4 are reported on it (status 2,
     a penalty too large for the data, also warns); statuses 5 and 6 raise
-    SearchError. Bad input, and data that cannot be searched (no row with a
-    weight and a response, a single one, no event, a negative time), raise
-    ValueError. Data without any split scoring above 0 give a result with
-    ``split_found`` False and no model.
+    SearchError (status 5 with the library's reason, such as the number of
+    predictors the term sizes allow). Bad input, and data that cannot be
+    searched (no row with a weight and a response, a single one, no event,
+    a negative time), raise ValueError. Data without any split scoring
+    above 0 give a result with ``split_found`` False and no model. A column
+    that holds -1 and 1 but no 0 gives a warning: -1 means missing, so a
+    column coded -1/+1 must be recoded to 0/1 first.
     """
     matrix = _inputs.binary_matrix(X)
     n = matrix.n
@@ -97,6 +101,10 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     pen = -1.0 if penalty is None else _inputs.real_number(penalty, "penalty")
     texp = _inputs.real_number(balance, "balance")
     predictors = tuple(_inputs.predictor_names(names, matrix))
+    for j in matrix.signed_columns():
+        warnings.warn(f"column {predictors[j]!r} holds -1 and 1 but no 0: -1 means missing, so "
+                      f"its -1 rows take no part where it is used; recode a -1/+1 column to "
+                      f"0/1", stacklevel=2)
     searched, scaling = _rules.prepare_response(response, wts, events, survival,
                                                 "time" if survival else "y")
     if scaling.shift != 0:
@@ -108,6 +116,8 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
 
     storage, x = _rules.column_major(matrix, events)  # storage stays alive through the call
     raw = _call(x, searched, wts, n, matrix.nv, nwork, mxterm, mxsize, pen, texp, survival)
+    if raw["ierr"] == 5:
+        raise SearchError(5, refusal_text(matrix.nv, mxterm, mxsize))
     return _result(raw, x, matrix, predictors, searched, scaling, response, wts, events,
                    survival, texp)
 

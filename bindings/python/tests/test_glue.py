@@ -4,6 +4,7 @@ refused before it is called, and how each status and output is read back."""
 
 import math
 import unittest
+import warnings
 from unittest import mock
 
 from _support import HAVE_NUMPY, HAVE_PANDAS, boolsplit
@@ -100,11 +101,16 @@ class ArgumentsHandedOver(unittest.TestCase):
         run_fake(fake, ROWS, Y, weights=[1, 2, 0, 3])
         run_fake(fake, np.array([[True, False], [False, True]]), time=np.array([1.0, 2.0]),
                  event=np.array([1, 0]))
+        for dtype in (np.uint8, np.uint64, np.int8):
+            run_fake(fake, np.array([[1, 0], [0, 1]], dtype=dtype), time=np.array([1.0, 2.0]),
+                     event=np.array([1, 0]))
         first = fake.calls[0]
         for c in fake.calls[1:4]:
             self.assertEqual(c, first)
         self.assertEqual(fake.calls[4], first)
         self.assertEqual(fake.calls[5]["x"], [1, 0, 0, 1, 1, 0])
+        for c in fake.calls[6:]:
+            self.assertEqual(c, fake.calls[5])
 
     @unittest.skipUnless(HAVE_PANDAS, "pandas is not installed")
     def test_pandas_input_hands_over_the_same_buffers(self):
@@ -160,6 +166,17 @@ class RefusedBeforeTheCall(unittest.TestCase):
         ("names wrong length", ([[0], [1]], [1, 2]), {"names": ["a", "b"]}, "names has 2 entries"),
         ("names repeated", ([[0, 1], [1, 0]], [1, 2]), {"names": ["a", "a"]}, "unique"),
         ("names a string", ([[0, 1], [1, 0]], [1, 2]), {"names": "ab"}, "single string"),
+        ("text 0/1 in lists", ([[0, "1"], [1, 0]], [1, 2]), {}, "X\\[0\\]\\[1\\] is '1'; text is not read"),
+        ("huge text cell", ([[0, "x" * 10 ** 6]], [1]), {},
+         "X\\[0\\]\\[1\\] is 'x{39}\\.\\.\\. \\(1000002 characters\\); text"),
+        ("boolean y", ([[0], [1]], [True, False]), {}, "y must hold numbers, not True/False; y\\[0\\]"),
+        ("boolean time", ([[0], [1]],), {"time": [1.0, True], "event": [1, 0]},
+         "time must hold numbers, not True/False; time\\[1\\]"),
+        ("long repeated name", ([[0, 1], [1, 0]], [1, 2]), {"names": ["n" * 10 ** 5] * 2},
+         "names must be unique; 'n{39}\\.\\.\\. \\(100002 characters\\) appears twice"),
+        ("long text for max_terms", ([[0], [1]], [1, 2]), {"max_terms": "2" * 10 ** 5},
+         "max_terms must be a whole number; got '2{39}\\.\\.\\."),
+        ("max_sizes beyond 32 bits", ([[0], [1]], [1, 2]), {"max_sizes": [2 ** 40, 1]}, "32-bit"),
     ]
 
     def test_cases(self):
@@ -167,8 +184,10 @@ class RefusedBeforeTheCall(unittest.TestCase):
             raise AssertionError("the library was called")
         for label, args, kwargs, message in self.CASES:
             with self.subTest(label), mock.patch.object(_search, "_dolum", never_called):
-                with self.assertRaisesRegex(ValueError, message):
+                with self.assertRaisesRegex(ValueError, message) as cm:
                     boolsplit.search(*args, **kwargs)
+                # a message quotes at most a short excerpt of the input
+                self.assertLess(len(str(cm.exception)), 300)
 
     @unittest.skipUnless(HAVE_NUMPY, "numpy is not installed")
     def test_numpy_cases(self):
@@ -180,11 +199,16 @@ class RefusedBeforeTheCall(unittest.TestCase):
             ("non-binary int", (np.array([[0, 3], [1, 0]]), [1, 2]), "X\\[0, 1\\] is 3"),
             ("non-binary float", (np.array([[0, 1], [0.25, 0]]), [1, 2]), "X\\[1, 0\\] is 0.25"),
             ("infinite", (np.array([[0, 1], [np.inf, 0]]), [1, 2]), "X\\[1, 0\\] is inf"),
-            ("text array", (np.array([["0", "1"], ["1", "0"]]), [1, 2]), "type <U1"),
+            ("text array", (np.array([["0", "1"], ["1", "0"]]), [1, 2]), "X\\[0, 0\\] is '0'; text is not read"),
             ("object with text", (np.array([[0, "x"], [1, 0]], dtype=object), [1, 2]), "'x'"),
             ("3-D", (np.zeros((2, 2, 2)), [1, 2]), "2-D"),
             ("y 2-D", (np.zeros((2, 2)), np.zeros((2, 1))), "1-D"),
             ("y NaN", (np.zeros((2, 2)), np.array([np.nan, np.nan])), "no row has both"),
+            ("uint64 above 1", (np.array([[0, 2 ** 63], [1, 0]], dtype=np.uint64), [1, 2]),
+             "X\\[0, 1\\] is 9223372036854775808"),
+            ("bytes array", (np.array([[b"0", b"1"], [b"1", b"0"]]), [1, 2]),
+             "X\\[0, 0\\] is b'0'; text is not read"),
+            ("boolean y array", (np.zeros((2, 2)), np.array([True, False])), "not True/False"),
         ]
         for label, args, message in cases:
             with self.subTest(label), mock.patch.object(_search, "_dolum", never_called):
@@ -201,6 +225,11 @@ class RefusedBeforeTheCall(unittest.TestCase):
             ("text cell", pd.DataFrame({"a": [0, 1], "b": ["0", "yes"]}), [1, 2], "column 'b'"),
             ("value 2", pd.DataFrame({"a": [0, 1], "b": [0, 2]}), [1, 2], "row 1, column 'b' is 2"),
             ("response NA", pd.DataFrame({"a": [0, 1]}), pd.Series([1.0, None]), "only one row"),
+            # text 0/1 cells are refused as in numpy arrays and lists
+            ("text 0/1 cells", pd.DataFrame({"a": [0, 1], "b": ["0", "1"]}), [1, 2],
+             "row 0, column 'b' is '0'; text is not read"),
+            ("boolean y series", pd.DataFrame({"a": [0, 1]}), pd.Series([True, False]),
+             "not True/False"),
         ]
         for label, X, y, message in cases:
             with self.subTest(label), mock.patch.object(_search, "_dolum", never_called):
@@ -210,6 +239,23 @@ class RefusedBeforeTheCall(unittest.TestCase):
     def test_negative_responses_warn(self):
         with self.assertWarnsRegex(UserWarning, "1 responses are below 0: the search sees y - \\(-2\\)"):
             run_fake(FakeDolum(), [[0], [1]], [1.0, -2.0])
+
+    def test_columns_coded_minus_one_plus_one_warn(self):
+        # (rows, warned columns): -1 with 1 and no 0 is a -1/+1 code; NaN or
+        # None for missing, or a column with 0s, is not.
+        nan = float("nan")
+        cases = [([[1, 0], [-1, 1], [1, 0]], ["x1"]),
+                 ([[1, -1], [-1, 1], [-1, 1]], ["x1", "x2"]),
+                 ([[1, 0], [nan, 1], [None, 0]], []),
+                 ([[1, 0], [-1, 1], [0, 0]], [])]
+        for rows, warned in cases:
+            with self.subTest(rows=rows), warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                run_fake(FakeDolum(), rows, [1.0, 2.0, 3.0])
+            texts = [str(w.message) for w in caught]
+            self.assertEqual(len(texts), len(warned), texts)
+            for name, text in zip(warned, texts):
+                self.assertIn(f"column {name!r} holds -1 and 1 but no 0: -1 means missing", text)
 
 
 class StatusesAndOutputs(unittest.TestCase):
@@ -221,6 +267,30 @@ class StatusesAndOutputs(unittest.TestCase):
                 self.assertEqual(cm.exception.status, status)
                 self.assertEqual(cm.exception.status_text, boolsplit.STATUS_TEXT[status])
                 self.assertIn(str(status), str(cm.exception))
+
+    def test_status_five_names_the_predictor_limit(self):
+        # 40 predictors with terms of up to 10 members: 11 x C(41, 11) is
+        # beyond 32 bits; 34 predictors is the most that fits (10 x C(35,
+        # 10) = 1,835,793,960). The words are the library's.
+        with self.assertRaises(boolsplit.SearchError) as cm:
+            run_fake(FakeDolum(ierr=5), [[0] * 40, [1] * 40], [1, 2], max_sizes=[10, 1])
+        self.assertIn("status 5", str(cm.exception))
+        self.assertIn("(at most 34 predictors with a first term size of 10, not 40)",
+                      str(cm.exception))
+
+    def test_repr_is_one_short_line(self):
+        res = run_fake(FakeDolum(), [[0], [1]], [1, 2], names=["a b"])
+        text = repr(res)
+        self.assertEqual(text, "SearchResult(mode='regression', status=0, expression='\"a b\"', "
+                               "chosen_size=1, best=1.5, penalty=0.5, candidates=7)")
+        self.assertEqual(repr(res.model), "Model('\"a b\"', 1 predictors)")
+
+    def test_help_states_the_defaults(self):
+        doc = boolsplit.search.__doc__
+        self.assertIn("default None: 3 for the first term, 1 for the others", doc)
+        fake = FakeDolum()
+        run_fake(fake, [[0], [1]], [1, 2])
+        self.assertEqual(fake.calls[0]["mxsize"], [3, 1])
 
     def test_statuses_one_three_four_are_reported(self):
         for status in (0, 1, 3, 4):

@@ -2,7 +2,9 @@
 found, the results are those of dolum_ called by hand, the groups are the
 ones the search scored, and numpy and pandas data give the same search."""
 
+import os
 import random
+import tempfile
 import unittest
 
 from _support import (HAVE_NUMPY, HAVE_PANDAS, as_term_sets, boolsplit, close, crnch_split,
@@ -32,6 +34,17 @@ class PlantedExpression(unittest.TestCase):
         self.assertEqual(res.evaluate([[1, 1, 0, 0, 0, 0, 0, 0], [1, 0, 0, 0, 0, 0, 0, 0],
                                        [1, 0, 0, 0, -1, 0, 0, 0], [0, 0, 0, 0, 1, 0, 0, -1]]),
                          [1, 0, -1, 1])
+
+    def test_writes_no_file(self):
+        rows, y = planted_regression(n=60)
+        with tempfile.TemporaryDirectory() as d:
+            here = os.getcwd()
+            os.chdir(d)
+            try:
+                boolsplit.search(rows, y)
+            finally:
+                os.chdir(here)
+            self.assertEqual(os.listdir(d), [])
 
     def test_survival(self):
         rows, time, event = planted_survival()
@@ -89,6 +102,12 @@ class SameAsDolumCalledByHand(unittest.TestCase):
         with self.assertRaises(boolsplit.SearchError) as cm:
             boolsplit.search([[0] * 2000, [1] * 2000], [1.0, 2.0], max_sizes=3)
         self.assertEqual(cm.exception.status, 5)
+        # C(N, 3) x 3 fits 32 bits up to N = 1626: 1625 predictors
+        self.assertIn("at most 1625 predictors with a first term size of 3, not 2000",
+                      str(cm.exception))
+        with self.assertRaises(boolsplit.SearchError) as cm:
+            boolsplit.search([[0] * 1626, [1] * 1626], [1.0, 2.0], max_sizes=[3, 1])
+        self.assertIn("not 1626", str(cm.exception))
 
 
 class GroupsAreTheScoredGroups(unittest.TestCase):

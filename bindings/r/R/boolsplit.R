@@ -9,11 +9,13 @@ status_text <- function(status) {
 
 # Statuses 5 and 6 are errors (no results), 2 to 4 warnings; status 2 says
 # the best single-predictor score and the largest penalty allowed.
-report_status <- function(status, penalty, best_single) {
+report_status <- function(status, penalty, best_single, nv, sizes) {
   if (status == 5L) {
-    stop("the library rejected the arguments (status 5): the term sizes in 'max_sizes' ",
-         "allow more candidates than its 32-bit counts hold for this many predictors; ",
-         "use fewer predictors or smaller 'max_sizes'", call. = FALSE)
+    # the library's own reason, with the limit it applies
+    reason <- .Call(C_boolsplit_r_refusal, as.integer(nv), as.integer(sizes))
+    if (!nzchar(reason)) reason <- status_text(5L)
+    stop("the library rejected the arguments (status 5): ", reason,
+         "; use fewer predictors or smaller 'max_sizes'", call. = FALSE)
   }
   if (status == 6L) {
     stop("the library could not allocate its work arrays (status 6)", call. = FALSE)
@@ -80,7 +82,7 @@ boolsplit <- function(x, ...) UseMethod("boolsplit")
 # The matrix interface: x of 0/1/NA, y or time and event (or a Surv
 # object as y).
 boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = NULL,
-                              max_terms = 2, max_sizes = c(3, 1), penalty = NULL,
+                              max_terms = 2, max_sizes = NULL, penalty = NULL,
                               balance = 0, ...) {
   call <- match.call()
   call[[1L]] <- as.name("boolsplit")
@@ -109,7 +111,7 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
 
   raw <- .Call(C_boolsplit_r_search, x, response$response, response$event, weights,
                sizes, pen, texp)
-  report_status(raw$status, raw$penalty, raw$best_single)
+  report_status(raw$status, raw$penalty, raw$best_single, ncol(x), sizes)
   if (raw$shift != 0) {
     message(raw$negative, " responses are below 0: the search sees y - (",
             format(signif(raw$shift, 7)), "), whose minimum is 0 (scores do not change; ",

@@ -9,10 +9,13 @@
 # List of integer vectors, one per term (the library's reading).
 output_list_terms <- function(lst) .Call(C_boolsplit_r_terms, as.integer(lst))
 
-# Names usable in an R expression: non-syntactic names in backticks.
+# Names usable in an R expression: non-syntactic names (and ..., ..1 and
+# the like, which are syntactic but mean something else) in backticks, a
+# backslash or backtick inside escaped, so that str2lang() gives the name back.
 quoted_names <- function(names) {
-  syntactic <- make.names(names) == names
-  ifelse(syntactic, names, paste0("`", gsub("`", "\\\\`", names), "`"))
+  plain <- make.names(names) == names & !grepl("^\\.\\.(\\.|[0-9]+)$", names)
+  escaped <- gsub("`", "\\\\`", gsub("\\", "\\\\", names, fixed = TRUE))
+  ifelse(plain, names, paste0("`", escaped, "`"))
 }
 
 # R syntax, so that the text can be evaluated on the data:

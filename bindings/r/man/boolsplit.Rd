@@ -16,7 +16,7 @@
 boolsplit(x, ...)
 
 \method{boolsplit}{default}(x, y = NULL, time = NULL, event = NULL, weights = NULL,
-          max_terms = 2, max_sizes = c(3, 1), penalty = NULL,
+          max_terms = 2, max_sizes = NULL, penalty = NULL,
           balance = 0, ...)
 
 \method{boolsplit}{formula}(formula, data = NULL, weights, subset, na.action, ...)
@@ -49,7 +49,11 @@ boolsplit(x, ...)
     1 to 10.}
   \item{max_sizes}{the largest number of predictors in the term at each
     position of a candidate: one number (used for every position) or
-    \code{max_terms} numbers, each at least 1 and not increasing.}
+    \code{max_terms} numbers, each at least 1 and not increasing.
+    \code{NULL} (the default): 3 for the first term and 1 for the others,
+    that is \code{c(3, 1)} with \code{max_terms = 2}. A search with more
+    predictors than the library's 32-bit candidate counts allow for these
+    sizes is an error that says how many they allow.}
   \item{penalty}{the penalty per unit of model size used to choose the
     model on the hull, 0 or more; \code{NULL} lets the search use 0.03
     times the best single-predictor score.}
@@ -143,7 +147,9 @@ boolsplit(x, ...)
     literals test 1, \code{lst0} the complement, whose literals test 0.}
   \item{model}{a list: \code{expression} and \code{complement}, the two
     forms as R expressions over the column names (for example
-    \code{"(a & b) | c"} and \code{"(!a & !c) | (!b & !c)"}), \code{size},
+    \code{"(a & b) | c"} and \code{"(!a & !c) | (!b & !c)"}; a name that
+    is not syntactic stands in backticks, with a backtick or backslash in
+    it escaped, so that \code{str2lang()} reads the text back), \code{size},
     the model size (terms of both forms, minus 1), and \code{terms} and
     \code{complement_terms}, the column names of each term.}
   \item{split_found}{\code{FALSE} when no split scores above 0 (then there

@@ -239,7 +239,7 @@ static SEXP results_list(const SearchOutputs* o, const SearchScalars* r, const i
 }
 
 SEXP boolsplit_r_search(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP max_sizes,
-                      SEXP penalty, SEXP balance) {
+                        SEXP penalty, SEXP balance) {
   SEXP dim = getAttrib(x, R_DimSymbol);
   if (!isMatrix(x) || XLENGTH(dim) != 2) error("boolsplit: 'x' must be a matrix");
   const int64_t n = INTEGER(dim)[0];

@@ -38,11 +38,38 @@ test_that("bad inputs are rejected with a message naming the problem", {
     list(quote(boolsplit(x, y, max_terms = 2, max_sizes = c(1, 2))), "must not increase"),
     list(quote(boolsplit(x, y, max_terms = 3, max_sizes = c(2, 1))), "'max_terms' of them"),
     list(quote(boolsplit(x, y, max_sizes = 0)), "at least 1"),
+    list(quote(boolsplit(x, y, max_sizes = c(1e10, 1))), "at most 2147483647"),
+    list(quote(boolsplit(`colnames<-`(with_value(2), c("p1", strrep("n", 1e5), paste0("p", 3:8))),
+                         y)),
+         paste0("column '", strrep("n", 40), "\\.\\.\\. \\(100000 characters\\)' has 2$")),
+    list(quote(boolsplit(data.frame(a = 0:1, b = c("0", "1"), c = c("x", "y")), 1:2)),
+         "logical or numeric columns; not: b, c$"),
+    list(quote(boolsplit(x, y, max_sizes = Inf)), "at most 2147483647"),
+    list(quote(boolsplit(x, y != 0)), "'y' must be numeric"),
+    list(quote(boolsplit(x, time = y > 5, event = rep(1, 40))), "'time' must be numeric"),
+    list(quote(boolsplit(with_value("1"), y)), "matrix or a data frame"),
+    list(quote(boolsplit(x, y, max_terms = 3, max_sizes = c(3, 1))), "'max_terms' of them"),
     list(quote(boolsplit(x, y, penalty = -1)), "'penalty' must be one number of 0 or more"),
     list(quote(boolsplit(x, y, penalty = c(1, 2))), "'penalty'"),
     list(quote(boolsplit(x, y, balance = -0.5)), "'balance' must be one number of 0 or more"))
   for (case in cases) {
-    expect_error(eval(case[[1]]), case[[2]], label = deparse(case[[1]]))
+    # an error and nothing else: no warning comes before it
+    warned <- character()
+    withCallingHandlers(
+      expect_error(eval(case[[1]]), case[[2]], label = deparse(case[[1]])),
+      warning = function(w) {
+        warned <<- c(warned, conditionMessage(w))
+        invokeRestart("muffleWarning")
+      })
+    expect_identical(warned, character(), label = deparse(case[[1]]))
+  }
+})
+
+test_that("the default max_sizes suits every max_terms", {
+  d <- planted_regression(n = 60, seed = 5)
+  for (k in 1:4) {
+    fit <- boolsplit(d$x, d$y, max_terms = k)
+    expect_identical(fit$max_sizes, as.integer(c(3, rep(1, k - 1))), label = paste("max_terms", k))
   }
 })
 
@@ -60,8 +87,11 @@ test_that("status 5 (too many predictors for the term sizes) is an error", {
   # 40 predictors and terms of up to 10: s x C(41, s) passes 2^31 - 1
   set.seed(1)
   x <- matrix(rbinom(20 * 40, 1, 0.5), 20)
+  # 10 x C(35, 10) fits: at most 34 predictors
   expect_error(boolsplit(x, runif(20), max_terms = 2, max_sizes = c(10, 1)),
-               "rejected the arguments \\(status 5\\)")
+               paste("rejected the arguments \\(status 5\\): at most 34 predictors with a",
+                     "first term size of 10, not 40; use fewer predictors"))
+  expect_error(boolsplit(x[, 1:35], runif(20), max_sizes = c(10, 1)), "at most 34 .*, not 35")
 })
 
 test_that("status 2 (penalty too large) is a warning and leaves no model", {
