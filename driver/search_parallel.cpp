@@ -38,10 +38,11 @@ namespace boolsplit {
 namespace {
 
 // Candidates per chunk: about 2^18 words of bitset work (a few to about
-// ten milliseconds of one core), from the number of observations only.
+// ten milliseconds of one core), at most 256 so that small searches have
+// chunks enough for every thread; from the number of observations only.
 int32_t chunk_candidates(int32_t words) {
   const int64_t c = (int64_t{1} << 18) / (int64_t{words} + 4);
-  return static_cast<int32_t>(std::clamp<int64_t>(c, 8, 1024));
+  return static_cast<int32_t>(std::clamp<int64_t>(c, 8, 256));
 }
 
 // The bytes of a chunk's result or a shape's record, for other processes.
