@@ -135,6 +135,10 @@ int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup
   ctx->options.group = group;
   run_on_frame(parallel_engine(), *ctx, args, arrays);
   const SearchState& st = ctx->state;
+  if (st.stopped && st.out_of_memory) {
+    r.message = "out of memory";
+    return r.status = 6;
+  }
   if (st.stopped) {
     r.message = "the search was cancelled";
     return r.status = BOOLSPLIT_STATUS_CANCELLED;

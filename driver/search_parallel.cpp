@@ -363,7 +363,7 @@ class ParallelSearch {
                             [this](const std::vector<uint8_t>& bytes) { take_result(bytes); });
       });
     }
-    score_chunks(0);
+    score_chunks_or_fail(0);
     if (lanes_.size() > 1) {
       std::unique_lock<std::mutex> hold(pool_mutex_);
       while (busy_ > 0) {
@@ -384,6 +384,7 @@ class ParallelSearch {
       }
     }
     if (cancelled()) st_.stopped = true;
+    if (out_of_memory_.load()) st_.out_of_memory = true;
     if (group_ != nullptr) share_shape_record();
   }
 
@@ -418,12 +419,23 @@ class ParallelSearch {
         if (quit_) return;
         seen = generation_;
       }
-      score_chunks(t);
+      score_chunks_or_fail(t);
       {
         std::lock_guard<std::mutex> hold(pool_mutex_);
         --busy_;
       }
       work_done_.notify_all();
+    }
+  }
+
+  // score_chunks; memory that runs out on a thread stops the search (the
+  // caller reports status 6) instead of ending the process.
+  void score_chunks_or_fail(int32_t t) {
+    try {
+      score_chunks(t);
+    } catch (...) {
+      out_of_memory_.store(true);
+      stop_.store(true);
     }
   }
 
@@ -490,13 +502,18 @@ class ParallelSearch {
 
   // Root: a result from another process.
   void take_result(const std::vector<uint8_t>& bytes) {
-    auto r = std::make_unique<ChunkResult>();
-    if (!r->read(bytes)) {
-      stop_.store(true);  // a damaged message: the search cannot be completed
-      broken_ = true;
-      return;
+    try {
+      auto r = std::make_unique<ChunkResult>();
+      if (!r->read(bytes)) {
+        stop_.store(true);  // a damaged message: the search cannot be completed
+        broken_ = true;
+        return;
+      }
+      merge(*r);
+    } catch (...) {
+      out_of_memory_.store(true);
+      stop_.store(true);
     }
-    merge(*r);
   }
 
   void add_to_histogram(int32_t at, int64_t count) {
@@ -692,6 +709,7 @@ class ParallelSearch {
   int64_t local_chunk_ = 0;  // chunks the walk has passed (not the root)
   std::atomic<bool> stop_{false};
   bool broken_ = false;
+  std::atomic<bool> out_of_memory_{false};
 
   // chunk results in their order (merge_mutex_)
   std::mutex merge_mutex_;
@@ -724,6 +742,7 @@ void run_parallel_search(SearchContext& ctx, const SearchArgs& args, PerCallArra
   bool failed = search == nullptr;
   if (!failed && search->prepare(failed)) {
     search->run();
+    if (ctx.state.out_of_memory) *args.ierr = 6;
     return;
   }
   if (failed) {

@@ -52,6 +52,7 @@ struct SearchState {
   int64_t hist64[kHistLen];            // the histogram, not capped like hist
   int32_t nhull = 0;                   // hull points of the selection
   bool stopped = false;                // the search was cancelled
+  bool out_of_memory = false;          // ... because memory ran out
 };
 
 // Outcome of one scored pass: what it names (expanded, shifted numbering)
