@@ -673,7 +673,10 @@ class ParallelSearch {
     ShapeWalk walk;
     do {
       walk.begin(st_.step >= 2, nvars, k, shape);
-      while (walk.next(plan_mem_)) ++planned_;
+      while (walk.next(plan_mem_)) {
+        // a long count gives way to a cancellation (the walk then stops at once)
+        if ((++planned_ & 0xFFFF) == 0 && cancelled()) return;
+      }
     } while (advance_shape(k, a_.mxterm, shape, sizes, limits));
   }
 
