@@ -40,6 +40,8 @@ namespace {
 // Candidates per chunk: about 2^18 words of bitset work (a few to about
 // ten milliseconds of one core), at most 256 so that small searches have
 // chunks enough for every thread; from the number of observations only.
+constexpr int32_t kMaxChunkPasses = 2 * 256;
+
 int32_t chunk_candidates(int32_t words) {
   const int64_t c = (int64_t{1} << 18) / (int64_t{words} + 4);
   return static_cast<int32_t>(std::clamp<int64_t>(c, 8, 256));
@@ -208,7 +210,17 @@ struct ChunkResult {
     b.put(passes);
     b.put(status);
     b.put_all(singles.data(), singles.size());
-    b.put_all(bins.data(), bins.size());
+    // the histogram positions as (position, count) pairs
+    std::vector<int32_t> sorted(bins), pairs;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < sorted.size();) {
+      size_t j = i;
+      while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
+      pairs.push_back(sorted[i]);
+      pairs.push_back(static_cast<int32_t>(j - i));
+      i = j;
+    }
+    b.put_all(pairs.data(), pairs.size());
     for (int32_t c = 0; c <= kMaxModel; ++c) {
       const PassChain& chain = c == 0 ? running : by_size[c];
       b.put<uint64_t>(chain.size());
@@ -232,7 +244,13 @@ struct ChunkResult {
     passes = b.get<int64_t>();
     status = b.get<int32_t>();
     b.get_all(singles);
-    b.get_all(bins);
+    std::vector<int32_t> pairs;
+    b.get_all(pairs);
+    if (pairs.size() % 2 != 0) return false;
+    for (size_t i = 0; i < pairs.size(); i += 2) {
+      if (pairs[i + 1] < 0 || pairs[i + 1] > kMaxChunkPasses) return false;
+      bins.insert(bins.end(), static_cast<size_t>(pairs[i + 1]), pairs[i]);
+    }
     for (int32_t c = 0; c <= kMaxModel; ++c) {
       PassChain& chain = c == 0 ? running : by_size[c];
       const uint64_t count = b.get<uint64_t>();
