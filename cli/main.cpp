@@ -4,12 +4,14 @@
 //   boolsplit search DATA.csv --time t --event died [options]
 //
 // Reads and checks the whole file, runs one search through the library's
-// dolum_, then prints the report (text, or JSON with --json) and writes
-// the plot (--plot). Every report is built completely before any of it is
-// printed, so a failure never leaves half an output.
+// boolsplit_search on --threads threads, then prints the report (text, or
+// JSON with --json) and writes the plot (--plot). Every report is built
+// completely before any of it is printed, so a failure never leaves half an
+// output.
 //
 // Exit status: 0 on success, 2 for a bad command line, a bad input file or
-// settings the library refuses, 1 when the library or the output fails.
+// settings the library refuses, 1 when the library or the output fails,
+// 130 after Ctrl-C (nothing on standard output).
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,8 +20,8 @@
 #include "candidate_counts.h"
 #include "command_line.h"
 #include "csv_table.h"
-#include "elapsed_ticker.h"
 #include "input_error.h"
+#include "interrupt.h"
 #include "json_report.h"
 #include "number_format.h"
 #include "result_view.h"
@@ -76,7 +78,8 @@ void check_status(const SearchOutcome& o, const SearchData& data, const SearchSe
                      format_number(0.03 * single, 7) + ")");
   }
   if (o.status == 5) {
-    throw UsageError("the library refused the search (status 5): " + status_text(5) + "; " +
+    throw UsageError("the library refused the search (status 5): " +
+                     (o.message.empty() ? status_text(5) : o.message) + "; " +
                      std::to_string(data.nv) + " predictors, --max-terms " +
                      std::to_string(settings.max_terms));
   }
@@ -94,9 +97,18 @@ int run(const CommandLine& cl) {
   }
   show_plan(data, cl.settings, cl.quiet);
 
-  ElapsedTicker ticker(!cl.quiet);
-  const SearchOutcome outcome = run_search(data, cl.settings);
-  ticker.stop();
+  SearchRun how;
+  how.cancel = interrupt_flag();
+  how.show_progress = !cl.quiet;
+  SearchOutcome outcome;
+  {
+    const SearchSpan span;
+    outcome = run_search(data, cl.settings, how);
+  }
+  if (outcome.status == BOOLSPLIT_STATUS_CANCELLED || interrupted()) {
+    std::cerr << "boolsplit: interrupted\n";
+    return kInterrupted;
+  }
 
   check_status(outcome, data, cl.settings);
   if (outcome.status == 6) {
@@ -124,6 +136,7 @@ int run(const CommandLine& cl) {
 
 int main(int argc, char** argv) {
   using namespace boolsplit_cli;
+  catch_interrupts();
   CommandLine cl;
   if (const auto code = parse_command_line(argc, argv, cl)) return *code;
   try {
