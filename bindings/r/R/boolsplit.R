@@ -16,12 +16,12 @@ status_text <- function(status) {
   if (is.na(text)) paste("unknown status", status) else unname(text)
 }
 
-# Statuses 5 and 6 are errors (no results), 2 to 4 warnings.
-report_status <- function(status) {
+# Statuses 5 and 6 are errors (no results), 2 to 4 warnings. The library
+# says which of its checks failed.
+report_status <- function(status, message = "") {
   if (status == 5L) {
-    stop("the library rejected the arguments (status 5): the term sizes in 'max_sizes' ",
-         "allow more candidates than its 32-bit counts hold for this many predictors; ",
-         "use fewer predictors or smaller 'max_sizes'", call. = FALSE)
+    stop("the library rejected the arguments (status 5): ",
+         if (nzchar(message)) message else status_text(5L), call. = FALSE)
   }
   if (status == 6L) {
     stop("the library could not allocate its work arrays (status 6)", call. = FALSE)
@@ -106,7 +106,7 @@ boolsplit <- function(x, ...) UseMethod("boolsplit")
 # object as y).
 boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = NULL,
                               max_terms = 2, max_sizes = c(3, 1), penalty = NULL,
-                              balance = 0, ...) {
+                              balance = 0, threads = 0, ...) {
   call <- match.call()
   call[[1L]] <- as.name("boolsplit")
   if (length(list(...))) {
@@ -131,10 +131,12 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
   sizes <- shape_limits(max_terms, max_sizes)
   pen <- check_penalty(penalty)
   texp <- check_balance(balance)
+  nthreads <- check_threads(threads)
+  progress <- isTRUE(getOption("boolsplit.progress", interactive()))
 
   raw <- .Call(C_boolsplit_r_search, x, response$response, response$event, weights,
-               sizes, pen, texp)
-  report_status(raw$status)
+               sizes, pen, texp, nthreads, progress)
+  report_status(raw$status, raw$message)
 
   predictors <- colnames(x)
   completed <- raw$status != 2L

@@ -17,7 +17,7 @@ boolsplit(x, ...)
 
 \method{boolsplit}{default}(x, y = NULL, time = NULL, event = NULL, weights = NULL,
           max_terms = 2, max_sizes = c(3, 1), penalty = NULL,
-          balance = 0, ...)
+          balance = 0, threads = 0, ...)
 
 \method{boolsplit}{formula}(formula, data = NULL, weights, subset, na.action, ...)
 
@@ -72,6 +72,9 @@ boolsplit(x, ...)
   \item{balance}{an exponent \eqn{t \ge 0}: every score is multiplied by
     \eqn{(p(1-p))^t}, \eqn{p} the share of the second group, which favours
     balanced splits; 0 applies no such weight.}
+  \item{threads}{the number of threads the search runs on, a whole number;
+    0 (the default) for one per core. The results are the same, bit for
+    bit, for any number of threads.}
 }
 \details{
   Every candidate expression is scored as the split of the observations for
@@ -87,9 +90,14 @@ boolsplit(x, ...)
   boolsplit library, in 32-bit floats: the response, times, penalty and
   \code{balance} are rounded to 32-bit floats, and the results equal those
   of the library and of its command-line tool on the same data bit for
-  bit. One search runs at a time, and it cannot be interrupted from R:
-  the number of candidates grows quickly with \code{max_terms},
-  \code{max_sizes} and the number of predictors.
+  bit, whatever the number of \code{threads}. The number of candidates
+  grows quickly with \code{max_terms}, \code{max_sizes} and the number of
+  predictors. An interrupt (Ctrl-C, or Esc in a GUI console) stops a
+  search within a fraction of a second, as it stops R code. In interactive
+  sessions a search that runs longer than two seconds shows a progress bar
+  on the console (the step, the share of its candidates scored and the
+  time elapsed), cleared when it ends; \code{options(boolsplit.progress =
+  FALSE)} turns it off and \code{TRUE} on in any session.
 
   The formula method turns each predictor of the model frame into binary
   columns: logical variables and numeric variables of 0 and 1 as they are;

@@ -5,6 +5,6 @@
 #include <Rinternals.h>
 
 SEXP boolsplit_r_search(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP max_sizes,
-                      SEXP penalty, SEXP balance);
+                        SEXP penalty, SEXP balance, SEXP threads, SEXP progress);
 
 #endif

@@ -11,7 +11,7 @@
 #include "glue.h"
 
 static const R_CallMethodDef call_methods[] = {
-    {"boolsplit_r_search", (DL_FUNC)&boolsplit_r_search, 7},
+    {"boolsplit_r_search", (DL_FUNC)&boolsplit_r_search, 9},
     {NULL, NULL, 0}};
 
 void attribute_visible R_init_boolsplit(DllInfo* dll) {

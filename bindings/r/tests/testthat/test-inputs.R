@@ -38,7 +38,13 @@ test_that("bad inputs are rejected with a message naming the problem", {
     list(quote(boolsplit(x, y, max_sizes = 0)), "at least 1"),
     list(quote(boolsplit(x, y, penalty = -1)), "'penalty' must be one number of 0 or more"),
     list(quote(boolsplit(x, y, penalty = c(1, 2))), "'penalty'"),
-    list(quote(boolsplit(x, y, balance = -0.5)), "'balance' must be one number of 0 or more"))
+    list(quote(boolsplit(x, y, balance = -0.5)), "'balance' must be one number of 0 or more"),
+    list(quote(boolsplit(x, y, threads = -1)),
+         "'threads' must be one whole number, 0 \\(one thread per core\\) or more"),
+    list(quote(boolsplit(x, y, threads = 2.5)), "'threads' must be one whole number"),
+    list(quote(boolsplit(x, y, threads = c(1, 2))), "'threads' must be one whole number"),
+    list(quote(boolsplit(x, y, threads = NA)), "'threads' must be one whole number"),
+    list(quote(boolsplit(x, y, threads = "4")), "'threads' must be one whole number"))
   for (case in cases) {
     expect_error(eval(case[[1]]), case[[2]], label = deparse(case[[1]]))
   }
@@ -57,7 +63,7 @@ test_that("status 5 (too many predictors for the term sizes) is an error", {
   set.seed(1)
   x <- matrix(rbinom(20 * 40, 1, 0.5), 20)
   expect_error(boolsplit(x, runif(20), max_terms = 2, max_sizes = c(10, 1)),
-               "rejected the arguments \\(status 5\\)")
+               "rejected the arguments \\(status 5\\): at most 34 predictors with a first term size of 10, not 40")
 })
 
 test_that("status 2 (penalty too large) is a warning and leaves no model", {
@@ -73,8 +79,9 @@ test_that("status 2 (penalty too large) is a warning and leaves no model", {
 })
 
 test_that("the native routine checks its arguments itself", {
-  search <- function(x, y = 1, event = NULL, w = 1, sizes = 1L, pen = -1, texp = 0) {
-    .Call(boolsplit:::C_boolsplit_r_search, x, y, event, w, sizes, pen, texp)
+  search <- function(x, y = 1, event = NULL, w = 1, sizes = 1L, pen = -1, texp = 0,
+                     threads = 0, progress = FALSE) {
+    .Call(boolsplit:::C_boolsplit_r_search, x, y, event, w, sizes, pen, texp, threads, progress)
   }
   one <- matrix(1, 1, 1)
   expect_error(search(1), "'x' must be a matrix")
@@ -86,5 +93,9 @@ test_that("the native routine checks its arguments itself", {
   expect_error(search(one, event = NA), "'event' must hold only 0, 1")
   expect_error(search(one, sizes = integer()), "1 to 10 entries")
   expect_error(search(one, pen = c(1, 2)), "'penalty' must have 1 elements")
+  expect_error(search(one, threads = -1), "'threads' must hold whole numbers from 0")
+  expect_error(search(one, threads = 1.5), "'threads' must hold whole numbers from 0")
+  expect_error(search(one, threads = c(1, 2)), "'threads' must have 1 elements")
+  expect_error(search(one, progress = NA_integer_), "'progress' must be TRUE or FALSE")
   expect_identical(search(one)$status, 0L)
 })
