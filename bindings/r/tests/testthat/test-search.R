@@ -168,5 +168,5 @@ test_that("an interrupt stops a long search; the bar shows only when asked for",
   r <- interrupt_long_search(shown, after = 2.5)
   expect_identical(trimws(r$out), "interrupted")
   expect_match(r$err, "\rstep  1 \\[=* *\\] +[0-9]+%  [0-9]+ s")
-  expect_match(r$err, "\r +\r$")
+  expect_match(r$err, "\r +\r\n?$")  # cleared before R ends the line
 })
