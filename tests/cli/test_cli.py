@@ -33,6 +33,21 @@ LIBRARY = None
 SVG = "{http://www.w3.org/2000/svg}"
 
 
+def read_terminal(master, until=None):
+    """What the tool wrote to the terminal `master`: everything (until it is
+    closed), or up to and including the first chunk that holds `until`."""
+    chunks = []
+    while until is None or until not in b"".join(chunks):
+        try:
+            data = os.read(master, 4096)
+        except OSError:
+            break
+        if not data:
+            break
+        chunks.append(data)
+    return b"".join(chunks)
+
+
 def run_tool(*args, stderr_tty=False):
     """Runs `boolsplit search ARGS`; returns (status, stdout, stderr)."""
     cmd = [TOOL, "search", *args]
@@ -44,17 +59,9 @@ def run_tool(*args, stderr_tty=False):
     os.close(slave)
     out = p.stdout.read()
     p.stdout.close()
-    chunks = []
-    while True:
-        try:
-            data = os.read(master, 4096)
-        except OSError:
-            break
-        if not data:
-            break
-        chunks.append(data)
+    err = read_terminal(master)
     os.close(master)
-    return p.wait(timeout=600), out, b"".join(chunks).decode()
+    return p.wait(timeout=600), out, err.decode()
 
 
 def fixture(name):
@@ -90,27 +97,12 @@ def interrupt_tool(path, *args, stderr_tty=False):
     master, slave = pty.openpty()
     p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=slave)
     os.close(slave)
-    seen = b""
-    while b"% of" not in seen:
-        try:
-            data = os.read(master, 4096)
-        except OSError:
-            break
-        if not data:
-            break
-        seen += data
+    seen = read_terminal(master, until=b"% of")
     p.send_signal(signal.SIGINT)
     out = p.stdout.read()
     p.stdout.close()
     status = p.wait(timeout=3)
-    while True:
-        try:
-            data = os.read(master, 4096)
-        except OSError:
-            break
-        if not data:
-            break
-        seen += data
+    seen += read_terminal(master)
     os.close(master)
     return status, out.decode(), seen.decode()
 
