@@ -84,10 +84,13 @@ def interrupt_tool(path, *args, stderr_tty=False):
     """Starts `boolsplit search PATH ARGS`, sends SIGINT once the search runs
     (on a terminal: once its progress line shows; otherwise after half a
     second) and returns (status, stdout, stderr); the tool must end within
-    a few seconds of the signal."""
+    a few seconds of the signal. The tool starts with SIGINT at its default
+    (a background job may inherit it ignored, and the tool keeps it so)."""
     cmd = [TOOL, "search", path, *args]
+    default_sigint = lambda: signal.signal(signal.SIGINT, signal.SIG_DFL)  # noqa: E731
     if not stderr_tty:
-        p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             preexec_fn=default_sigint)
         try:
             p.wait(timeout=0.5)
         except subprocess.TimeoutExpired:
@@ -95,7 +98,7 @@ def interrupt_tool(path, *args, stderr_tty=False):
         out, err = p.communicate(timeout=3)
         return p.returncode, out.decode(), err.decode()
     master, slave = pty.openpty()
-    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=slave)
+    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=slave, preexec_fn=default_sigint)
     os.close(slave)
     seen = read_terminal(master, until=b"% of")
     p.send_signal(signal.SIGINT)

@@ -106,6 +106,13 @@ class SameAsDolumCalledByHand(unittest.TestCase):
         self.assertEqual(cm.exception.status, 5)
 
 
+def default_sigint(test):
+    """Python's own SIGINT handler for the test (one started in the
+    background may have SIGINT ignored, and interrupt_main then does nothing)."""
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    test.addCleanup(signal.signal, signal.SIGINT, previous)
+
+
 class Interruption(unittest.TestCase):
     """Ctrl-C (here _thread.interrupt_main from a timer thread) during a
     long search of the main thread: KeyboardInterrupt soon after, nothing
@@ -119,6 +126,7 @@ class Interruption(unittest.TestCase):
         return boolsplit.search(self.rows, self.y, max_sizes=(2, 2), threads=1)
 
     def setUp(self):
+        default_sigint(self)
         self.unraisable = []
         hook, sys.unraisablehook = sys.unraisablehook, self.unraisable.append
         self.addCleanup(setattr, sys, "unraisablehook", hook)
@@ -164,6 +172,7 @@ class SearchesFromSeveralThreads(unittest.TestCase):
         # The other thread's search ends, then interrupts the main thread's
         # long search: were searches taking turns, it would wait for the
         # long one and the interrupt would come too late.
+        default_sigint(self)
         rows, y = planted_regression(n=400, seed=5)
         expected = boolsplit.search(rows, y).to_dict()
         long_rows, long_y = long_search()
