@@ -11,7 +11,7 @@ BUILD := build
 ASAN_BUILD := build-asan
 TSAN_BUILD := build-tsan
 
-.PHONY: all deps configure build cli test test-plain test-asan test-tsan demo bench fuzz clean
+.PHONY: all deps configure build cli test test-plain test-asan test-tsan demo demo-build bench fuzz clean
 
 all: build
 
@@ -31,19 +31,28 @@ test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOOLSPLIT_WERROR=ON -DBOOLSPLIT_SANITIZE=ON -DBOOLSPLIT_CLI=OFF >/dev/null
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOOLSPLIT_WERROR=ON -DBOOLSPLIT_SANITIZE=ON -DBOOLSPLIT_CLI=OFF -DBOOLSPLIT_TESTS=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The tests that run searches on several threads, under ThreadSanitizer.
 test-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOOLSPLIT_WERROR=ON -DBOOLSPLIT_TSAN=ON -DBOOLSPLIT_CLI=OFF >/dev/null
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOOLSPLIT_WERROR=ON -DBOOLSPLIT_TSAN=ON -DBOOLSPLIT_CLI=OFF -DBOOLSPLIT_TESTS=ON >/dev/null
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_concurrent_searches test_parallel_search test_search_api test_process_group
 	ctest --test-dir $(TSAN_BUILD) --output-on-failure -R 'concurrent|parallel|search_api|process_group' -j $(JOBS)
 
 test: test-plain test-asan test-tsan
 
-demo: cli
+# The demo needs the tool only (no GoogleTest); its build output goes to a
+# log in the build folder, shown when the build fails.
+demo-build:
+	@scripts/install-deps.sh --tool
+	@mkdir -p $(BUILD)
+	@echo "Building the command-line tool (output in $(BUILD)/demo-build.log)"
+	@{ cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOOLSPLIT_WERROR=ON -DBOOLSPLIT_CLI=ON -DBOOLSPLIT_TESTS=AUTO && \
+	   cmake --build $(BUILD) -j $(JOBS) --target boolsplit_cli; } >$(BUILD)/demo-build.log 2>&1 || { cat $(BUILD)/demo-build.log; exit 1; }
+
+demo: demo-build
 	@echo; echo '$$ boolsplit search examples/planted.csv --response sbp'
 	@$(BUILD)/cli/boolsplit search examples/planted.csv --response sbp
 	@echo; echo '$$ boolsplit search examples/pbc.csv --time time --event died --balance 1'

@@ -19,20 +19,6 @@ constexpr int64_t kInt32Max = 2147483647;
 
 int64_t binomial(int32_t n, int32_t m) { return ncm_(&n, &m); }
 
-// The library's rule: for N = nv + 1 and every term size s it can reach,
-// s x C(N, s) must fit in 32 bits (ncm_ saturates at 2147483647).
-bool counts_fit(int32_t nv, const SearchSettings& s) {
-  const int64_t N64 = int64_t{nv} + 1;
-  if (N64 > kInt32Max) return false;
-  const int32_t N = static_cast<int32_t>(N64);
-  const int32_t largest = s.max_terms >= 2 ? std::min(s.max_sizes[0], N) : 1;
-  for (int32_t k = 1; k <= largest; ++k) {
-    const int64_t c = binomial(N, k);
-    if (c >= kInt32Max || c * k > kInt32Max) return false;
-  }
-  return true;
-}
-
 // C(c, L) for a count c of combinations and a run of L terms.
 long double choose(long double c, int32_t L) {
   long double v = 1;
@@ -58,16 +44,11 @@ long double rank_rule_sets(int32_t N, const std::vector<int32_t>& shape) {
 void check_search_limits(const SearchData& data, const SearchSettings& settings) {
   const int32_t n = data.n, nv = data.nv;
   const FilePlace file{data.file, 0, 0, ""};
-  if (!counts_fit(nv, settings)) {
-    int32_t allowed = nv;
-    while (allowed > 0 && !counts_fit(allowed, settings)) --allowed;
-    const int32_t largest = settings.max_terms >= 2 ? settings.max_sizes[0] : 1;
-    throw InputError(file, std::to_string(nv) + " predictors are too many for terms of up to " +
-                     std::to_string(largest) +
-                     " members: the library counts candidates in 32 bits and allows at most " +
-                     std::to_string(allowed) + " predictors with --max-sizes starting at " +
-                     std::to_string(largest) +
-                     " (give smaller --max-sizes or fewer --predictors)");
+  // The library's own check and words, with the limit it applies.
+  const std::string refused = refusal_text(nv, settings);
+  if (!refused.empty()) {
+    throw InputError(file, "the library refuses this search: " + refused +
+                               " (give smaller --max-sizes or fewer --predictors)");
   }
   const int64_t need = (int64_t{n} - 1) * (int64_t{nv} + BOOLSPLIT_ROW_PAD) + nv;
   if (need > kInt32Max) {

@@ -1,7 +1,7 @@
 // What a search will enumerate, worked out from the binomial counts of the
-// library (ncm_) before the search starts: the check of the library's
-// 32-bit candidate counts (its status 5) with a readable message, and the
-// number of term sets each step walks.
+// library (ncm_) before the search starts: the library's own refusal of
+// the term sizes (its status 5) asked for beforehand, the check of the work
+// size, and the number of term sets each step walks.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,10 @@ namespace boolsplit_cli {
 struct SearchData;
 struct SearchSettings;
 
-// Throws InputError (naming the data file) when its predictors are too many
-// for the term sizes (the library would refuse with status 5), or when its
-// rows and predictors do not fit the library's 32-bit work-array size.
+// Throws InputError (naming the data file) when the library would refuse
+// the search (status 5: too many predictors for the term sizes, in the
+// library's words), or when its rows and predictors do not fit the
+// library's 32-bit work-array size.
 void check_search_limits(const SearchData& data, const SearchSettings& settings);
 
 // The shapes (term sizes of a candidate, largest first) in the order a step

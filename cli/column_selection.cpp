@@ -7,7 +7,6 @@
 #include "column_selection.h"
 
 #include <cerrno>
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -29,18 +28,42 @@ std::string_view trimmed(std::string_view s) {
 
 bool is_missing(std::string_view s) { return s.empty() || s == "NA" || s == "."; }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// Digits, an optional point and fraction, an optional exponent, with an
+// optional sign: "12", "-0.5", ".5", "3.", "1e-3". Not hexadecimal, not
+// "inf" or "nan", no spaces inside.
+bool decimal_form(std::string_view s) {
+  size_t i = 0;
+  const auto digits = [&]() {
+    const size_t from = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t mantissa = digits();
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == s.size();
+}
 
-// A finite decimal number, or false.
-bool parse_number(std::string_view s, double& out) {
-  if (s.empty()) return false;
+enum class Number { ok, not_decimal, too_large };
+
+// A decimal number as a double; too_large when it is beyond what a double
+// holds (the callers' own limits are smaller still).
+Number parse_number(std::string_view s, double& out) {
+  if (!decimal_form(s)) return Number::not_decimal;
   const std::string copy(s);
-  char* end = nullptr;
   errno = 0;
-  out = std::strtod(copy.c_str(), &end);
-  if (end != copy.c_str() + copy.size()) return false;
-  if (errno == ERANGE && std::fabs(out) > 1.0) return false;  // overflow
-  return std::isfinite(out);
+  out = std::strtod(copy.c_str(), nullptr);
+  if (errno == ERANGE && std::fabs(out) > 1.0) return Number::too_large;
+  return Number::ok;
 }
 
 class Converter {
@@ -72,14 +95,14 @@ class Converter {
 
     const size_t n = static_cast<size_t>(d.n);
     d.x.assign(n * (predictors.size() + (event >= 0 ? 1 : 0)), 0);
+    d.response.assign(n, 0.0);
     d.y.assign(n, 0.0f);
     d.wt.assign(n, 1);
     for (size_t j = 0; j < predictors.size(); ++j) {
       for (size_t i = 0; i < n; ++i) d.x[j * n + i] = predictor_value(i, predictors[j]);
     }
     for (size_t i = 0; i < n; ++i) {
-      d.y[i] = real_value(i, response, d.mode == Mode::regression ? "response" : "time");
-      if (d.y[i] < 0.0f) ++d.negative_y;
+      d.response[i] = real_value(i, response, d.mode == Mode::regression ? "response" : "time");
       if (event >= 0) d.x[predictors.size() * n + i] = event_value(i, event);
       if (weight >= 0) d.wt[i] = weight_value(i, weight);
       d.total_weight += d.wt[i];
@@ -89,6 +112,7 @@ class Converter {
                          "(the library counts weights in 32 bits)");
       }
     }
+    prepare_response(d, response);
     return d;
   }
 
@@ -100,9 +124,15 @@ class Converter {
     return {table_.file(), table_.line_of_row(r), c + 1, c >= 0 ? name(c) : ""};
   }
 
+  // The header's names, the first kListed of them.
   std::string column_list() const {
+    constexpr size_t kListed = 20;
+    const auto& header = table_.header();
     std::string s;
-    for (const auto& h : table_.header()) s += (s.empty() ? "" : ", ") + h;
+    for (size_t c = 0; c < header.size() && c < kListed; ++c) {
+      s += (s.empty() ? "" : ", ") + plain_excerpt(header[c]);
+    }
+    if (header.size() > kListed) s += " and " + std::to_string(header.size() - kListed) + " more";
     return s;
   }
 
@@ -110,7 +140,7 @@ class Converter {
     const auto it = index_.find(wanted);
     if (it == index_.end()) {
       throw InputError({table_.file(), 1, 0, ""},
-                       std::string("no column named ") + quoted(wanted) + " (given to " + option +
+                       std::string("no column named ") + excerpt(wanted) + " (given to " + option +
                            "); the columns are: " + column_list());
     }
     return it->second;
@@ -120,7 +150,7 @@ class Converter {
   void claim(int64_t c, const char* option) {
     auto [it, fresh] = claimed_.emplace(c, option);
     if (!fresh) {
-      throw UsageError("column " + quoted(name(c)) + " is given to both " + it->second + " and " +
+      throw UsageError("column " + excerpt(name(c)) + " is given to both " + it->second + " and " +
                        option);
     }
   }
@@ -136,11 +166,11 @@ class Converter {
       for (const auto& p : roles_.predictors) {
         const int64_t c = column(p, "--predictors");
         if (!listed.insert(c).second) {
-          throw UsageError("predictor " + quoted(p) + " is listed twice in --predictors");
+          throw UsageError("predictor " + excerpt(p) + " is listed twice in --predictors");
         }
         const auto it = claimed_.find(c);
         if (it != claimed_.end()) {
-          throw UsageError("column " + quoted(p) + " is given to " + it->second +
+          throw UsageError("column " + excerpt(p) + " is given to " + it->second +
                            " and cannot also be a predictor");
         }
         cols.push_back(c);
@@ -155,22 +185,42 @@ class Converter {
     if (s == "0") return 0;
     if (s == "1") return 1;
     if (is_missing(s)) return -1;
-    throw InputError(place(row, c), "predictor value " + quoted(s) +
+    throw InputError(place(row, c), "predictor value " + excerpt(s) +
                                         " is not 0, 1 or missing (empty, NA or .)");
   }
 
-  float real_value(size_t row, int64_t c, const char* what) const {
+  // NaN for a missing value (empty, NA, . or NaN).
+  double real_value(size_t row, int64_t c, const char* what) const {
     const auto s = trimmed(table_.field(static_cast<int64_t>(row), c));
-    if (is_missing(s)) throw InputError(place(row, c), std::string("the ") + what + " is missing");
+    if (is_missing(s) || s == "NaN" || s == "nan") return NAN;
     double v = 0.0;
-    if (!parse_number(s, v)) {
-      throw InputError(place(row, c), std::string(what) + " " + quoted(s) + " is not a number");
+    const Number form = parse_number(s, v);
+    if (form == Number::not_decimal) {
+      throw InputError(place(row, c), std::string(what) + " " + excerpt(s) +
+                                          " is not a decimal number");
     }
-    if (std::fabs(v) > FLT_MAX) {
-      throw InputError(place(row, c), std::string(what) + " " + quoted(s) +
-                                          " is beyond the range of 32-bit floats");
+    if (form == Number::too_large) {
+      throw InputError(place(row, c), std::string(what) + " " + excerpt(s) +
+                                          " is beyond the range of 64-bit floats");
     }
-    return static_cast<float>(v);
+    return v;
+  }
+
+  // The library's rule: shift and scale into d.y, or the reason the data
+  // cannot be searched.
+  void prepare_response(SearchData& d, int64_t response) const {
+    const bool survival = d.mode == Mode::survival;
+    const int32_t* events = survival ? d.x.data() + d.x.size() - d.response.size() : nullptr;
+    const int32_t status = boolsplit_prepare_response(d.n, d.response.data(), d.wt.data(), events,
+                                                      survival ? 1 : 0, d.y.data(), &d.scaling);
+    if (status == BOOLSPLIT_INPUT_OK) return;
+    const std::string text = boolsplit_input_text(status);
+    if (d.scaling.first_bad >= 0) {
+      const auto row = static_cast<size_t>(d.scaling.first_bad);
+      const std::string field(trimmed(table_.field(static_cast<int64_t>(row), response)));
+      throw InputError(place(row, response), text + ": " + excerpt(field));
+    }
+    throw UsageError("cannot search " + d.file + ": " + text);
   }
 
   int32_t event_value(size_t row, int64_t c) const {
@@ -178,22 +228,24 @@ class Converter {
     if (s == "0") return 0;
     if (s == "1") return 1;
     if (is_missing(s)) throw InputError(place(row, c), "the event indicator is missing");
-    throw InputError(place(row, c), "event value " + quoted(s) + " is not 0 or 1");
+    throw InputError(place(row, c), "event value " + excerpt(s) + " is not 0 or 1");
   }
 
   int32_t weight_value(size_t row, int64_t c) const {
     const auto s = trimmed(table_.field(static_cast<int64_t>(row), c));
     if (is_missing(s)) throw InputError(place(row, c), "the weight is missing");
     double v = 0.0;
-    if (!parse_number(s, v)) {
-      throw InputError(place(row, c), "weight " + quoted(s) + " is not a number");
+    const Number form = parse_number(s, v);
+    if (form == Number::not_decimal) {
+      throw InputError(place(row, c), "weight " + excerpt(s) + " is not a decimal number");
     }
-    if (v < 0.0) throw InputError(place(row, c), "weight " + quoted(s) + " is negative");
+    if (form == Number::too_large) v = std::copysign(HUGE_VAL, v);
+    if (v < 0.0) throw InputError(place(row, c), "weight " + excerpt(s) + " is negative");
     if (v != std::floor(v)) {
-      throw InputError(place(row, c), "weight " + quoted(s) + " is not a whole number");
+      throw InputError(place(row, c), "weight " + excerpt(s) + " is not a whole number");
     }
     if (v > static_cast<double>(kInt32Max)) {
-      throw InputError(place(row, c), "weight " + quoted(s) + " is above 2147483647");
+      throw InputError(place(row, c), "weight " + excerpt(s) + " is above 2147483647");
     }
     return static_cast<int32_t>(v);
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "boolsplit_model.h"
 #include "csv_table.h"
 
 namespace boolsplit_cli {
@@ -31,9 +32,10 @@ struct SearchData {
   int32_t n = 0;
   int32_t nv = 0;
   std::vector<int32_t> x;   // n x nv column-major, then the event column (survival)
-  std::vector<float> y;     // response or time
-  std::vector<int32_t> wt;  // weights
-  int64_t negative_y = 0;   // rows whose response or time is below 0
+  std::vector<double> response;  // response or time as read, NaN when missing
+  std::vector<float> y;          // the response as the search takes it (boolsplit_prepare_response)
+  boolsplit_response scaling{};  // shift and factor from response to y
+  std::vector<int32_t> wt;       // weights
   int64_t total_weight = 0;
 
   // Value of predictor j (0-based) for row i (0-based): 0, 1 or -1.
@@ -47,9 +49,12 @@ struct SearchData {
 // Resolves the roles against the header and converts every field. Throws
 // UsageError for contradictory roles and InputError (file, line, column)
 // for unknown or repeated column names and for bad values: a predictor
-// other than 0, 1 or missing (empty, NA, .), a non-numeric or missing
-// response, time or weight, an event other than 0 or 1, a negative or
-// non-integer weight, weights whose total does not fit 32 bits.
+// other than 0, 1 or missing (empty, NA, .), a non-numeric response or
+// time (empty, NA, . and NaN mean missing: the row takes no part), a
+// negative time, a missing or non-numeric weight, an event other than 0
+// or 1, a negative or non-integer weight, weights whose total does not fit
+// 32 bits. Throws UsageError for data that cannot be searched (no usable
+// rows, one, no events).
 SearchData select_columns(const CsvTable& table, const ColumnRoles& roles);
 
 }  // namespace boolsplit_cli

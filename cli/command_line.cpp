@@ -55,7 +55,7 @@ int32_t parse_threads(const std::string& text) {
   const auto [stop, fault] = std::from_chars(text.data(), end, value);
   if (fault != std::errc() || stop != end || value < 0 || value > kMaxThreads) {
     throw UsageError("--threads must be a whole number from 0 (one thread per core) to " +
-                     std::to_string(kMaxThreads) + "; not \"" + text + "\"");
+                     std::to_string(kMaxThreads) + "; not " + excerpt(text));
   }
   return static_cast<int32_t>(value);
 }
@@ -66,7 +66,8 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
   app.set_version_flag("--version", "boolsplit 0.1.0");
   app.require_subcommand(1);
   CLI::App* search = app.add_subcommand("search", "search a CSV file for the best expression");
-  search->add_option("DATA.csv", out.data_path, "CSV file with a header row")->required();
+  search->add_option("DATA.csv", out.data_path, "CSV file with a header row (- for standard input)")
+      ->required();
 
   auto* response = search->add_option("--response", out.roles.response,
                                       "response column (regression: between-group sum of squares)");
@@ -96,7 +97,9 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
   search->add_option("--balance", balance,
                      "exponent t of the (p(1-p))^t weight that favours balanced groups (default 0)");
   search->add_flag("--json", out.json, "write every output as one JSON document");
-  search->add_option("--plot", out.plot_path, "write the hull and the score histogram to FILE.svg");
+  search->add_option("--plot", out.plot_path,
+                     "write the hull and the score histogram to FILE.svg (replaced whole, never "
+                     "the input file)");
   search->add_flag("-q,--quiet", out.quiet, "no search plan and no progress on standard error");
   std::optional<std::string> threads;
   search->add_option("--threads", threads,

@@ -5,10 +5,11 @@
 // Work: the file's text once, the table's own buffers; nothing else.
 #include "csv_table.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "input_error.h"
 
@@ -54,6 +55,8 @@ class CsvBuilder {
     table_.row_lines_.push_back(line);
   }
 
+  bool has_header() const { return has_header_; }
+
   CsvTable finish(int64_t last_line) {
     if (!has_header_) {
       throw InputError({table_.file_, 0, 0, ""}, "the file is empty (a header row is needed)");
@@ -79,6 +82,10 @@ class CsvBuilder {
       throw InputError({table_.file_, line, column, ""},
                        "this column has no name (row names written by R's write.csv? "
                        "write the file with row.names = FALSE)");
+    }
+    if (name.find('\0') != std::string::npos) {
+      throw InputError({table_.file_, line, column, ""},
+                       "the column name " + excerpt(name) + " holds a NUL byte");
     }
     auto [it, fresh] = seen_.emplace(name, column);
     if (!fresh) {
@@ -133,8 +140,17 @@ class CsvParser {
     return p >= text_.size() || text_[p] == '\n' || text_[p] == '\r';
   }
 
+  bool only_blank_lines_left() const {
+    return text_.find_first_not_of(" \t\r\n", pos_) == std::string_view::npos;
+  }
+
   void read_record() {
     if (blank_line_next()) {
+      if (!out_.has_header() && !only_blank_lines_left()) {
+        throw InputError({path_, line_, 0, ""},
+                         "the first line is blank: the header row (the column names) must "
+                         "come first, with no blank line before it");
+      }
       while (!at_end() && (peek() == ' ' || peek() == '\t')) ++pos_;
       take_line_end();
       return;
@@ -223,17 +239,48 @@ CsvTable parse_csv(const std::string& path, std::string_view text) {
   return CsvParser(path, text).run();
 }
 
-CsvTable read_csv(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    throw InputError({path, 0, 0, ""}, "this is a folder, not a CSV file");
+namespace {
+
+// Why a file could not be opened or read, in words.
+std::string open_failure(int error) {
+  switch (error) {
+    case ENOENT: return "no such file";
+    case EACCES:
+    case EPERM: return "permission denied: the file cannot be read by this user";
+    case EISDIR: return "this is a folder, not a CSV file";
+    default: return std::string("cannot read the file: ") + std::strerror(error);
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw InputError({path, 0, 0, ""}, "cannot open the file for reading");
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) throw InputError({path, 0, 0, ""}, "cannot read the file");
-  const std::string text = buffer.str();
+}
+
+std::string read_all(std::FILE* in, const std::string& name) {
+  std::string text;
+  char buf[1 << 16];
+  size_t got = 0;
+  while ((got = std::fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, got);
+  if (std::ferror(in)) throw InputError({name, 0, 0, ""}, open_failure(errno));
+  return text;
+}
+
+}  // namespace
+
+CsvTable read_csv(const std::string& path) {
+  if (path == kStandardInput) {
+    const std::string name = "standard input";
+    return parse_csv(name, read_all(stdin, name));
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw InputError({path, 0, 0, ""}, open_failure(EISDIR));
+  errno = 0;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) throw InputError({path, 0, 0, ""}, open_failure(errno));
+  std::string text;
+  try {
+    text = read_all(in, path);
+  } catch (...) {
+    std::fclose(in);
+    throw;
+  }
+  std::fclose(in);
   return parse_csv(path, text);
 }
 

@@ -31,12 +31,16 @@ class CsvTable {
 
 // Reads a comma-separated file with a header row: RFC 4180 quoting (fields
 // in double quotes may hold commas, line breaks and doubled quotes), LF or
-// CRLF line ends, an optional UTF-8 byte-order mark, blank lines skipped.
+// CRLF line ends, an optional UTF-8 byte-order mark, blank lines after the
+// header skipped (a blank line before it is refused: the first data row
+// would otherwise be taken for the header).
 // Unquoted fields and header names are trimmed of spaces and tabs.
 // Throws InputError naming the file, line and column on: a file that cannot
 // be read, an empty file, a header without data records, an empty or
 // duplicate column name, a record with more or fewer fields than the
 // header, an unterminated quote or text after a closing quote.
+// The path "-" reads standard input (named "standard input" in messages).
+constexpr const char* kStandardInput = "-";
 CsvTable read_csv(const std::string& path);
 
 // The same, from text already in memory (path is used in messages).

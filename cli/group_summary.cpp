@@ -1,19 +1,25 @@
-// Group summaries of the chosen model.
+// Group summaries of the chosen model, by the library's rules.
 //
-// Inputs: both forms of the model and the SearchData (x, y, wt over n rows).
-// Returns: Groups (rows, weight, mean or events, Kaplan-Meier curve and
-// median of each group).
-// Work: the (time, weight, event) triples of each group in survival mode.
+// Inputs: the output lists of the search and the SearchData.
+// Returns: Groups (rows, weight, mean or events and median of each group
+// from the library's group table, and the Kaplan-Meier curve of each group
+// for the plot).
+// Work: the group code of every row; the (time, weight, event) triples of
+// each group in survival mode.
 #include "group_summary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
+
+#include "boolsplit_model.h"
+#include "search_call.h"
 
 namespace boolsplit_cli {
 namespace {
 
 struct TimedRow {
-  float time;
+  double time;
   int32_t weight;
   int32_t event;
 };
@@ -43,13 +49,14 @@ std::vector<KmStep> km_curve(std::vector<TimedRow> rows) {
   return curve;
 }
 
-// The median is the first event time at which the estimate falls to one
-// half or below.
-std::optional<double> km_median(const std::vector<KmStep>& curve) {
-  for (const auto& step : curve) {
-    if (step.events > 0 && step.survival <= 0.5) return step.time;
-  }
-  return std::nullopt;
+GroupSummary summary_of(const boolsplit_group& g) {
+  GroupSummary s;
+  s.rows = g.rows;
+  s.weight = g.weight;
+  s.mean = g.mean;
+  s.events = g.events;
+  if (!std::isnan(g.median)) s.median = g.median;
+  return s;
 }
 
 }  // namespace
@@ -61,61 +68,38 @@ int64_t at_risk(const std::vector<KmStep>& km, double t) {
   return 0;
 }
 
-FormValue form_value(const Terms& terms, int32_t literal, const SearchData& data, int32_t i) {
-  bool undetermined = false;
-  for (const auto& term : terms) {
-    bool falsified = false, missing = false;
-    for (int32_t m : term) {
-      const int32_t v = (m >= 1 && m <= data.nv) ? data.value(i, m - 1) : -1;
-      if (v == 1 - literal) {
-        falsified = true;
-        break;
-      }
-      if (v == -1) missing = true;
-    }
-    if (falsified) continue;
-    if (!missing) return FormValue::is_true;
-    undetermined = true;
-  }
-  return undetermined ? FormValue::undetermined : FormValue::is_false;
-}
-
-Groups summarise_groups(const ModelForms& forms, const SearchData& data) {
+Groups summarise_groups(const SearchOutcome& outcome, const SearchData& data, float balance) {
   Groups g;
-  double sum_ones = 0, sum_zeros = 0;
-  std::vector<TimedRow> timed_ones, timed_zeros;
-  const bool survival = data.mode == Mode::survival;
-  for (int32_t i = 0; i < data.n; ++i) {
-    const int32_t w = data.wt[static_cast<size_t>(i)];
-    const float y = data.y[static_cast<size_t>(i)];
-    if (w == 0 || y < 0.0f) {
-      ++g.left_out;
-      continue;
-    }
-    GroupSummary* group = nullptr;
-    if (form_value(forms.ones, 1, data, i) == FormValue::is_true) {
-      group = &g.ones;
-      sum_ones += static_cast<double>(w) * y;
-      if (survival) timed_ones.push_back({y, w, data.event(i)});
-    } else if (form_value(forms.zeros, 0, data, i) == FormValue::is_true) {
-      group = &g.zeros;
-      sum_zeros += static_cast<double>(w) * y;
-      if (survival) timed_zeros.push_back({y, w, data.event(i)});
-    } else {
-      ++g.unclassified;
-      continue;
-    }
-    ++group->rows;
-    group->weight += w;
-    if (survival && data.event(i) == 1) group->events += w;
+  if (!outcome.has_results() || !outcome.split_found) return g;
+  std::vector<int32_t> codes(static_cast<size_t>(data.n));
+  if (boolsplit_classify_rows(data.n, data.nv, data.x.data(), data.y.data(), data.wt.data(),
+                              outcome.lst1.data(), outcome.lst0.data(),
+                              static_cast<int32_t>(outcome.lst1.size()), codes.data()) != 0) {
+    return g;
   }
-  if (g.ones.weight > 0) g.ones.mean = sum_ones / static_cast<double>(g.ones.weight);
-  if (g.zeros.weight > 0) g.zeros.mean = sum_zeros / static_cast<double>(g.zeros.weight);
+  const bool survival = data.mode == Mode::survival;
+  const int32_t* events = survival ? data.x.data() + int64_t{data.n} * data.nv : nullptr;
+  boolsplit_groups t{};
+  if (boolsplit_group_table(data.n, codes.data(), data.response.data(), data.wt.data(), events,
+                            balance, &t) != 0) {
+    return g;
+  }
+  g.formed = true;
+  g.ones = summary_of(t.group[1]);
+  g.zeros = summary_of(t.group[0]);
+  g.missing_predictor = t.missing_predictor;
+  g.zero_weight = t.zero_weight;
+  g.missing_response = t.missing_response;
+  g.score = t.score;
   if (survival) {
-    g.ones.km = km_curve(std::move(timed_ones));
-    g.zeros.km = km_curve(std::move(timed_zeros));
-    g.ones.median = km_median(g.ones.km);
-    g.zeros.median = km_median(g.zeros.km);
+    std::vector<TimedRow> timed[2];
+    for (size_t i = 0; i < codes.size(); ++i) {
+      if (codes[i] == 0 || codes[i] == 1) {
+        timed[codes[i]].push_back({data.response[i], data.wt[i], events[i]});
+      }
+    }
+    g.ones.km = km_curve(std::move(timed[1]));
+    g.zeros.km = km_curve(std::move(timed[0]));
   }
   return g;
 }

@@ -1,6 +1,8 @@
 // The two groups of the chosen model, described for people: how many rows
 // and how much weight each holds, and the mean response (regression) or the
-// events and the median survival time (survival).
+// events and the median survival time (survival); the rows in neither
+// group by reason; the score recomputed from the groups. The groups are
+// those the search scored (boolsplit_classify_rows).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 #include "column_selection.h"
 #include "output_lists.h"
+#include "search_call.h"
 
 namespace boolsplit_cli {
 
@@ -37,21 +40,17 @@ struct GroupSummary {
 int64_t at_risk(const std::vector<KmStep>& km, double t);
 
 struct Groups {
-  GroupSummary ones;          // rows where the ones form (lst1) is true
-  GroupSummary zeros;         // rows where the zeros form (lst0) is true
-  int64_t unclassified = 0;   // missing values leave both forms undetermined
-  int64_t left_out = 0;       // weight 0, or a response or time below 0
+  bool formed = false;              // false without a model
+  GroupSummary ones;                // group 1: the expression (lst1) holds
+  GroupSummary zeros;               // group 0: the complement (lst0) holds
+  int64_t missing_predictor = 0;    // rows in neither group, by reason
+  int64_t zero_weight = 0;
+  int64_t missing_response = 0;
+  double score = 0.0;               // the score recomputed from the two groups
 };
 
-// Value of one form for row i: a term is satisfied when every member has
-// the form's value, falsified by a member with the other value, and
-// undetermined by a missing member otherwise; the form is true when a term
-// is satisfied, undetermined when none is but one is undetermined.
-enum class FormValue { is_false, is_true, undetermined };
-FormValue form_value(const Terms& terms, int32_t literal, const SearchData& data, int32_t i);
-
-// Rows with weight 0 or a negative response or time are left out, as the
-// search leaves them out; the others go to the group whose form is true.
-Groups summarise_groups(const ModelForms& forms, const SearchData& data);
+// The groups of the model on the data of the search; balance is the
+// search's exponent of the (p(1-p))^t weight, applied to the groups' score.
+Groups summarise_groups(const SearchOutcome& outcome, const SearchData& data, float balance);
 
 }  // namespace boolsplit_cli

@@ -6,8 +6,18 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace boolsplit_cli {
+
+// Length of the valid UTF-8 sequence at s[i], or 0.
+size_t utf8_length(std::string_view s, size_t i);
+
+// A piece of the input fit to stand in a message: in double quotes, at most
+// kExcerptLength characters (longer text is cut and its length in bytes
+// given), control bytes, NUL among them, and invalid UTF-8 written as \xNN.
+constexpr size_t kExcerptLength = 40;
+std::string excerpt(std::string_view text);
 
 // Where in a CSV file a problem lies; line and column count from 1, and 0
 // means "not about one line" or "not about one column".
@@ -17,6 +27,9 @@ struct FilePlace {
   int64_t column = 0;
   std::string column_name;  // the header name of that column, when known
 };
+
+// The same without the quotes (for names that stand in parentheses).
+std::string plain_excerpt(std::string_view text);
 
 class InputError : public std::runtime_error {
  public:
@@ -30,7 +43,7 @@ class InputError : public std::runtime_error {
     if (place.column > 0) {
       text += place.line > 0 ? ", column " : ": column ";
       text += std::to_string(place.column);
-      if (!place.column_name.empty()) text += " (" + place.column_name + ")";
+      if (!place.column_name.empty()) text += " (" + plain_excerpt(place.column_name) + ")";
     }
     return text + ": " + message;
   }

@@ -2,8 +2,10 @@
 //
 // Inputs: a ResultView.
 // Returns: one JSON document (status, status_text, mode, chosen_size, best,
-// penalty, bin_width, candidates, hull, lst1, lst0, model, groups, hist
-// (20 sizes x 100 bins), predictors, and the settings and data used).
+// penalty, bin_width, candidates, hull, lst1, lst0, split_found, model
+// (null when no split scores above 0), groups, the rows in neither group
+// by reason, the score of the groups, the shift of the response, hist (20
+// sizes x 100 bins), predictors, and the settings and data used).
 // Work: the nlohmann::ordered_json tree.
 //
 // Floats are widened to double, which the writer prints in the shortest
@@ -47,8 +49,8 @@ Json hull_json(const SearchOutcome& o) {
   Json a = Json::array();
   for (const auto& p : o.hull) {
     a.push_back({{"size", p.size},
-                 {"score", static_cast<double>(p.score)},
-                 {"penalised", static_cast<double>(p.penalised)},
+                 {"score", p.score},
+                 {"penalised", p.penalised},
                  {"chosen", p.chosen}});
   }
   return a;
@@ -95,22 +97,33 @@ std::string json_report(const ResultView& r) {
   j["status_text"] = status_text(o.status);
   j["mode"] = r.data.mode == Mode::regression ? "regression" : "survival";
   j["chosen_size"] = o.chosen_size;
-  j["best"] = static_cast<double>(o.best);
-  j["penalty"] = static_cast<double>(o.penalty);
-  j["bin_width"] = static_cast<double>(o.bin_width);
+  j["best"] = o.best;
+  j["penalty"] = o.penalty;
+  j["bin_width"] = o.bin_width;
   j["candidates"] = o.candidates;
   j["hull"] = hull_json(o);
   j["lst1"] = output_list(o.lst1);
   j["lst0"] = output_list(o.lst0);
-  j["model"] = {{"expression", expression},
-                {"complement", complement},
-                {"size", model_size(r.forms)},
-                {"terms", term_names(r.forms.ones, names)},
-                {"complement_terms", term_names(r.forms.zeros, names)}};
-  j["groups"] = Json::array({group_json("expression true", expression, r.groups.ones, r.data.mode),
-                             group_json("complement true", complement, r.groups.zeros, r.data.mode)});
-  j["unclassified_rows"] = r.groups.unclassified;
-  j["left_out_rows"] = r.groups.left_out;
+  j["split_found"] = o.split_found;
+  j["model"] = nullptr;
+  j["groups"] = Json::array();
+  if (o.split_found) {
+    j["model"] = {{"expression", expression},
+                  {"complement", complement},
+                  {"size", model_size(r.forms)},
+                  {"terms", term_names(r.forms.ones, names)},
+                  {"complement_terms", term_names(r.forms.zeros, names)}};
+  }
+  if (r.groups.formed) {
+    j["groups"] =
+        Json::array({group_json("expression true", expression, r.groups.ones, r.data.mode),
+                     group_json("complement true", complement, r.groups.zeros, r.data.mode)});
+  }
+  j["neither"] = {{"missing_predictor", r.groups.missing_predictor},
+                  {"zero_weight", r.groups.zero_weight},
+                  {"missing_response", r.groups.missing_response}};
+  j["groups_score"] = r.groups.formed ? Json(r.groups.score) : Json(nullptr);
+  j["response_shift"] = r.data.scaling.shift;
   j["hist"] = hist_json(o);
   j["predictors"] = names;
   j["settings"] = settings_json(r);

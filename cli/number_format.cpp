@@ -3,6 +3,7 @@
 // Inputs: a value and a width or precision. Returns: the text. Work: none.
 #include "number_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -52,6 +53,24 @@ std::string pad(const std::string& s, size_t width, bool right_align) {
   if (s.size() >= width) return s;
   const std::string fill(width - s.size(), ' ');
   return right_align ? fill + s : s + fill;
+}
+
+std::string aligned_table(const std::vector<std::vector<std::string>>& rows,
+                          const std::vector<size_t>& widths, const std::vector<bool>& left,
+                          const std::string& indent, const std::vector<std::string>& tails) {
+  std::vector<size_t> w = widths;
+  for (const auto& row : rows) {
+    for (size_t c = 0; c < row.size() && c < w.size(); ++c) {
+      w[c] = std::max(w[c], row[c].size() + (left[c] ? 0 : 2));
+    }
+  }
+  std::string out;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    out += indent;
+    for (size_t c = 0; c < rows[r].size() && c < w.size(); ++c) out += pad(rows[r][c], w[c], !left[c]);
+    out += (r < tails.size() ? tails[r] : "") + "\n";
+  }
+  return out;
 }
 
 }  // namespace boolsplit_cli

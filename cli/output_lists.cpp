@@ -8,34 +8,40 @@
 
 #include <cctype>
 
+#include "boolsplit_model.h"
+
 namespace boolsplit_cli {
 namespace {
 
-// One list: it ends at the first entry after a 0 that is not a member.
+// One list, by the library's reading of output lists.
 bool read_list(const int32_t* lst, size_t len, Terms& terms) {
-  if (len == 0 || lst[0] != 0) return false;
-  std::vector<int32_t> term;
-  for (size_t i = 1; i < len; ++i) {
-    const int32_t v = lst[i];
-    if (v > 0) {
-      term.push_back(v);
-    } else if (v == 0 && !term.empty()) {
-      terms.push_back(term);
-      term.clear();
-    } else {
-      break;
-    }
+  std::vector<int32_t> sizes(BOOLSPLIT_MAX_TERMS), members(BOOLSPLIT_MAX_MEMBERS);
+  const int32_t count =
+      boolsplit_list_terms(lst, static_cast<int32_t>(len), 2147483647, sizes.data(),
+                           BOOLSPLIT_MAX_TERMS, members.data(), BOOLSPLIT_MAX_MEMBERS);
+  if (count < 0) return false;
+  size_t m = 0;
+  for (int32_t t = 0; t < count; ++t) {
+    const auto size = static_cast<size_t>(sizes[static_cast<size_t>(t)]);
+    terms.emplace_back(members.begin() + static_cast<long>(m),
+                       members.begin() + static_cast<long>(m + size));
+    m += size;
   }
   return true;
 }
 
-// Plain names stand as they are; others (spaces, operators, words of the
-// expression language) are put in backquotes.
+// Plain names (letters, digits, '_' and '.', not a word of the expression
+// language) stand as they are; any other is written as in a CSV header: in
+// double quotes, a quote inside doubled. So "a b" AND "AND" reads back as
+// two names.
 std::string shown_name(const std::string& name) {
   bool plain = !name.empty() && name != "AND" && name != "OR" && name != "NOT" &&
                name != "FALSE" && name != "TRUE";
   for (unsigned char c : name) plain = plain && (std::isalnum(c) || c == '_' || c == '.');
-  return plain ? name : "`" + name + "`";
+  if (plain) return name;
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
 }
 
 std::string member_name(int32_t m, const std::vector<std::string>& names) {

@@ -19,10 +19,10 @@ struct ResultView {
 inline ResultView view_result(const SearchData& data, const SearchSettings& settings,
                               const SearchOutcome& outcome) {
   ModelForms forms;
-  if (outcome.has_results()) {
+  if (outcome.has_results() && outcome.split_found) {
     forms = read_output_lists(outcome.lst1.data(), outcome.lst0.data(), outcome.lst1.size());
   }
-  Groups groups = summarise_groups(forms, data);
+  Groups groups = summarise_groups(outcome, data, settings.balance);
   return ResultView{data, settings, outcome, std::move(forms), groups};
 }
 

@@ -4,7 +4,8 @@
 // Inputs: SearchData (x n x nv [+ events], y n, wt n), SearchSettings and
 // SearchRun (cancel flag, progress line).
 // Returns: SearchOutcome with every output of the search, laid out as
-// dolum_ returns them (unwritten list and hull entries -1).
+// dolum_ returns them (unwritten list and hull entries -1), scores in the
+// units of the response as read.
 // Work: the predictors and events as bytes for the library, the result
 // object (freed before returning).
 #include "search_call.h"
@@ -12,21 +13,23 @@
 #include <algorithm>
 #include <chrono>
 
+#include "boolsplit_model.h"
 #include "search_progress.h"
 
 namespace boolsplit_cli {
 namespace {
 
-void read_hull(SearchOutcome& out) {
-  // The hull's sizes rise from 1; the first entry that does not marks its end.
-  for (size_t i = 0; i < out.hx.size(); ++i) {
-    const float x = out.hx[i];
-    if (x < 1.0f || (i > 0 && x <= out.hx[i - 1])) break;
+// pen: the penalty in the search's units.
+void read_hull(SearchOutcome& out, float pen, double score_factor) {
+  const int32_t points = boolsplit_hull_points(out.hx.data(), static_cast<int32_t>(out.hx.size()));
+  for (int32_t i = 0; i < points; ++i) {
+    const auto k = static_cast<size_t>(i);
     HullPoint p;
-    p.size = static_cast<int32_t>(x);
-    p.score = out.hy[i];
-    p.penalised = static_cast<float>(static_cast<double>(p.score) -
-                                     static_cast<double>(out.penalty) * p.size);
+    p.size = static_cast<int32_t>(out.hx[k]);
+    p.score = out.hy[k] / score_factor;
+    const float penalised = static_cast<float>(static_cast<double>(out.hy[k]) -
+                                               static_cast<double>(pen) * p.size);
+    p.penalised = penalised / score_factor;
     p.chosen = p.size == out.chosen_size;
     out.hull.push_back(p);
   }
@@ -46,14 +49,16 @@ void copy_list(const std::vector<int32_t>& from, std::vector<int32_t>& to) {
   }
 }
 
-void read_result(const boolsplit_result* result, SearchOutcome& out) {
+// score_factor: the response's score factor (the search's scores are the
+// caller's times this factor).
+void read_result(const boolsplit_result* result, double score_factor, SearchOutcome& out) {
   boolsplit_summary summary{};
   boolsplit_result_summary(result, &summary);
   out.message = boolsplit_result_message(result);
   out.chosen_size = summary.chosen_size;
-  out.penalty = summary.penalty;
-  out.best = summary.best;
-  out.bin_width = summary.bin_width;
+  out.penalty = summary.penalty / score_factor;
+  out.best = summary.best / score_factor;
+  out.bin_width = summary.bin_width / score_factor;
   out.candidates = summary.candidates32;
   out.candidates64 = summary.candidates;
   std::vector<int64_t> counts(BOOLSPLIT_HIST_LEN);
@@ -67,15 +72,15 @@ void read_result(const boolsplit_result* result, SearchOutcome& out) {
   boolsplit_result_model(result, 0, l1.data(), l0.data(), nullptr);
   copy_list(l1, out.lst1);
   copy_list(l0, out.lst0);
-  read_hull(out);
+  read_hull(out, summary.penalty, score_factor);
+  out.split_found = boolsplit_split_found(out.hx.data(), out.hy.data(), BOOLSPLIT_MAX_MODEL) == 1;
 }
 
 }  // namespace
 
 SearchFunction search_function = boolsplit_search;
 
-SearchOutcome run_search(const SearchData& data, const SearchSettings& settings,
-                         const SearchRun& run) {
+SearchOutcome run_search(SearchData& data, const SearchSettings& settings, const SearchRun& run) {
   SearchOutcome out;
   out.lst1.assign(BOOLSPLIT_LIST_LEN, -1);
   out.lst0.assign(BOOLSPLIT_LIST_LEN, -1);
@@ -97,7 +102,11 @@ SearchOutcome run_search(const SearchData& data, const SearchSettings& settings,
   options.max_terms = settings.max_terms;
   for (size_t i = 0; i < settings.max_sizes.size() && i < BOOLSPLIT_MAX_SHAPE; ++i)
     options.max_sizes[i] = settings.max_sizes[i];
-  options.penalty = settings.penalty;
+  // The penalty given in the units of the response, as the search sees it.
+  const double score_factor = data.scaling.score_factor;
+  options.penalty = settings.penalty < 0.0f
+                        ? settings.penalty
+                        : static_cast<float>(settings.penalty * score_factor);
   options.balance = settings.balance;
   options.threads = settings.threads;
   options.cancel = run.cancel;
@@ -112,23 +121,42 @@ SearchOutcome run_search(const SearchData& data, const SearchSettings& settings,
   out.status = search_function(&input, &options, &result);
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   progress.clear();
-  if (result != nullptr) read_result(result, out);
+  if (result != nullptr) read_result(result, score_factor, out);
   boolsplit_result_free(result);
+  if (out.status == 2) {
+    // The search cannot tell the best single score after status 2.
+    float single = 0.0f;
+    boolsplit_best_single_score(data.x.data(), data.y.data(), data.wt.data(), data.n, data.nv,
+                                survival ? 1 : 0, &single);
+    out.best_single = single / score_factor;
+  }
   return out;
 }
 
-std::string status_text(int32_t status) {
-  switch (status) {
-    case 0: return "converged: two successive steps gave the same best expression";
-    case 1: return "stopped after the eleventh step without converging";
-    case 2: return "the penalty is too large: no single predictor keeps a positive score";
-    case 3: return "finished, but a transposition failed for some candidate (that pass was skipped)";
-    case 4: return "finished, but an expansion failed for some candidate";
-    case 5: return "the library rejected the arguments (shape limits, work size or too many "
-                   "predictors for the term sizes)";
-    case 6: return "the library could not allocate its work arrays";
-    default: return "unknown status " + std::to_string(status);
+std::string refusal_text(int32_t nv, const SearchSettings& settings) {
+  // The re-entrant search checks the same arguments before it looks at any
+  // data, so it is asked with no rows; the cancel flag, set beforehand,
+  // stops at once a search that its checks let through.
+  boolsplit_data data{0, nv, nullptr, nullptr, nullptr, nullptr};
+  boolsplit_options options;
+  boolsplit_options_default(&options);
+  options.max_terms = settings.max_terms;
+  for (size_t i = 0; i < settings.max_sizes.size() && i < BOOLSPLIT_MAX_SHAPE; ++i) {
+    options.max_sizes[i] = settings.max_sizes[i];
   }
+  options.threads = 1;
+  const int32_t stop = 1;
+  options.cancel = &stop;
+  boolsplit_result* result = nullptr;
+  const int32_t status = boolsplit_search(&data, &options, &result);
+  std::string text = status == 5 && result != nullptr ? boolsplit_result_message(result) : "";
+  boolsplit_result_free(result);
+  return text;
+}
+
+std::string status_text(int32_t status) {
+  if (status < 0 || status > 7) return "unknown status " + std::to_string(status);
+  return boolsplit_status_text(status);
 }
 
 }  // namespace boolsplit_cli

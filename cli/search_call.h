@@ -27,10 +27,13 @@ struct SearchRun {
   bool show_progress = false;       // the progress line, when standard error is a terminal
 };
 
+// Scores and the penalty are in the caller's units: the search's floats
+// divided by the response's score factor (exactly the floats for ordinary
+// data, whose factor is 1).
 struct HullPoint {
   int32_t size = 0;
-  float score = 0.0f;
-  float penalised = 0.0f;  // score - penalty x size
+  double score = 0.0;
+  double penalised = 0.0;  // score - penalty x size, rounded as the search rounds it
   bool chosen = false;
 };
 
@@ -40,10 +43,12 @@ struct SearchOutcome {
   std::vector<float> hx, hy;        // 20 each, unwritten entries -1
   std::vector<HullPoint> hull;      // the points written, in hull order
   int32_t chosen_size = 0;          // ichos; 0 when no hull point has a penalised score above 0
-  float penalty = 0.0f;             // pen as returned
-  float best = 0.0f;
+  double penalty = 0.0;             // pen as returned
+  double best = 0.0;
   std::vector<int32_t> hist;        // BOOLSPLIT_HIST_LEN
-  float bin_width = 0.0f;
+  double bin_width = 0.0;
+  bool split_found = false;         // some hull point scores above 0
+  double best_single = 0.0;         // status 2: the best single-predictor score
   int32_t candidates = 0;           // ncand
   int64_t candidates64 = 0;         // the same, not capped
   std::string message;              // why the search was refused, in words
@@ -64,11 +69,18 @@ using SearchFunction = int32_t (*)(const boolsplit_data*, const boolsplit_option
 extern SearchFunction search_function;
 
 // Runs one search; the settings must have passed check_search_limits. The
-// outputs are those dolum_ returns for the same data and settings.
-SearchOutcome run_search(const SearchData& data, const SearchSettings& settings,
-                         const SearchRun& run);
+// data are passed as they are (the search only reads them). A penalty given
+// is in the caller's units; the outputs are those dolum_ returns for the
+// same data and settings, scores in the caller's units.
+SearchOutcome run_search(SearchData& data, const SearchSettings& settings, const SearchRun& run);
 
 // The status in words.
 std::string status_text(int32_t status);
+
+// Why the library refuses a search of nv predictors under these shape
+// limits (status 5), in its own words with the limit it applies ("at most
+// 34 predictors with a first term size of 10, not 40"); "" when it does
+// not refuse them.
+std::string refusal_text(int32_t nv, const SearchSettings& settings);
 
 }  // namespace boolsplit_cli

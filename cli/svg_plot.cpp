@@ -13,10 +13,8 @@
 #include "svg_plot.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
+#include <vector>
 
 #include "input_error.h"
 #include "number_format.h"
@@ -24,24 +22,15 @@
 namespace boolsplit_cli {
 namespace {
 
-constexpr double kWidth = 960, kHeight = 460;
+constexpr double kWidth = 960, kHeight = 490;
 constexpr double kTop = 70, kBottom = 400;  // plot area, both panels
 constexpr double kLeftX0 = 70, kLeftX1 = 450;
 constexpr double kRightX0 = 540, kRightX1 = 920;
-constexpr double kKmTop = 520, kKmBottom = 780;  // Kaplan-Meier panel
+constexpr double kKeyY = 470;               // the histogram's width key
+constexpr double kTitleLine = 19;           // height of a title line
+constexpr size_t kTitleChars = 105;         // characters of a title line
+constexpr double kKmTop = 550, kKmBottom = 810;  // Kaplan-Meier panel
 constexpr double kKmHeight = 440;                // added below in survival mode
-
-// Length of the valid UTF-8 sequence at s[i], or 0.
-size_t utf8_length(const std::string& s, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = byte(i);
-  size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  return len;
-}
 
 // Text safe inside an XML element or attribute: markup characters as
 // entities, control characters dropped, invalid UTF-8 replaced.
@@ -214,27 +203,87 @@ std::string histogram_panel(const ResultView& r, const Scales& sc) {
     return s + "<text x=\"" + num((kRightX0 + kRightX1) / 2) + "\" y=\"" + num((kTop + kBottom) / 2) +
            "\" text-anchor=\"middle\" font-size=\"12\">no candidate scored above 0</text>\n";
   }
+  // One width scale for every column: the bar of the fullest bin anywhere
+  // fills 80% of a column, the others shrink with the logarithm of their
+  // count, so a bar never reaches the next column and widths compare
+  // across sizes.
   const double column = (kRightX1 - kRightX0) / sc.sizes;
+  int32_t most = 1;
+  for (int32_t size = 1; size <= sc.sizes && size <= BOOLSPLIT_MAX_MODEL; ++size) {
+    for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) most = std::max(most, o.hist_at(b, size));
+  }
+  const auto half_width = [&](int32_t count) {
+    return std::max(0.75, 0.4 * column * std::log1p(count) / std::log1p(most));
+  };
   for (int32_t size = 1; size <= sc.sizes && size <= BOOLSPLIT_MAX_MODEL; ++size) {
     const int32_t total = hist_total(o, size);
     if (total == 0) continue;
-    int32_t most = 0;
-    for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) most = std::max(most, o.hist_at(b, size));
     s += "<g class=\"histogram\" fill=\"#6baed6\"><title>size " + std::to_string(size) + ": " +
          std::to_string(total) + " candidates</title>\n";
     const double cx = sc.x(size, kRightX0, kRightX1);
     for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) {
       const int32_t c = o.hist_at(b, size);
       if (c == 0) continue;
-      const double half = 0.45 * column * (0.15 + 0.85 * static_cast<double>(c) / most);
+      const double half = half_width(c);
       const double y0 = sc.y(b * static_cast<double>(o.bin_width));
       const double y1 = sc.y((b - 1) * static_cast<double>(o.bin_width));
       s += "<rect x=\"" + num(cx - half) + "\" y=\"" + num(y0) + "\" width=\"" + num(2 * half) +
-           "\" height=\"" + num(std::max(0.5, y1 - y0)) + "\"/>\n";
+           "\" height=\"" + num(std::max(0.5, y1 - y0)) + "\"><title>" + std::to_string(c) +
+           "</title></rect>\n";
     }
     s += "</g>\n";
   }
-  return s;
+  // The key: bars for 1, the fullest bin's count and the power of ten
+  // halfway between them.
+  s += "<g class=\"width-key\" font-size=\"11\" fill=\"#333\">\n<text x=\"" + num(kRightX0) +
+       "\" y=\"" + num(kKeyY + 4) + "\">bar width: candidates in a bin</text>\n";
+  double x = kRightX0 + 175;
+  std::vector<int32_t> marks{1};
+  const auto middle = static_cast<int32_t>(std::pow(10.0, std::round(std::log10(most) / 2)));
+  if (middle > 1 && middle < most) marks.push_back(middle);
+  if (most > 1) marks.push_back(most);
+  for (int32_t m : marks) {
+    const double half = half_width(m);
+    s += "<rect x=\"" + num(x) + "\" y=\"" + num(kKeyY - 5) + "\" width=\"" + num(2 * half) +
+         "\" height=\"10\" fill=\"#6baed6\"/>\n<text x=\"" + num(x + 2 * half + 3) + "\" y=\"" +
+         num(kKeyY + 4) + "\">" + format_count(m) + "</text>\n";
+    x += 2 * half + 12 + 7.0 * static_cast<double>(format_count(m).size());
+  }
+  return s + "</g>\n";
+}
+
+// The title in lines that fit the picture's width: broken before " OR "
+// (or, within a long term, before " AND ").
+std::vector<std::string> title_lines(const std::string& title) {
+  std::vector<std::string> pieces;
+  size_t from = 0;
+  for (;;) {
+    size_t cut = title.find(" OR ", from + 1);
+    const size_t term_end = cut == std::string::npos ? title.size() : cut;
+    // Long terms break at their ANDs as well.
+    size_t p = from;
+    while (term_end - p > kTitleChars) {
+      const size_t and_at = title.rfind(" AND ", p + kTitleChars);
+      if (and_at == std::string::npos || and_at <= p) break;
+      pieces.push_back(title.substr(p, and_at - p));
+      p = and_at;
+    }
+    pieces.push_back(title.substr(p, term_end - p));
+    if (cut == std::string::npos) break;
+    from = cut;
+  }
+  std::vector<std::string> lines;
+  for (const auto& piece : pieces) {
+    if (!lines.empty() && lines.back().size() + piece.size() <= kTitleChars) {
+      lines.back() += piece;
+    } else {
+      lines.push_back(piece);
+    }
+  }
+  for (auto& line : lines) {
+    if (line.front() == ' ') line.erase(0, 1);
+  }
+  return lines;
 }
 
 // Full precision for the data attributes: the numbers behind the curve.
@@ -342,28 +391,42 @@ std::string km_panel(const ResultView& r) {
 
 std::string svg_plot(const ResultView& r) {
   const Scales sc = scales_of(r.outcome);
+  const std::string title = "boolsplit: " + expression_text(r.forms.ones, false, r.data.predictors);
+  const std::vector<std::string> lines = title_lines(title);
+  // Every extra title line moves the panels down by one line.
+  const double shift = kTitleLine * static_cast<double>(lines.size() - 1);
   const bool km = r.data.mode == Mode::survival && r.outcome.has_results();
-  const double height = kHeight + (km ? kKmHeight : 0);
-  std::string title = "boolsplit: " + expression_text(r.forms.ones, false, r.data.predictors);
+  const double height = kHeight + (km ? kKmHeight : 0) + shift;
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" +
        num(height) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(height) +
        "\" font-family=\"sans-serif\">\n";
   s += "<title>" + escaped(title) + "</title>\n";
   s += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  s += "<text x=\"" + num(kWidth / 2) + "\" y=\"24\" text-anchor=\"middle\" font-size=\"15\">" +
-       escaped(title) + "</text>\n";
+  s += "<text class=\"title\" x=\"" + num(kWidth / 2) + "\" y=\"24\" text-anchor=\"middle\" font-size=\"15\">";
+  for (size_t k = 0; k < lines.size(); ++k) {
+    // A line still too long (one long name) is set in a smaller font, down
+    // to half the size; past that it is cut, ending in an ellipsis (the
+    // SVG's <title> and the report hold the whole expression).
+    std::string line = lines[k];
+    double size = 15;
+    if (line.size() > kTitleChars) {
+      const double scale = static_cast<double>(kTitleChars) / static_cast<double>(line.size());
+      size = 15 * std::max(scale, 0.5);
+      if (scale < 0.5) {
+        size_t cut = 2 * kTitleChars - 1;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        line = line.substr(0, cut) + "\u2026";
+      }
+    }
+    s += "<tspan x=\"" + num(kWidth / 2) + "\" dy=\"" + num(k == 0 ? 0 : kTitleLine) + "\"" +
+         (size < 15 ? " font-size=\"" + num(size) + "\"" : "") + ">" + escaped(line) + "</tspan>";
+  }
+  s += "</text>\n<g transform=\"translate(0," + num(shift) + ")\">\n";
   s += hull_panel(r, sc);
   s += histogram_panel(r, sc);
   if (km) s += km_panel(r);
-  return s + "</svg>\n";
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out << text;
-  if (out) out.flush();
-  if (!out) throw UsageError("cannot write the plot to " + path + ": " + std::strerror(errno));
+  return s + "</g>\n</svg>\n";
 }
 
 }  // namespace boolsplit_cli

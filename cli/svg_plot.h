@@ -11,7 +11,4 @@ namespace boolsplit_cli {
 
 std::string svg_plot(const ResultView& r);
 
-// Writes text to path; throws UsageError naming the file when it cannot.
-void write_file(const std::string& path, const std::string& text);
-
 }  // namespace boolsplit_cli

@@ -6,6 +6,9 @@
 // Work: none.
 #include "text_report.h"
 
+#include <utility>
+
+#include "boolsplit_model.h"
 #include "number_format.h"
 
 namespace boolsplit_cli {
@@ -27,6 +30,9 @@ std::string heading(const ResultView& r) {
 
 std::string model_section(const ResultView& r) {
   const auto& o = r.outcome;
+  if (!o.split_found) {
+    return "No split found: no split of these data scores above 0 (no expression).\n\n";
+  }
   std::string s;
   if (o.chosen_size >= 1) {
     s += "Model of size " + std::to_string(o.chosen_size) + ":\n";
@@ -38,49 +44,66 @@ std::string model_section(const ResultView& r) {
   return s;
 }
 
-std::string group_row(const std::string& label, const GroupSummary& g, Mode mode) {
-  std::string s = "  " + pad(label, 18, false) + pad(format_count(g.rows), 9) +
-                  pad(format_count(g.weight), 10);
+std::vector<std::string> group_row(const std::string& label, const GroupSummary& g, Mode mode) {
+  std::vector<std::string> row{label, format_count(g.rows), format_count(g.weight)};
   if (mode == Mode::regression) {
-    s += pad(g.weight > 0 ? format_number(g.mean, 6, true) : "-", 14);
+    row.push_back(g.weight > 0 ? format_number(g.mean, 6, true) : "-");
   } else {
-    s += pad(format_count(g.events), 9);
-    s += pad(g.median ? format_number(*g.median) : "not reached", 15);
+    row.push_back(format_count(g.events));
+    row.push_back(g.median ? format_number(*g.median) : "not reached");
   }
-  return s + "\n";
+  return row;
 }
 
+// Columns widen to the longest entry, so large weights never run together.
 std::string groups_section(const ResultView& r) {
   const auto mode = r.data.mode;
-  std::string s = "  " + pad("group", 18, false) + pad("rows", 9) + pad("weight", 10);
+  std::vector<std::vector<std::string>> rows{{"group", "rows", "weight"}};
+  std::vector<size_t> widths{18, 9, 10};
+  std::vector<bool> left{true, false, false};
   if (mode == Mode::regression) {
-    s += pad("mean " + r.data.response_name, 14);
+    rows[0].push_back("mean " + r.data.response_name);
+    widths.push_back(14);
+    left.push_back(false);
   } else {
-    s += pad("events", 9) + pad("median " + r.data.response_name, 15);
+    rows[0].insert(rows[0].end(), {"events", "median " + r.data.response_name});
+    widths.insert(widths.end(), {9, 15});
+    left.insert(left.end(), {false, false});
   }
-  s += "\n" + group_row("expression true", r.groups.ones, mode) +
-       group_row("complement true", r.groups.zeros, mode);
-  if (r.groups.unclassified > 0) {
-    s += "  " + pad("not classified", 18, false) + pad(format_count(r.groups.unclassified), 9) +
-         "   (missing values decide neither form)\n";
+  rows.push_back(group_row("expression true", r.groups.ones, mode));
+  rows.push_back(group_row("complement true", r.groups.zeros, mode));
+  std::vector<std::string> tails(rows.size());
+  const std::pair<int64_t, int32_t> neither[] = {
+      {r.groups.missing_predictor, BOOLSPLIT_NEITHER_MISSING_PREDICTOR},
+      {r.groups.zero_weight, BOOLSPLIT_NEITHER_ZERO_WEIGHT},
+      {r.groups.missing_response, BOOLSPLIT_NEITHER_MISSING_RESPONSE}};
+  for (const auto& [count, code] : neither) {
+    if (count == 0) continue;
+    rows.push_back({"in neither group", format_count(count)});
+    tails.push_back(std::string("   (") + boolsplit_neither_text(code) + ")");
   }
-  if (r.groups.left_out > 0) {
-    s += "  " + pad("left out", 18, false) + pad(format_count(r.groups.left_out), 9) +
-         "   (weight 0, or " + r.data.response_name + " below 0)\n";
+  std::string s = aligned_table(rows, widths, left, "  ", tails);
+  s += "  score of these groups: " + format_number(r.groups.score, 7) +
+       (mode == Mode::regression ? " (between-group sum of squares per unit of weight"
+                                 : " (log-rank chi-square");
+  if (r.settings.balance > 0) {
+    s += ", times (p(1-p))^" + format_number(r.settings.balance, 7) +
+         " with p the share of weight in the expression group";
   }
+  s += ")\n";
   return s + "\n";
 }
 
 std::string hull_section(const ResultView& r) {
-  std::string s = "Hull of best score against model size:\n";
-  s += "     size    best score     penalised\n";
+  std::vector<std::vector<std::string>> rows{{"", "size", "best score", "penalised"}};
+  std::vector<std::string> tails{""};
   for (const auto& p : r.outcome.hull) {
-    s += std::string(p.chosen ? "  *" : "   ") + pad(std::to_string(p.size), 6) +
-         pad(format_number(p.score, 7, true), 14) +
-         pad(format_number(p.penalised, 7, true), 14) +
-         (p.chosen ? "   <- chosen" : "") + "\n";
+    rows.push_back({p.chosen ? "*" : "", std::to_string(p.size), format_number(p.score, 7, true),
+                    format_number(p.penalised, 7, true)});
+    tails.push_back(p.chosen ? "   <- chosen" : "");
   }
-  return s + "\n";
+  return "Hull of best score against model size:\n" +
+         aligned_table(rows, {1, 6, 14, 14}, {true, false, false, false}, "  ", tails) + "\n";
 }
 
 std::string closing_section(const ResultView& r) {
@@ -97,7 +120,8 @@ std::string closing_section(const ResultView& r) {
 }  // namespace
 
 std::string text_report(const ResultView& r) {
-  return heading(r) + model_section(r) + groups_section(r) + hull_section(r) + closing_section(r);
+  const std::string groups = r.groups.formed ? groups_section(r) : "";
+  return heading(r) + model_section(r) + groups + hull_section(r) + closing_section(r);
 }
 
 }  // namespace boolsplit_cli

@@ -274,8 +274,12 @@ void check_search_api(const Problem& p, const Outputs& o, int32_t threads) {
   const int32_t status = boolsplit_search(&d, &opt, &r);
   FUZZ_CHECK(r != nullptr);
   const int32_t st = o.ierr.get();
+  // boolsplit_search sizes the row form itself: only dolum_ refuses a
+  // small nwork.
+  Problem sized = p;
+  sized.nwork = kIntMax;
+  if (rejected(sized)) FUZZ_CHECK(status == 5);
   if (st == 5) {
-    FUZZ_CHECK(status == 5);
     boolsplit_result_free(r);
     return;
   }

@@ -317,6 +317,32 @@ def planted_rows():
     return rows, y
 
 
+def model_rules_seed(survival, rows, y, wt, events, lst1, lst0, room=(8, 12)):
+    """rows: n lists of nv values 0/1/-1; y: floats (None for missing);
+    lst1, lst0: lists of terms (lists of predictor numbers)."""
+    e = Enc()
+    n, nv = len(rows), len(rows[0]) if rows else 0
+    e.bounded(n, 0, 40).bounded(nv, 0, 6).flag(survival)
+    for j in range(nv):
+        for i in range(n):
+            e.integer(rows[i][j], -1, 1)
+    for i in range(n):
+        if y[i] is None:
+            e.byte(0).real(0.0)
+        else:
+            e.byte(7).real(y[i])
+        e.integer(wt[i], 0, 3).integer(events[i], 0, 1)
+    for terms in (lst1, lst0):
+        e.flag(False).bounded(len(terms), 0, 6)
+        for t in terms:
+            e.bounded(len(t), 0, 4)
+            for m in t:
+                e.integer(m, 1, nv + 1)
+        e.flag(True)
+    e.bounded(room[0], 0, 8).bounded(room[1], 0, 12)
+    return e
+
+
 def seeds():
     s = {}
     s['fuzz_reduce'] = [reduce_seed(t) for t in (
@@ -402,6 +428,18 @@ def seeds():
                    events=[1 if v else 0 for v in y]),
         dolum_seed(rows, [float(i % 5 + 1) for i in range(16)], [2, 1], isurv=1,
                    events=[1 if v else 0 for v in y], again='reference'),
+    ]
+    grid = [[a, b, c] for a in (0, 1, -1) for b in (0, 1) for c in (1, 0)]
+    times = [float(i % 7 + 1) for i in range(len(grid))]
+    s['fuzz_model_rules'] = [
+        model_rules_seed(False, grid, [float(i % 5) - 2.0 for i in range(len(grid))],
+                         [1 + i % 2 for i in range(len(grid))], [0] * len(grid),
+                         [[1], [2]], [[1, 2]]),
+        model_rules_seed(True, grid, times, [1] * len(grid),
+                         [1 if i % 3 else 0 for i in range(len(grid))], [[1, 3]], [[1], [3]]),
+        model_rules_seed(False, grid, [None if i % 4 == 0 else 2.5 for i in range(len(grid))],
+                         [i % 3 for i in range(len(grid))], [0] * len(grid), [[2]], [[2]],
+                         room=(0, 0)),
     ]
     return s
 

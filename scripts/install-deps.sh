@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need.
-#   scripts/install-deps.sh          what `make test` and `make demo` need
+#   scripts/install-deps.sh          what `make test` needs
+#   scripts/install-deps.sh --tool   what the command-line tool alone needs
+#                                    (`make demo`)
 #   scripts/install-deps.sh --all    also R (with survival), numpy, pandas,
 #                                    scikit-learn, matplotlib, Open MPI and the
 #                                    fuzzing toolchain
@@ -13,8 +15,11 @@ optional=(python3-numpy python3-pandas python3-sklearn python3-matplotlib python
           r-base-core r-cran-testthat r-cran-survival clang libclang-rt-14-dev valgrind
           libopenmpi-dev openmpi-bin)
 
+tool=(cmake make g++ libcli11-dev nlohmann-json3-dev)
+
 packages=("${required[@]}")
 if [[ "${1:-}" == "--all" ]]; then packages+=("${optional[@]}"); fi
+if [[ "${1:-}" == "--tool" ]]; then packages=("${tool[@]}"); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -66,7 +66,14 @@ TEST(HostInterface, ExportsExactlyTheInterface) {
   for (const char* routine : {"boolsplit_search", "boolsplit_options_default",
                               "boolsplit_result_free", "boolsplit_result_summary",
                               "boolsplit_result_histogram", "boolsplit_result_model",
-                              "boolsplit_result_message", "boolsplit_hardware_threads"})
+                              "boolsplit_result_message", "boolsplit_hardware_threads",
+                              // the front ends' shared rules (boolsplit_model.h)
+                              "boolsplit_prepare_response", "boolsplit_input_text",
+                              "boolsplit_list_terms", "boolsplit_classify_rows",
+                              "boolsplit_neither_text", "boolsplit_group_table",
+                              "boolsplit_km_median", "boolsplit_status_text",
+                              "boolsplit_hull_points", "boolsplit_split_found",
+                              "boolsplit_best_single_score", "boolsplit_penalty_message"})
     EXPECT_EQ(prefixed.count(routine), 1u) << routine;
 }
 

@@ -48,11 +48,14 @@ def read_terminal(master, until=None):
     return b"".join(chunks)
 
 
-def run_tool(*args, stderr_tty=False):
-    """Runs `boolsplit search ARGS`; returns (status, stdout, stderr)."""
+def run_tool(*args, stderr_tty=False, stdin=None, **popen):
+    """Runs `boolsplit search ARGS`; returns (status, stdout, stderr).
+    ``stdin``: text for standard input; ``popen``: more subprocess.run
+    arguments (a user, a resource limit)."""
     cmd = [TOOL, "search", *args]
     if not stderr_tty:
-        p = subprocess.run(cmd, capture_output=True, text=True, timeout=600)
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=600, input=stdin,
+                           errors="replace", **popen)
         return p.returncode, p.stdout, p.stderr
     master, slave = pty.openpty()
     p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=slave, text=True)
@@ -233,7 +236,26 @@ class PlantedExpression(unittest.TestCase):
                                            "exercise", "urban"])
         for key in ("status", "lst1", "lst0", "hull", "hist", "best", "penalty", "candidates"):
             self.assertEqual(a[key], b[key], key)
-        self.assertIn("`smoker, current`", b["model"]["expression"])
+        self.assertIn('"smoker, current"', b["model"]["expression"])
+
+    def test_names_that_are_not_plain_are_quoted_as_in_a_csv_header(self):
+        # smoker, diabetic and obese renamed: the expression must read back
+        # as the same three names, whatever they hold.
+        names = {"smoker": 'smoker "now"', "diabetic": "AND", "obese": "(x) OR y"}
+        with open(fixture("planted_small.csv")) as f:
+            header, rest = f.read().split("\n", 1)
+        header = ",".join('"' + names[h].replace('"', '""') + '"' if h in names else h
+                          for h in header.split(","))
+        with TempCsv(header + "\n" + rest) as path:
+            status, out, err = run_tool(path, "--response", "y", "--json")
+        self.assertEqual(status, 0, err)
+        model = json.loads(out)["model"]
+        self.assertEqual(term_sets(model["terms"]),
+                         {frozenset({'smoker "now"', "AND"}), frozenset({"(x) OR y"})})
+        quoted = {'smoker "now"': '"smoker ""now"""', "AND": '"AND"', "(x) OR y": '"(x) OR y"'}
+        expected = " OR ".join(("(%s)" if len(t) > 1 else "%s") % " AND ".join(quoted[m] for m in t)
+                               for t in model["terms"])
+        self.assertEqual(model["expression"], expected)
 
 
 class JsonAgainstLibrary(unittest.TestCase):
@@ -297,20 +319,115 @@ class JsonAgainstLibrary(unittest.TestCase):
 
 class GroupSummaries(unittest.TestCase):
     def test_regression_groups_by_hand(self):
-        # x splits the rows; the weight-0 row and the negative response are
-        # left out, the row with x missing is in neither group.
+        # x splits the rows; -5 is a value (the search sees y + 5), the
+        # weight-0 row and the row with x missing are in neither group.
         text = "y,x,w\n1,1,1\n2,1,1\n3,1,1\n10,0,1\n20,0,3\n99,0,0\n-5,1,1\n7,NA,1\n"
         with TempCsv(text) as path:
             status, out, err = run_tool(path, "--response", "y", "--weight", "w", "--json")
         self.assertEqual(status, 0, err)
-        self.assertIn("1 row has a y below 0", err)
+        self.assertEqual(err.count("\n"), 1, err)
+        self.assertIn("1 row has a y below 0: the search sees y - (-5)", err)
         doc = json.loads(out)
         ones, zeros = doc["groups"]
         self.assertEqual(doc["model"]["expression"], "x")
         self.assertEqual(doc["model"]["complement"], "NOT x")
-        self.assertEqual((ones["rows"], ones["weight"], ones["mean"]), (3, 3, 2.0))
+        self.assertEqual((ones["rows"], ones["weight"], ones["mean"]), (4, 4, 0.25))
         self.assertEqual((zeros["rows"], zeros["weight"], zeros["mean"]), (2, 4, 17.5))
-        self.assertEqual((doc["unclassified_rows"], doc["left_out_rows"]), (1, 2))
+        self.assertEqual(doc["neither"], {"missing_predictor": 1, "zero_weight": 1,
+                                          "missing_response": 0})
+        self.assertEqual(doc["response_shift"], -5.0)
+        # (1/2)(1/2)(17.5 - 0.25)^2, as the search scored it
+        self.assertAlmostEqual(doc["groups_score"], 0.25 * 17.25 ** 2, places=9)
+        self.assertAlmostEqual(doc["hull"][0]["score"], doc["groups_score"], places=4)
+
+    def test_groups_are_the_scored_groups_with_missing_values(self):
+        # Cells of the predictors blanked in a pattern: the groups printed
+        # leave out every row that misses a predictor of the model, and they
+        # give back the score of the chosen model.
+        for name, mode in (("planted_small.csv", ["--response", "y"]),
+                           ("survival_small.csv", ["--time", "time", "--event", "died",
+                                                   "--weight", "w"])):
+            with open(fixture(name), newline="") as f:
+                rows = list(csv.reader(f))
+            header = rows[0]
+            blanked = [header]
+            for i, row in enumerate(rows[1:]):
+                row = list(row)
+                for j, col in enumerate(header):
+                    if col not in ("y", "time", "died", "w") and (i * 7 + j * 3) % 11 == 0:
+                        row[j] = "NA"
+                blanked.append(row)
+            text = "\n".join(",".join(r) for r in blanked) + "\n"
+            with self.subTest(name), TempCsv(text) as path:
+                status, out, err = run_tool(path, "--json", *mode)
+                self.assertEqual(status, 0, err)
+                doc = json.loads(out)
+                chosen = [h for h in doc["hull"] if h["chosen"]][0]
+                self.assertAlmostEqual(doc["groups_score"], chosen["score"],
+                                       delta=2e-5 * chosen["score"])
+                ones, zeros = doc["groups"]
+                self.assertGreater(doc["neither"]["missing_predictor"], 0)
+                self.assertEqual(ones["rows"] + zeros["rows"] + sum(doc["neither"].values()),
+                                 len(rows) - 1)
+                _, report, _ = run_tool(path, *mode)
+                self.assertIn("in neither group", report)
+                self.assertIn("(missing a predictor the model names)", report)
+
+    def test_units_do_not_change_the_model(self):
+        with open(fixture("planted_small.csv"), newline="") as f:
+            rows = list(csv.reader(f))
+        status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y", "--json")
+        base = json.loads(out)
+        for scale, shift in ((1e18, 0.0), (1e-18, 0.0), (1e-12, 0.0), (1.0, -60.0)):
+            text = ",".join(rows[0]) + "\n" + "".join(
+                ",".join(r[:-1] + [repr(float(r[-1]) * scale + shift)]) + "\n" for r in rows[1:])
+            with self.subTest(scale=scale, shift=shift), TempCsv(text) as path:
+                status, out, err = run_tool(path, "--response", "y", "--json")
+                self.assertEqual(status, 0, err)
+                doc = json.loads(out)
+                self.assertEqual(doc["model"], base["model"])
+                self.assertEqual(doc["chosen_size"], base["chosen_size"])
+                for a, b in zip(base["hull"], doc["hull"]):
+                    self.assertAlmostEqual(b["score"] / scale ** 2, a["score"],
+                                           delta=1e-5 * a["score"])
+                self.assertAlmostEqual(doc["penalty"] / scale ** 2, base["penalty"],
+                                       delta=1e-5 * base["penalty"])
+                mean = base["groups"][0]["mean"] * scale + shift
+                self.assertAlmostEqual(doc["groups"][0]["mean"], mean, delta=1e-6 * abs(mean))
+
+    def test_no_split_found_for_a_constant_response(self):
+        text = "y,a,b\n" + "".join("4,%d,%d\n" % (i % 2, i % 3 == 0) for i in range(20))
+        with TempCsv(text) as path:
+            status, out, err = run_tool(path, "--response", "y", "--json")
+            _, report, _ = run_tool(path, "--response", "y")
+        self.assertEqual(status, 0, err)
+        doc = json.loads(out)
+        self.assertEqual((doc["split_found"], doc["model"], doc["groups"]), (False, None, []))
+        self.assertIn("No split found", report)
+        self.assertNotIn("expression:", report)
+
+    def test_median_at_exactly_one_half_is_the_midpoint(self):
+        # x = 1: events at 1, 2, 3, 4: the estimate is 1/2 from 2 to 3.
+        text = "t,d,x\n1,1,1\n2,1,1\n3,1,1\n4,1,1\n5,0,0\n6,1,0\n7,0,0\n"
+        with TempCsv(text) as path:
+            status, out, err = run_tool(path, "--time", "t", "--event", "d", "--json")
+        self.assertEqual(status, 0, err)
+        ones, zeros = json.loads(out)["groups"]
+        self.assertEqual(ones["median_time"], 2.5)
+
+    def test_large_weights_keep_the_columns_apart(self):
+        text = "y,x,w\n1,1,2000000000\n2,1,1\n30,0,100000000\n40,0,7\n-1,1,1\n5,NA,1\n"
+        with TempCsv(text) as path:
+            status, out, err = run_tool(path, "--response", "y", "--weight", "w")
+        self.assertEqual(status, 0, err)
+        table = out.split("\n\n")[2].splitlines()
+        self.assertEqual(table[0].split(), ["group", "rows", "weight", "mean", "y"])
+        cells = [line[2:].split("  ") for line in table[1:3]]
+        self.assertEqual([[c.strip() for c in row if c.strip()] for row in cells],
+                         [["expression true", "3", "2,000,000,002", "1.000000"],
+                          ["complement true", "2", "100,000,007", "30.0000"]])
+        # Right-aligned columns end in the same place on every line.
+        self.assertEqual(len({len(line) for line in table[:3]}), 1, table)
 
     def test_survival_medians_by_hand(self):
         # x = 1: events at 1, 2, 3, so the estimate falls to 1/3 at time 2.
@@ -324,6 +441,66 @@ class GroupSummaries(unittest.TestCase):
         self.assertEqual((ones["events"], ones["median_time"]), (3, 2.0))
         self.assertEqual((zeros["events"], zeros["median_time"]), (1, None))
         self.assertIn("not reached", report)
+
+
+class SameGroupsAsThePythonPackage(unittest.TestCase):
+    """The tool and the Python package (bindings/python, on the same
+    library) report the same groups on data with missing values, negative
+    responses and missing responses."""
+
+    def python_search(self, *args, **kwargs):
+        os.environ["BOOLSPLIT_LIBRARY"] = os.path.abspath(LIBRARY)
+        sys.path.insert(0, os.path.join(HERE, "..", "..", "bindings", "python"))
+        try:
+            import boolsplit
+        except ImportError as e:  # pragma: no cover - the package is part of the tree
+            self.skipTest("the Python package cannot be imported: %s" % e)
+        finally:
+            sys.path.pop(0)
+        import warnings
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            return boolsplit.search(*args, **kwargs)
+
+    def test_groups_agree(self):
+        import random
+        rng = random.Random(5)
+        n = 240
+        rows = [[rng.randint(0, 1) for _ in range(5)] for _ in range(n)]
+        for r in rows:
+            for j in range(5):
+                if rng.random() < 0.08:
+                    r[j] = -1
+        high = [(r[0] == 1 and r[1] == 1) or r[3] == 1 for r in rows]
+        y = [(2.0 if h else -1.0) + rng.gauss(0, 1) for h in high]
+        y[7] = None
+        time = [round(rng.expovariate(3.0 if h else 1.0), 4) + 0.001 for h in high]
+        event = [1 if rng.random() < 0.8 else 0 for _ in rows]
+        wt = [rng.choice((0, 1, 1, 2)) for _ in rows]
+        names = ["a", "b", "c", "p", "q"]
+        text = "y,t,d,w," + ",".join(names) + "\n" + "".join(
+            "%s,%r,%d,%d,%s\n" % ("NA" if v is None else repr(v), t, e, w,
+                                  ",".join("NA" if x == -1 else str(x) for x in r))
+            for v, t, e, w, r in zip(y, time, event, wt, rows))
+        with TempCsv(text) as path:
+            for mode, cli_args, kwargs in (
+                    ("regression", ["--response", "y", "--predictors", "a,b,c,p,q"],
+                     dict(y=y)),
+                    ("survival", ["--time", "t", "--event", "d", "--predictors", "a,b,c,p,q"],
+                     dict(time=time, event=event))):
+                with self.subTest(mode):
+                    status, out, err = run_tool(path, "--json", "--weight", "w", *cli_args)
+                    self.assertEqual(status, 0, err)
+                    doc = json.loads(out)
+                    res = self.python_search(rows, weights=wt, names=names, **kwargs)
+                    mine = res.to_dict()
+                    self.assertEqual(mine["model"]["expression"], doc["model"]["expression"])
+                    self.assertEqual(mine["neither"], doc["neither"])
+                    self.assertEqual(mine["groups_score"], doc["groups_score"])
+                    for a, b in zip(mine["groups"], doc["groups"]):
+                        for key in ("rows", "weight", "mean", "events", "median_time"):
+                            self.assertEqual(a.get(key), b.get(key), key)
+                    self.assertGreater(doc["neither"]["missing_predictor"], 0)
 
 
 class SvgPlot(unittest.TestCase):
@@ -345,7 +522,7 @@ class SvgPlot(unittest.TestCase):
         bars = sum(1 for g in root.iter(SVG + "g") if g.get("class") == "histogram"
                    for _ in g.iter(SVG + "rect"))
         self.assertEqual(bars, sum(1 for size in doc["hist"] for c in size if c > 0))
-        self.assertEqual(len(root.findall(SVG + "polyline")), 1)
+        self.assertEqual(len(list(root.iter(SVG + "polyline"))), 1)
 
     def test_survival_curves_are_those_of_the_group_table(self):
         path = fixture("survival_small.csv")
@@ -407,7 +584,52 @@ class SvgPlot(unittest.TestCase):
         text = '"a&b<c>",y\n' + "".join("%d,%d\n" % (i % 2, 10 * (i % 2) + i % 3) for i in range(30))
         with TempCsv(text) as path:
             doc, root = self.plot(path, "--response", "y")
-        self.assertEqual(root.find(SVG + "title").text, "boolsplit: `a&b<c>`")
+        self.assertEqual(root.find(SVG + "title").text, 'boolsplit: "a&b<c>"')
+
+    def test_a_long_title_is_wrapped_and_bars_stay_in_their_column(self):
+        # Ten long names and no penalty: a long expression over many sizes.
+        names = ["predictor_with_a_rather_long_name_%02d" % k for k in range(10)]
+        rows = ["%s,%s" % (",".join(str((i >> k) & 1) for k in range(10)), (i * 7919) % 101)
+                for i in range(300)]
+        with TempCsv(",".join(names) + ",y\n" + "\n".join(rows) + "\n") as path:
+            doc, root = self.plot(path, "--response", "y", "--penalty", "0", "--max-terms", "3",
+                                  "--max-sizes", "3,2,2")
+        title = root.find(SVG + "title").text
+        self.assertGreater(len(title), 200)
+        lines = [t.text for t in root.iter(SVG + "tspan")]
+        self.assertGreater(len(lines), 1)
+        self.assertEqual(" ".join(lines), title)
+        for line in lines:
+            self.assertLessEqual(len(line), 105, line)
+        self.assertEqual(float(root.get("height")), 490 + 19 * (len(lines) - 1))
+        # Columns of the histogram: 380 points shared by the sizes shown.
+        sizes = max(max(h["size"] for h in doc["hull"]),
+                    max(s + 1 for s, row in enumerate(doc["hist"]) if any(row)))
+        column = 380 / sizes
+        for g in root.iter(SVG + "g"):
+            if g.get("class") != "histogram":
+                continue
+            size = int(g.find(SVG + "title").text.split()[1].rstrip(":"))
+            centre = 540 + (size - 0.5) * column
+            for bar in g.iter(SVG + "rect"):
+                left, width = float(bar.get("x")), float(bar.get("width"))
+                self.assertLessEqual(width, 0.8 * column + 0.02)
+                self.assertAlmostEqual(left + width / 2, centre, delta=0.02)
+        # A name longer than a line is set smaller, and cut past half the size.
+        for length, cut in ((150, False), (400, True)):
+            text = "x" * length + ",y\n" + "".join("%d,%d\n" % (i % 2, 10 * (i % 2) + i % 3)
+                                                   for i in range(30))
+            with TempCsv(text) as path:
+                _, small = self.plot(path, "--response", "y")
+            (span,) = small.iter(SVG + "tspan")
+            self.assertEqual(span.text.endswith("\u2026"), cut)
+            self.assertLessEqual(len(span.text), 210)
+            self.assertGreaterEqual(float(span.get("font-size")), 7.5)
+            self.assertEqual(small.find(SVG + "title").text, "boolsplit: " + "x" * length)
+        key = [g for g in root.iter(SVG + "g") if g.get("class") == "width-key"]
+        self.assertEqual(len(key), 1)
+        most = max(c for row in doc["hist"] for c in row)
+        self.assertIn("{:,}".format(most), [t.text for t in key[0].iter(SVG + "text")])
 
 
 class Progress(unittest.TestCase):
@@ -420,6 +642,7 @@ class Progress(unittest.TestCase):
         # variable.
         self.assertIn("step 1:       231 term sets over 6 predictors, 456 scorings", err)
         self.assertIn("steps 2-11:   420 term sets each, 378 scorings", err)
+        self.assertIn("estimated time: under a second\r\n", err)
         self.assertNotIn("Search plan", out)
         status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y")
         self.assertEqual(err, "")
@@ -457,9 +680,25 @@ class Interrupt(unittest.TestCase):
                 self.assertNotIn("\r", err)
 
 
+class ReadmeSample(unittest.TestCase):
+    def test_the_readme_shows_what_the_demo_prints(self):
+        root = os.path.join(HERE, "..", "..")
+        with open(os.path.join(root, "README.md")) as f:
+            readme = f.read()
+        block = readme.split("### What `make demo` prints", 1)[1].split("```\n", 2)[1]
+        runs = block.split("$ boolsplit search ")[1:]
+        self.assertEqual(len(runs), 2)
+        for run in runs:
+            command, shown = run.split("\n", 1)
+            p = subprocess.run([TOOL, "search", *command.split()], cwd=root, capture_output=True,
+                               text=True, timeout=600)
+            self.assertEqual(p.returncode, 0, p.stderr)
+            self.assertEqual(without_time(p.stdout).rstrip("\n"), without_time(shown).rstrip("\n"))
+
+
 BASE = "y,a,b\n1.5,0,1\n2.5,1,0\n"
 SURV = "t,d,a\n1,1,0\n2,0,1\n"
-WIDE = ",".join("p%d" % i for i in range(40)) + ",y\n" + ",".join(["0"] * 40) + ",1\n"
+WIDE = ",".join("p%d" % i for i in range(40)) + ",y\n" + (",".join(["0"] * 40) + ",1\n") * 2
 
 BAD_INPUT = [
     # (what, file text, options, message parts)
@@ -476,13 +715,22 @@ BAD_INPUT = [
     ("predictor word", "y,a,b\n1,0,yes\n", ["--response", "y"], ['line 2, column 3 (b): predictor value "yes"']),
     ("predictor fraction", "y,a\n1,0.5\n", ["--response", "y"], ['line 2, column 2 (a): predictor value "0.5"']),
     ("response word", "y,a\n1,0\nabc,1\n", ["--response", "y"],
-     ['line 3, column 1 (y): response "abc" is not a number']),
-    ("response empty", "y,a\n1,0\n,1\n", ["--response", "y"], ["line 3, column 1 (y): the response is missing"]),
-    ("response NA", "a,y\n1,NA\n", ["--response", "y"], ["line 2, column 2 (y): the response is missing"]),
-    ("response overflow", "y,a\n1e39,0\n", ["--response", "y"], ["line 2, column 1 (y)", "32-bit floats"]),
+     ['line 3, column 1 (y): response "abc" is not a decimal number']),
+    ("one row with a response", "y,a\n1,0\n,1\n", ["--response", "y"],
+     ["cannot search", "only one row has both a weight above 0 and a response"]),
+    ("no response", "a,y\n1,NA\n0,NaN\n", ["--response", "y"],
+     ["cannot search", "no row has both a weight above 0 and a response"]),
+    ("one row", "y,a\n1,0\n", ["--response", "y"], ["only one row"]),
+    ("every weight 0", "y,w,a\n1,0,0\n2,0,1\n", ["--response", "y", "--weight", "w"],
+     ["no row has both a weight above 0"]),
+    ("response overflow", "y,a\n1e400,0\n", ["--response", "y"],
+     ["line 2, column 1 (y)", "beyond the range of 64-bit floats"]),
     ("time word", "t,d,a\n1,1,0\nsoon,0,1\n", ["--time", "t", "--event", "d"],
-     ['line 3, column 1 (t): time "soon" is not a number']),
-    ("time missing", "t,d,a\n.,1,0\n", ["--time", "t", "--event", "d"], ["line 2, column 1 (t): the time is missing"]),
+     ['line 3, column 1 (t): time "soon" is not a decimal number']),
+    ("time negative", "t,d,a\n1,1,0\n-2,1,1\n", ["--time", "t", "--event", "d"],
+     ['line 3, column 1 (t): a survival time is below 0: "-2"']),
+    ("no events", "t,d,a\n1,0,0\n2,0,1\n", ["--time", "t", "--event", "d"],
+     ["no row of the search has an event"]),
     ("event 2", "t,d,a\n1,2,0\n", ["--time", "t", "--event", "d"], ['line 2, column 2 (d): event value "2" is not 0 or 1']),
     ("event missing", "t,d,a\n1,,0\n", ["--time", "t", "--event", "d"],
      ["line 2, column 2 (d): the event indicator is missing"]),
@@ -490,7 +738,7 @@ BAD_INPUT = [
      ['line 2, column 2 (w): weight "-1" is negative']),
     ("weight fraction", "y,w,a\n1,1,0\n1,1.5,0\n", ["--response", "y", "--weight", "w"],
      ['line 3, column 2 (w): weight "1.5" is not a whole number']),
-    ("weight word", "y,w,a\n1,heavy,0\n", ["--response", "y", "--weight", "w"], ['weight "heavy" is not a number']),
+    ("weight word", "y,w,a\n1,heavy,0\n", ["--response", "y", "--weight", "w"], ['weight "heavy" is not a decimal number']),
     ("weight missing", "y,w,a\n1,NA,0\n", ["--response", "y", "--weight", "w"], ["line 2, column 2 (w): the weight is missing"]),
     ("weight total", "y,w,a\n1,2000000000,0\n1,2000000000,1\n", ["--response", "y", "--weight", "w"],
      ["line 3, column 2 (w): the weights add up to more than 2147483647"]),
@@ -501,8 +749,31 @@ BAD_INPUT = [
     ("text after quote", 'y,a\n1,"0"x\n', ["--response", "y"], ["line 2, column 2: unexpected text after the closing quote"]),
     ("line count after a quoted line break", '"y\nmore",a\n1,0\n2,5\n', ["--response", "y\nmore"],
      ['line 4, column 2 (a): predictor value "5"']),
+    ("blank first line", "\ny,a\n1,0\n", ["--response", "y"],
+     ["line 1: the first line is blank: the header row (the column names) must come first"]),
+    ("no header row", "\n1,0,1\n2,1,0\n", ["--response", "y"], ["line 1: the first line is blank"]),
+    ("hexadecimal response", "y,a\n0x10,0\n", ["--response", "y"],
+     ['line 2, column 1 (y): response "0x10" is not a decimal number']),
+    ("hexadecimal weight", "y,w,a\n1,0x10,0\n", ["--response", "y", "--weight", "w"],
+     ['line 2, column 2 (w): weight "0x10" is not a decimal number']),
+    ("response inf", "y,a\n1,0\ninf,1\n", ["--response", "y"], ['response "inf" is not a decimal number']),
+    ("time nan", "t,d,a\nnan,1,0\n", ["--time", "t", "--event", "d"],
+     ["cannot search", "no row has both a weight above 0 and a response"]),
+    ("response beyond doubles", "y,a\n1e400,0\n", ["--response", "y"],
+     ['line 2, column 1 (y): response "1e400" is beyond the range of 64-bit floats']),
+    ("weight beyond doubles", "y,w,a\n1,1e400,0\n", ["--response", "y", "--weight", "w"],
+     ['weight "1e400" is above 2147483647']),
+    ("NUL byte in a cell", "y,a\n1,0\x00 1\n", ["--response", "y"],
+     ['line 2, column 2 (a): predictor value "0\\x00 1" is not 0, 1 or missing']),
+    ("NUL byte in a name", "y,a\x00b\n1,0\n", ["--response", "y"],
+     ['line 1, column 2: the column name "a\\x00b" holds a NUL byte']),
+    ("huge cell", "y,a\n1," + "x" * 10_000_000 + "\n", ["--response", "y"],
+     ['line 2, column 2 (a): predictor value "' + "x" * 40 + '"... (10000000 bytes) is not 0, 1']),
+    ("huge column name", "y," + "n" * 100_000 + "\n1,7\n", ["--response", "y"],
+     ["line 2, column 2 (" + "n" * 40 + "... (100000 bytes)): predictor value \"7\""]),
     ("too many predictors for the sizes", WIDE, ["--response", "y", "--max-sizes", "10,1"],
-     ["40 predictors are too many for terms of up to 10 members", "at most 34 predictors"]),
+     ["the library refuses this search: at most 34 predictors with a first term size of 10, not 40",
+      "give smaller --max-sizes"]),
 ]
 
 BAD_USAGE = [
@@ -540,23 +811,187 @@ class BadInput(unittest.TestCase):
             with self.subTest(what), TempCsv(text, "in.csv") as path:
                 status, out, err = run_tool(path, *options)
                 self.assert_refused(status, out, err, [path + ": "] + parts)
+                # A message quotes at most an excerpt of the input.
+                self.assertLess(len(err), 400, err[:400])
                 status, out, err = run_tool(path, "--json", *options)
                 self.assert_refused(status, out, err, parts)
+                # The same text on standard input, named so.
+                status, out, err = run_tool("-", *options, stdin=text)
+                self.assert_refused(status, out, err, ["standard input: "] + parts)
 
     def test_bad_command_lines(self):
         for options, part in BAD_USAGE:
             with self.subTest(options=options), TempCsv(BASE) as path:
                 self.assert_refused(*run_tool(path, *options), [part])
 
-    def test_missing_file(self):
+    def test_missing_file_folder_and_unreadable_file_are_told_apart(self):
         self.assert_refused(*run_tool("/nonexistent/x.csv", "--response", "y"),
-                            ["/nonexistent/x.csv: cannot open the file"])
+                            ["/nonexistent/x.csv: no such file"])
+        with tempfile.TemporaryDirectory() as d:
+            self.assert_refused(*run_tool(d, "--response", "y"),
+                                [d + ": this is a folder, not a CSV file"])
+            path = os.path.join(d, "locked.csv")
+            with open(path, "w") as f:
+                f.write(BASE)
+            os.chmod(path, 0)
+            # root reads any file: run the tool as another user then.
+            as_other = {"user": 65534} if os.geteuid() == 0 else {}
+            if as_other:
+                os.chmod(d, 0o755)
+            self.assert_refused(*run_tool(path, "--response", "y", **as_other),
+                                [path + ": permission denied"])
+
+    def test_standard_input_reads_like_the_file(self):
+        path = fixture("planted_small.csv")
+        _, from_file, _ = run_tool(path, "--response", "y", "--json")
+        with open(path) as f:
+            status, from_stdin, err = run_tool("-", "--response", "y", "--json", stdin=f.read())
+        self.assertEqual(status, 0, err)
+        a, b = json.loads(from_file), json.loads(from_stdin)
+        for key in ("lst1", "lst0", "hull", "hist", "best", "penalty", "groups"):
+            self.assertEqual(a[key], b[key], key)
+        with open(path) as f:
+            _, text, _ = run_tool("-", "--response", "y", stdin=f.read())
+        self.assertTrue(text.startswith("boolsplit search of standard input: regression"), text)
 
     def test_penalty_too_large_for_the_data(self):
-        self.assert_refused(*run_tool(fixture("planted_small.csv"), "--response", "y",
-                                      "--penalty", "1e9"),
-                            ["--penalty 1000000000 is too large for these data",
-                             "the penalty may be at most"])
+        # The message names the real best single-predictor score (the first
+        # hull point of a search), the rule and the largest penalty allowed.
+        _, out, _ = run_tool(fixture("planted_small.csv"), "--response", "y", "--json")
+        single = json.loads(out)["hull"][0]["score"]
+        for penalty in ("1e9", "%.7g" % (0.6 * single)):
+            with self.subTest(penalty=penalty):
+                self.assert_refused(*run_tool(fixture("planted_small.csv"), "--response", "y",
+                                              "--penalty", penalty),
+                                    ["the penalty %.7g is too large for these data" % float(penalty),
+                                     "the best single predictor scores %.7g" % single,
+                                     "must stay at least twice the penalty",
+                                     "the penalty may be at most %.7g" % (single / 2)])
+
+
+def folder_state(d):
+    """Every entry of folder d: name -> (kind, content or link target, mode)."""
+    state = {}
+    for name in sorted(os.listdir(d)):
+        path = os.path.join(d, name)
+        st = os.lstat(path)
+        if os.path.islink(path):
+            state[name] = ("link", os.readlink(path), st.st_mode)
+        elif os.path.isfile(path):
+            with open(path, "rb") as f:
+                state[name] = ("file", f.read(), st.st_mode)
+        else:
+            state[name] = ("other", None, st.st_mode)
+    return state
+
+
+def limit_file_size(limit):
+    """A preexec function: files the tool writes may not pass `limit` bytes
+    (a full disk, as the tool sees it: writes fail with EFBIG)."""
+    import resource
+    import signal
+
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return apply
+
+
+def without_time(report):
+    return "\n".join(l for l in report.splitlines() if not l.startswith("Candidates:"))
+
+
+class OutputFiles(unittest.TestCase):
+    """The plot is the one file the tool writes: it is replaced whole or
+    not at all, never onto the input, and a plot that cannot be written
+    after the search leaves the report printed."""
+
+    # (what, --plot path inside the folder or absolute, setup of the
+    #  folder, status, message part, the names the run may change)
+    CASES = [
+        ("onto the input", "data.csv", None, 2, "data.csv is the input file", ()),
+        ("onto a link to the input", "link.csv", "link", 2, "is the input file", ()),
+        ("onto a hard link of the input", "hard.csv", "hard", 2, "is the input file", ()),
+        ("onto a device", "/dev/full", None, 2, "it is not a regular file", ()),
+        ("onto a folder", "sub", "folder", 2, "it is a folder", ()),
+        ("into a missing folder", "nowhere/p.svg", None, 2, "the folder", ()),
+        ("disk full after the search", "old.svg", "old", 1, "cannot write the plot to", ()),
+        ("onto an old plot", "old.svg", "old", 0, "", ("old.svg",)),
+        ("a new plot", "new.svg", None, 0, "", ("new.svg",)),
+        ("through a link to an old plot", "to-old.svg", "link-old", 0, "", ("old.svg",)),
+    ]
+
+    def setup(self, d, kind):
+        data = os.path.join(d, "data.csv")
+        with open(fixture("planted_small.csv")) as f, open(data, "w") as g:
+            g.write(f.read())
+        if kind == "link":
+            os.symlink("data.csv", os.path.join(d, "link.csv"))
+        elif kind == "hard":
+            os.link(data, os.path.join(d, "hard.csv"))
+        elif kind == "folder":
+            os.mkdir(os.path.join(d, "sub"))
+        elif kind in ("old", "link-old"):
+            with open(os.path.join(d, "old.svg"), "w") as f:
+                f.write("<svg>the old plot</svg>\n")
+            os.chmod(os.path.join(d, "old.svg"), 0o640)
+            if kind == "link-old":
+                os.symlink("old.svg", os.path.join(d, "to-old.svg"))
+        return data
+
+    def test_plot_paths(self):
+        _, plain, _ = run_tool(fixture("planted_small.csv"), "--response", "y")
+        for what, plot, kind, status, part, changed in self.CASES:
+            with self.subTest(what), tempfile.TemporaryDirectory() as d:
+                data = self.setup(d, kind)
+                before = folder_state(d)
+                popen = {"preexec_fn": limit_file_size(1000)} if "disk full" in what else {}
+                target = plot if plot.startswith("/") else os.path.join(d, plot)
+                code, out, err = run_tool(data, "--response", "y", "--plot", target, **popen)
+                self.assertEqual(code, status, err)
+                self.assertIn(part, err)
+                after = folder_state(d)
+                self.assertEqual(sorted(after), sorted(set(before) | set(changed)))
+                for name in before:
+                    if name not in changed:
+                        self.assertEqual(after[name], before[name], name)
+                if status == 2:
+                    self.assertEqual(out, "")
+                    continue
+                # The report is printed whole whether or not the plot was written.
+                self.assertEqual(without_time(out), without_time(plain).replace(
+                    fixture("planted_small.csv"), data))
+                for name in changed:
+                    kind_after, content, mode = after[name]
+                    self.assertTrue(content.startswith(b"<?xml"), name)
+                    ET.fromstring(content)
+                    if name in before:  # an old file keeps its permissions
+                        self.assertEqual(mode, before[name][2])
+                    else:
+                        umask = os.umask(0)
+                        os.umask(umask)
+                        self.assertEqual(mode & 0o777, 0o666 & ~umask)
+
+    def test_standard_input_from_a_file_is_not_a_plot_path(self):
+        with tempfile.TemporaryDirectory() as d:
+            data = self.setup(d, None)
+            before = folder_state(d)
+            with open(data) as f:
+                p = subprocess.run([TOOL, "search", "-", "--response", "y", "--plot", "/dev/stdin"],
+                                   stdin=f, capture_output=True, text=True, timeout=600)
+            self.assertEqual((p.returncode, p.stdout), (2, ""), p.stderr)
+            self.assertIn("is the input file (standard input)", p.stderr)
+            self.assertEqual(folder_state(d), before)
+
+    def test_bad_input_writes_no_plot(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "in.csv")
+            with open(path, "w") as f:
+                f.write("y,a\n1,2\n")
+            before = folder_state(d)
+            code, out, err = run_tool(path, "--response", "y", "--plot", os.path.join(d, "p.svg"))
+            self.assertEqual((code, out), (2, ""))
+            self.assertEqual(folder_state(d), before)
 
 
 def main():

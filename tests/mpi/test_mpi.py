@@ -80,6 +80,10 @@ class SameAsOneProcess(unittest.TestCase):
             path, cols, settings = dolum_case
             x, y, wt, n = test_cli.read_numeric(path, cols["response"], single["predictors"],
                                                 cols.get("event"), cols.get("weight"))
+            lowest = min(y)
+            if "event" not in cols and lowest < 0:
+                # negative responses are values: the tool searches y - min(y)
+                y = [v - lowest for v in y]
             lib = test_cli.call_dolum(x, y, wt, n, len(single["predictors"]), "event" in cols,
                                       **settings)
             for key in ("status", "chosen_size", "penalty", "best", "bin_width", "candidates",

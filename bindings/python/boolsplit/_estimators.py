@@ -156,9 +156,9 @@ class BoolSplitRegressor(_RegressorBase, _BoolSplitBase):
     def fit(self, X, y, sample_weight=None):
         result = self._search(X, sample_weight, y=y)
         n = _inputs.binary_matrix(X).n
-        response = _inputs.float_vector(y, "y", n)
+        response = _inputs.response_vector(y, "y", n)
         weights = _inputs.weight_vector(sample_weight, n)
-        scored = [(v, w) for v, w in zip(response, weights) if w > 0 and v >= 0]
+        scored = [(v, w) for v, w in zip(response, weights) if w > 0 and v is not None]
         total = sum(w for _, w in scored)
         self.fallback_ = sum(v * w for v, w in scored) / total if total else 0.0
         self.group_means_ = {EXPRESSION_GROUP: self.fallback_, COMPLEMENT_GROUP: self.fallback_}
@@ -178,9 +178,12 @@ class BoolSplitRegressor(_RegressorBase, _BoolSplitBase):
         """The coefficient of determination R^2 of ``predict(X)`` for y."""
         predicted = self.predict(X)
         n = len(predicted)
-        actual = _inputs.float_vector(y, "y", n)
+        actual = _inputs.response_vector(y, "y", n)
         weights = ([1.0] * n if sample_weight is None
                    else [float(w) for w in _inputs._as_list(sample_weight, "sample_weight")])
+        kept = [k for k, v in enumerate(actual) if v is not None]  # a missing y says nothing
+        actual, predicted = [actual[k] for k in kept], [predicted[k] for k in kept]
+        weights = [weights[k] for k in kept]
         total = sum(weights)
         mean = sum(w * v for w, v in zip(weights, actual)) / total
         residual = sum(w * (v - p) ** 2 for w, v, p in zip(weights, actual, predicted))
@@ -241,8 +244,11 @@ class BoolSplitSurvival(_BoolSplitBase):
         n = _inputs.binary_matrix(X).n
         events, times = survival_target(y, n)
         self._search(X, sample_weight, time=times, event=events)
-        weights = _inputs.weight_vector(sample_weight, n)
-        time32 = _inputs.float_vector(times, "time", n, nonnegative=True)
+        # a row with a missing time takes no part, as in the search
+        given = _inputs.response_vector(times, "time", n)
+        weights = [0 if t is None else w
+                   for t, w in zip(given, _inputs.weight_vector(sample_weight, n))]
+        time32 = [0.0 if t is None else t for t in given]
         groups = self.predict_group(X)
         self.km_ = {}
         for code in (EXPRESSION_GROUP, COMPLEMENT_GROUP):

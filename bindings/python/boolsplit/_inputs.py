@@ -14,7 +14,6 @@ from __future__ import annotations
 
 import math
 import numbers
-import struct
 
 try:
     import numpy as _np
@@ -26,13 +25,32 @@ INT32_MAX = 2147483647
 
 class Matrix:
     """A checked 0/1/-1 predictor matrix: ``rows`` (list of lists) or
-    ``array`` (numpy int32, n x nv), never both."""
+    ``array`` (numpy int32, n x nv), never both. ``minus_ones[j]`` is True
+    when column j held the number -1 itself (rather than NaN or None)."""
 
-    def __init__(self, n, nv, rows=None, array=None, columns=None, index=None):
+    def __init__(self, n, nv, rows=None, array=None, columns=None, index=None, minus_ones=None):
         self.n, self.nv = n, nv
         self.rows, self.array = rows, array
         self.columns = columns  # column names of a DataFrame, else None
         self.index = index      # row index of a DataFrame, else None
+        self.minus_ones = minus_ones if minus_ones is not None else [False] * nv
+
+    def signed_columns(self):
+        """Columns that hold -1 and 1 but no 0: most likely coded -1/+1,
+        whose -1 the search reads as missing."""
+        out = []
+        for j in range(self.nv):
+            if not self.minus_ones[j]:
+                continue
+            if self.array is not None:
+                col = self.array[:, j]
+                has0, has1 = bool((col == 0).any()), bool((col == 1).any())
+            else:
+                has0 = any(r[j] == 0 for r in self.rows)
+                has1 = any(r[j] == 1 for r in self.rows)
+            if has1 and not has0:
+                out.append(j)
+        return out
 
 
 def is_plain(obj):
@@ -50,12 +68,17 @@ def is_pandas(obj):
 # ---- predictor matrix --------------------------------------------------
 
 _MISSING_WORDS = "0, 1 or a missing value (NaN, None or -1)"
+_TEXT_HINT = ("; text is not read as a number (convert it first, e.g. with "
+              "numpy's astype(int) or pandas' to_numeric)")
 
 
 def _binary_value(v):
-    """0, 1 or -1 for an accepted predictor value, else None."""
+    """0, 1 or -1 for an accepted predictor value, else None. Text is never
+    accepted, whether in lists, numpy arrays or DataFrames (as in R)."""
     if v is None:
         return -1
+    if isinstance(v, (str, bytes)):
+        return None
     if isinstance(v, bool):
         return int(v)
     if isinstance(v, numbers.Integral):
@@ -69,13 +92,19 @@ def _binary_value(v):
     return None
 
 
-def _plain_rows(rows, what, where):
-    """Checked list of int rows from nested sequences; ``where(i, j)`` names a cell."""
+def _is_minus_one(v):
+    return (not isinstance(v, (bool, str, bytes)) and isinstance(v, numbers.Real)
+            and float(v) == -1.0)
+
+
+def _plain_rows(rows, what, where, minus_ones=None):
+    """Checked list of int rows from nested sequences; ``where(i, j)`` names a
+    cell. ``minus_ones``, when given, is filled per column: did it hold -1?"""
     out = []
     width = None
     for i, row in enumerate(rows):
         if isinstance(row, (str, bytes)) or not hasattr(row, "__len__"):
-            raise ValueError(f"{what} must be 2-D (rows of predictor values); row {i} is {row!r}")
+            raise ValueError(f"{what} must be 2-D (rows of predictor values); row {i} is {_shown_value(row)}")
         row = list(row)
         if width is None:
             width = len(row)
@@ -85,10 +114,33 @@ def _plain_rows(rows, what, where):
         for j, v in enumerate(row):
             b = _binary_value(v)
             if b is None:
-                raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is {v!r}")
+                hint = _TEXT_HINT if isinstance(v, (str, bytes)) else ""
+                raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is "
+                                 f"{_shown_value(v)}{hint}")
+            if minus_ones is not None and b == -1 and _is_minus_one(v):
+                while len(minus_ones) <= j:
+                    minus_ones.append(False)
+                minus_ones[j] = True
             checked.append(b)
         out.append(checked)
+    if minus_ones is not None:
+        minus_ones.extend([False] * ((width or 0) - len(minus_ones)))
     return out, (width or 0)
+
+
+def _shown_value(v, limit=40):
+    """repr(v), cut to about `limit` characters."""
+    text = repr(v)
+    return text if len(text) <= limit else f"{text[:limit]}... ({len(text)} characters)"
+
+
+def _object_matrix(values, shape, what, where, columns, index):
+    """A matrix from cells of any type, read one by one."""
+    minus_ones = []
+    rows, _ = _plain_rows(values, what, where, minus_ones)
+    out = _np.array(rows, dtype=_np.int32).reshape(shape)
+    return Matrix(shape[0], shape[1], array=out, columns=columns, index=index,
+                  minus_ones=minus_ones)
 
 
 def _numpy_matrix(X, what):
@@ -96,32 +148,39 @@ def _numpy_matrix(X, what):
     if is_dataframe(X):
         columns = [str(c) for c in X.columns]
         index = X.index
-        try:
-            arr = X.to_numpy(dtype=_np.float64, na_value=_np.nan)
-        except (TypeError, ValueError):
-            # Text or other non-numbers somewhere: read cell by cell for a
-            # message that names the cell.
+        where = lambda i, j: f"row {i}, column {_shown_value(columns[j])}"  # noqa: E731
+        if any(dt.kind not in "biuf" for dt in X.dtypes):
+            # Text, categories or mixed cells: read cell by cell, by the same
+            # rules as plain lists (no text, not even "0" and "1").
             values = X.to_numpy(dtype=object, na_value=None).tolist()
-            _plain_rows(values, what, lambda i, j: f"row {i}, column {columns[j]!r}")
-            raise ValueError(f"{what} must hold {_MISSING_WORDS}")
-        where = lambda i, j: f"row {i}, column {columns[j]!r}"  # noqa: E731
+            return _object_matrix(values, X.shape, what, where, columns, index)
+        arr = X.to_numpy(dtype=_np.float64, na_value=_np.nan)
     else:
         arr = _np.asarray(X)
         where = lambda i, j: f"{what}[{i}, {j}]"  # noqa: E731
     if arr.ndim != 2:
         raise ValueError(f"{what} must be 2-D (rows by predictors); got shape {arr.shape}")
     kind = arr.dtype.kind
-    if kind == "O":
-        rows, _ = _plain_rows(arr.tolist(), what, where)
-        out = _np.array(rows, dtype=_np.int32).reshape(arr.shape)
-    elif kind == "b":
+    minus_ones = None
+    if kind in "OUS":
+        return _object_matrix(arr.tolist(), arr.shape, what, where, columns, index)
+    if kind == "b":
         out = arr.astype(_np.int32)
-    elif kind in "iu":
-        bad = ~_np.isin(arr, (0, 1, -1))
+    elif kind == "u":
+        # unsigned: never missing; compared as they are (no cast to a
+        # signed or float type, which would wrap or round large values)
+        bad = arr > 1
         if bad.any():
             i, j = (int(k) for k in _np.argwhere(bad)[0])
             raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is {arr[i, j].item()!r}")
         out = arr.astype(_np.int32)
+    elif kind == "i":
+        bad = (arr != 0) & (arr != 1) & (arr != -1)
+        if bad.any():
+            i, j = (int(k) for k in _np.argwhere(bad)[0])
+            raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is {arr[i, j].item()!r}")
+        out = arr.astype(_np.int32)
+        minus_ones = (arr == -1).any(axis=0).tolist()
     elif kind == "f":
         missing = _np.isnan(arr)
         bad = ~(missing | (arr == 0) | (arr == 1) | (arr == -1))
@@ -129,10 +188,11 @@ def _numpy_matrix(X, what):
             i, j = (int(k) for k in _np.argwhere(bad)[0])
             raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is {arr[i, j].item()!r}")
         out = _np.where(missing, -1, arr).astype(_np.int32)
+        minus_ones = (arr == -1).any(axis=0).tolist()
     else:
         raise ValueError(f"{what} must hold {_MISSING_WORDS}; it holds values of type {arr.dtype}")
     return Matrix(arr.shape[0], arr.shape[1], array=_np.ascontiguousarray(out),
-                  columns=columns, index=index)
+                  columns=columns, index=index, minus_ones=minus_ones)
 
 
 def binary_matrix(X, what="X"):
@@ -146,8 +206,9 @@ def binary_matrix(X, what="X"):
         rows = X if is_plain(X) else list(X)
     except TypeError:
         raise ValueError(f"{what} must be a 2-D array-like of 0/1 values, not {type(X).__name__}") from None
-    checked, width = _plain_rows(rows, what, lambda i, j: f"{what}[{i}][{j}]")
-    return Matrix(len(checked), width, rows=checked)
+    minus_ones = []
+    checked, width = _plain_rows(rows, what, lambda i, j: f"{what}[{i}][{j}]", minus_ones)
+    return Matrix(len(checked), width, rows=checked, minus_ones=minus_ones)
 
 
 # ---- vectors -----------------------------------------------------------
@@ -180,7 +241,7 @@ def _number(v, what, i):
     if isinstance(v, bool):
         return float(v)
     if not isinstance(v, numbers.Real):
-        raise ValueError(f"{what} must hold numbers; {what}[{i}] is {v!r}")
+        raise ValueError(f"{what} must hold numbers; {what}[{i}] is {_shown_value(v)}")
     f = float(v)
     if math.isnan(f):
         raise ValueError(f"{what}[{i}] is missing (NaN); {what} may not have missing values")
@@ -197,23 +258,23 @@ def _checked_length(values, what, n):
 FLOAT32_MAX = 3.4028234663852886e38
 
 
-def _to_float32(f):
-    return struct.unpack("f", struct.pack("f", f))[0]
-
-
-def float_vector(v, what, n, nonnegative=False):
-    """Checked finite values that fit a 32-bit float, rounded to 32 bits as the
-    library receives them (so summaries do not depend on the input's dtype)."""
+def response_vector(v, what, n):
+    """The response or the times as finite Python floats, None for a missing
+    value (None or NaN). Booleans are refused: a response or a time is a
+    measurement, and a 0/1 response is given as numbers (as the R package
+    asks). Shifting, scaling and the refusal of data that cannot be searched
+    (a negative time among them) are the library's."""
     values = _as_list(v, what)
     _checked_length(values, what, n)
     out = []
     for i, x in enumerate(values):
-        f = _number(x, what, i)
-        if abs(f) > FLOAT32_MAX:
-            raise ValueError(f"{what}[{i}] = {f!r} does not fit a 32-bit float")
-        if nonnegative and f < 0:
-            raise ValueError(f"{what} must be 0 or more; {what}[{i}] is {f!r}")
-        out.append(_to_float32(f))
+        if isinstance(x, bool):
+            raise ValueError(f"{what} must hold numbers, not True/False; {what}[{i}] is {x!r} "
+                             f"(give 0 and 1 as numbers if that is meant)")
+        if x is None or (isinstance(x, numbers.Real) and math.isnan(float(x))):
+            out.append(None)
+            continue
+        out.append(_number(x, what, i))
     return out
 
 
@@ -256,7 +317,7 @@ def weight_vector(v, n):
 
 def whole_number(v, what, low, high=None):
     if isinstance(v, bool) or not isinstance(v, numbers.Integral):
-        raise ValueError(f"{what} must be a whole number; got {v!r}")
+        raise ValueError(f"{what} must be a whole number; got {_shown_value(v)}")
     v = int(v)
     if v < low or (high is not None and v > high):
         span = f"from {low} to {high}" if high is not None else f"at least {low}"
@@ -266,12 +327,12 @@ def whole_number(v, what, low, high=None):
 
 def real_number(v, what, nonnegative=True):
     if isinstance(v, bool) or not isinstance(v, numbers.Real):
-        raise ValueError(f"{what} must be a number; got {v!r}")
+        raise ValueError(f"{what} must be a number; got {_shown_value(v)}")
     f = float(v)
     if not math.isfinite(f) or abs(f) > FLOAT32_MAX:
-        raise ValueError(f"{what} must be a finite number that fits a 32-bit float; got {v!r}")
+        raise ValueError(f"{what} must be a finite number that fits a 32-bit float; got {_shown_value(v)}")
     if nonnegative and f < 0:
-        raise ValueError(f"{what} must be 0 or more; got {v!r}")
+        raise ValueError(f"{what} must be 0 or more; got {_shown_value(v)}")
     return f
 
 
@@ -288,12 +349,12 @@ def shape_limits(max_terms, max_sizes, high):
         sizes = [whole_number(max_sizes, "max_sizes", 1)] * mxterm
     else:
         if isinstance(max_sizes, (str, bytes)):
-            raise ValueError(f"max_sizes must be a whole number or a sequence of them; got {max_sizes!r}")
+            raise ValueError(f"max_sizes must be a whole number or a sequence of them; got {_shown_value(max_sizes)}")
         try:
             sizes = [whole_number(s, "each of max_sizes", 1) for s in _as_list(max_sizes, "max_sizes")]
         except TypeError:
             raise ValueError(f"max_sizes must be a whole number or a sequence of them; "
-                             f"got {max_sizes!r}") from None
+                             f"got {_shown_value(max_sizes)}") from None
         if len(sizes) != mxterm:
             raise ValueError(f"max_sizes has {len(sizes)} entries but max_terms is {mxterm}: "
                              f"give one size limit per term position")
@@ -321,6 +382,6 @@ def predictor_names(names, matrix):
     seen = set()
     for s in names:
         if s in seen:
-            raise ValueError(f"names must be unique; {s!r} appears twice")
+            raise ValueError(f"names must be unique; {_shown_value(s)} appears twice")
         seen.add(s)
     return names

@@ -10,20 +10,21 @@ members numbered from 1, each term followed by 0):
   predictors are 0. It is the complement of the expression, written again
   as an OR of AND-terms.
 
-Group of a row (the rule the search scores with): a row that has a missing
-value in any predictor the model names falls in neither group. Otherwise it
-is in the expression group (1) when the expression holds, and in the
-complement group (0) when the complement holds. The two forms name the same
-predictors and are complements of each other, so every fully observed row is
-in exactly one group.
+Group of a row: the library's rule (boolsplit_classify_rows), the one the
+search scores with. A row that has a missing value in any predictor the
+model names falls in neither group; so does, on the data of a search, a row
+of weight 0 or with a missing response. Otherwise it is in the expression
+group (1) when the expression holds, else in the complement group (0).
 """
 
 from __future__ import annotations
 
+import json
+import math
 from dataclasses import dataclass, field
 from typing import Optional, Tuple
 
-from . import _inputs
+from . import _inputs, _rules
 
 EXPRESSION_GROUP = 1
 COMPLEMENT_GROUP = 0
@@ -35,30 +36,26 @@ def parse_output_list(values, nv):
 
     ``values`` is the buffer the library wrote, pre-filled with -1 past the
     list; returns None when the list was not written at all."""
-    if len(values) == 0 or values[0] == -1:
-        return None
-    if values[0] != 0:
-        raise RuntimeError(f"malformed output list from the library: starts with {values[0]}")
-    terms, term = [], []
-    for v in values[1:]:
-        if v == -1:
-            break
-        if v == 0:
-            terms.append(tuple(term))
-            term = []
-        elif 1 <= v <= nv:
-            term.append(v - 1)
-        else:
-            raise RuntimeError(f"malformed output list from the library: member {v} "
-                               f"outside 1..{nv}")
-    if term:
-        raise RuntimeError("malformed output list from the library: last term not closed by 0")
-    return tuple(terms)
+    return _rules.terms_of_list(list(values), nv)
+
+
+_WORDS = {"AND", "OR", "NOT", "TRUE", "FALSE"}
+
+
+def shown_name(name):
+    """A name as it stands in an expression: as it is when it is a Python
+    identifier and not a word of the expression language, else as a Python
+    string literal in double quotes ("a b", "AND", "x\\"y"), so that the text
+    reads back without ambiguity."""
+    if name.isidentifier() and name not in _WORDS:
+        return name
+    return json.dumps(name, ensure_ascii=False)
 
 
 def format_terms(names_of_terms, negate=False):
     """Readable OR of AND-terms, e.g. "(a AND b) OR c"; with ``negate`` every
-    literal is written "NOT name"."""
+    literal is written "NOT name". Names that are not plain are quoted
+    (``shown_name``)."""
     if not names_of_terms:
         return "FALSE"
     prefix = "NOT " if negate else ""
@@ -67,7 +64,7 @@ def format_terms(names_of_terms, negate=False):
         if not term:
             parts.append("TRUE")
             continue
-        text = " AND ".join(prefix + name for name in term)
+        text = " AND ".join(prefix + shown_name(name) for name in term)
         parts.append(f"({text})" if len(term) > 1 and len(names_of_terms) > 1 else text)
     return " OR ".join(parts)
 
@@ -105,6 +102,9 @@ class Model:
     def __str__(self):
         return self.expression
 
+    def __repr__(self):
+        return f"Model({self.expression!r}, {len(self.predictors)} predictors)"
+
     # ---- evaluation ----------------------------------------------------
 
     def evaluate(self, X):
@@ -117,13 +117,29 @@ class Model:
         plain lists, a numpy int8 array for arrays and a pandas Series
         (same index) for a DataFrame."""
         matrix = self._matrix(X)
+        codes = self._codes(matrix)
         if matrix.array is not None:
-            groups = self._evaluate_array(matrix.array)
+            import numpy as np
+            groups = np.array(codes, dtype=np.int8)
             if matrix.index is not None:
                 import pandas as pd
                 return pd.Series(groups, index=matrix.index, name="group")
             return groups
-        return [self._evaluate_row(row) for row in matrix.rows]
+        return codes
+
+    def _codes(self, matrix):
+        if matrix.n == 0:
+            return []
+        storage, x = _rules.column_major(matrix)
+        group = _rules.classify(x, matrix.n, matrix.nv, self.lists[0], self.lists[1])
+        del storage
+        return list(group[:matrix.n])
+
+    @property
+    def lists(self):
+        """The model's two output lists (lst1, lst0), as the library writes them."""
+        return (_rules.output_list(self.term_indices),
+                _rules.output_list(self.complement_term_indices))
 
     def _matrix(self, X):
         if _inputs.is_dataframe(X):
@@ -131,7 +147,8 @@ class Model:
             lookup = {c: k for k, c in enumerate(columns)}
             missing = [p for p in self.predictors if p not in lookup]
             if missing:
-                raise ValueError(f"X lacks the model's predictor columns {missing}")
+                raise ValueError(f"X lacks {len(missing)} of the model's predictor columns: "
+                                 f"{_inputs._shown_value(missing, 200)}")
             X = X.iloc[:, [lookup[p] for p in self.predictors]]
         matrix = _inputs.binary_matrix(X)
         if (matrix.n or matrix.array is not None) and matrix.nv != len(self.predictors):
@@ -139,42 +156,15 @@ class Model:
                              f"{len(self.predictors)}")
         return matrix
 
-    def _evaluate_row(self, row):
-        if any(row[j] == -1 for j in self.variables):
-            return NEITHER
-        if any(all(row[j] == 1 for j in t) for t in self.term_indices):
-            return EXPRESSION_GROUP
-        if any(all(row[j] == 0 for j in t) for t in self.complement_term_indices):
-            return COMPLEMENT_GROUP
-        return NEITHER
-
-    def _evaluate_array(self, arr):
-        import numpy as np
-        n = arr.shape[0]
-        cols = list(self.variables)
-        observed = (arr[:, cols] != -1).all(axis=1) if cols else np.ones(n, dtype=bool)
-
-        def holds(terms, value):
-            out = np.zeros(n, dtype=bool)
-            for t in terms:
-                out |= (arr[:, list(t)] == value).all(axis=1) if t else True
-            return out
-
-        groups = np.full(n, NEITHER, dtype=np.int8)
-        expression = observed & holds(self.term_indices, 1)
-        complement = observed & ~expression & holds(self.complement_term_indices, 0)
-        groups[complement] = COMPLEMENT_GROUP
-        groups[expression] = EXPRESSION_GROUP
-        return groups
-
 
 @dataclass(frozen=True)
 class GroupSummary:
-    """One group of the chosen split, on the data of the search.
-
-    Rows that the scoring leaves out (weight 0, or a negative response in
-    regression) are not counted. ``mean`` is the weighted mean response
-    (regression), ``events`` the weighted number of events (survival)."""
+    """One group of the chosen split, on the data of the search: the rows the
+    search scored in it (rows of weight 0, with a missing response or with a
+    missing predictor of the model are in neither group). ``mean`` is the
+    weighted mean response (regression), ``events`` the weighted number of
+    events and ``median`` the Kaplan-Meier median time, as R's
+    survival::survfit prints it, or None when not reached (survival)."""
 
     group: int
     description: str
@@ -182,27 +172,26 @@ class GroupSummary:
     weight: int
     mean: Optional[float] = None
     events: Optional[int] = None
+    median: Optional[float] = None
 
 
-def summarise_groups(model, groups, response, weights, events):
-    """Summaries of the expression group and the complement group."""
+def summarise_groups(model, codes, n, response, weights, events, balance):
+    """(summaries of the expression and the complement group, the rows in
+    neither group by reason, the score the two groups give) from the
+    library's group table."""
+    table = _rules.group_table(codes, n, response, weights, events, balance)
     out = []
     for code, text in ((EXPRESSION_GROUP, model.expression), (COMPLEMENT_GROUP, model.complement)):
-        rows = weight = ev = 0
-        total = 0.0
-        for g, y, w, e in zip(groups, response, weights, events or [0] * len(groups)):
-            if g != code or w == 0 or (events is None and y < 0):
-                continue
-            rows += 1
-            weight += w
-            total += w * y
-            ev += w * e
+        g = table.group[code]
         if events is None:
-            out.append(GroupSummary(code, text, rows, weight, mean=(total / weight) if weight else None))
+            out.append(GroupSummary(code, text, g.rows, g.weight,
+                                    mean=g.mean if g.weight else None))
         else:
-            out.append(GroupSummary(code, text, rows, weight, events=ev))
-    return tuple(out)
+            out.append(GroupSummary(code, text, g.rows, g.weight, events=g.events,
+                                    median=None if math.isnan(g.median) else g.median))
+    neither = {name: getattr(table, name) for name in _rules.NEITHER_REASONS}
+    return tuple(out), neither, table.score
 
 
-__all__ = ["Model", "GroupSummary", "parse_output_list", "format_terms",
+__all__ = ["Model", "GroupSummary", "parse_output_list", "format_terms", "shown_name",
            "EXPRESSION_GROUP", "COMPLEMENT_GROUP", "NEITHER"]

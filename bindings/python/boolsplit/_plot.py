@@ -20,6 +20,41 @@ def _pyplot():
     return plt
 
 
+def score_range(result):
+    """The score range both panels share, so that a histogram column reads
+    against the hull point of the same size: 0 to the highest hull score or
+    the top edge of the highest non-empty bin (None when nothing is binned)."""
+    tops = [p.score for p in result.hull]
+    if result.bin_width > 0:
+        tops += [(b + 1) * result.bin_width for row in result.hist for b, c in enumerate(row) if c]
+    top = max(tops, default=0.0)
+    return (0.0, top * 1.04) if top > 0 else None
+
+
+def title_lines(text, width=100):
+    """The title broken before " OR " (and, in a long term, before " AND ")
+    into lines of about `width` characters, so that a long expression is
+    never cut off at the figure's edges."""
+    pieces = []
+    for k, term in enumerate(text.split(" OR ")):
+        words = term.split(" AND ")
+        piece = ("OR " if k else "") + words[0]
+        for word in words[1:]:
+            if len(piece) + 5 + len(word) > width:
+                pieces.append(piece)
+                piece = "AND " + word
+            else:
+                piece += " AND " + word
+        pieces.append(piece)
+    lines = []
+    for piece in pieces:
+        if lines and len(lines[-1]) + 1 + len(piece) <= width:
+            lines[-1] += " " + piece
+        else:
+            lines.append(piece)
+    return "\n".join(lines)
+
+
 def plot_hull(result, ax):
     """The hull points, the chosen one marked, and the penalty line of slope
     ``penalty`` that touches the hull there."""
@@ -33,6 +68,8 @@ def plot_hull(result, ax):
     sizes = [p.size for p in result.hull]
     ax.plot(sizes, [p.score for p in result.hull], "o-", color="#1f77b4")
     ax.set_xticks(sizes)
+    if score_range(result) is not None:
+        ax.set_ylim(*score_range(result))
     for p in result.hull:
         if p.chosen:
             ends = [0.5, max(sizes) + 0.5]
@@ -62,6 +99,7 @@ def plot_histogram(result, ax):
     mesh = ax.pcolormesh(x_edges, y_edges, cells, cmap="YlOrRd", shading="flat")
     ax.figure.colorbar(mesh, ax=ax, label="log10 of the number of candidates")
     ax.set_xticks(range(1, sizes + 1))
+    ax.set_ylim(*score_range(result))
     if result.chosen_size:
         ax.axvline(result.chosen_size, linestyle="--", color="grey")
 
@@ -116,5 +154,5 @@ def plot_fit(fitted, axes=None):
         labels = {EXPRESSION_GROUP: "expression true", COMPLEMENT_GROUP: "complement true"}
         plot_km(km, labels, axes[2])
     if result.expression is not None:
-        figure.suptitle(f"boolsplit: {result.expression}")
+        figure.suptitle(title_lines(f"boolsplit: {result.expression}"))
     return figure

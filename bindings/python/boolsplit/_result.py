@@ -3,25 +3,34 @@ texts and the exception for the statuses that mean no search was run."""
 
 from __future__ import annotations
 
-from dataclasses import dataclass
-from typing import List, Optional, Tuple
+from collections.abc import Mapping
+from dataclasses import dataclass, field
+from typing import Dict, List, Optional, Tuple
 
+from . import _rules
 from ._model import GroupSummary, Model
 
-STATUS_TEXT = {
-    0: "converged: two successive steps gave the same best expression",
-    1: "the eleventh step ended without convergence",
-    2: "the penalty given is too large for the best single-variable score; no results",
-    3: "a transposition failed for some candidate",
-    4: "an expansion failed for some candidate",
-    5: "arguments rejected before any work (shape limits, work array size, or too many "
-       "predictors for the term sizes requested)",
-    6: "a work array could not be allocated",
-}
+class _StatusTexts(Mapping):
+    """The library's status texts, read on first use (importing the package
+    does not load the library)."""
+
+    def __getitem__(self, status):
+        if status not in range(7):
+            raise KeyError(status)
+        return _rules.status_text(status)
+
+    def __iter__(self):
+        return iter(range(7))
+
+    def __len__(self):
+        return 7
+
+
+STATUS_TEXT = _StatusTexts()
 
 
 def status_text(status):
-    return STATUS_TEXT.get(status, f"unknown status {status}")
+    return _rules.status_text(status)
 
 
 class SearchError(RuntimeError):
@@ -50,14 +59,23 @@ class SearchResult:
     """Everything one search returns.
 
     ``model`` is None after status 2 (the given penalty is too large: no
-    results). ``chosen_size`` is None when no hull point has a penalised
+    results) and when no split scores above 0 (``split_found`` False: the
+    library's lists then name an arbitrary expression, which is not shown).
+    ``chosen_size`` is None when no hull point has a penalised
     score above 0; the model then shows the running best. ``best`` is the
     penalised score of the chosen hull point. ``hist[s-1][b-1]`` counts the
     candidates of model size s whose score fell in bin b (width
     ``bin_width``). ``lst1`` and ``lst0`` are the library's two output
     lists as written (empty when not written). ``groups`` summarises the
-    two groups on the data of the search; ``unclassified`` counts the rows
-    that fell in neither (a missing value in a predictor the model names).
+    two groups the search scored; ``neither`` counts the rows in neither
+    group by reason (missing_predictor: a missing value in a predictor the
+    model names; zero_weight; missing_response), ``unclassified`` is its
+    missing_predictor count. ``groups_score`` is the score recomputed from
+    the two groups alone (the between-group sum of squares per unit of
+    weight, or the log-rank chi-square, times the balance weight). Scores,
+    ``best``, ``penalty`` and ``bin_width`` are in the units of the response
+    given; ``response_shift`` is the minimum subtracted from a response
+    with values below 0 (else 0).
     """
 
     status: int
@@ -76,6 +94,10 @@ class SearchResult:
     groups: Tuple[GroupSummary, ...]
     unclassified: int
     predictors: Tuple[str, ...]
+    split_found: bool = False
+    neither: Dict[str, int] = field(default_factory=dict)
+    groups_score: Optional[float] = None
+    response_shift: float = 0.0
 
     @property
     def expression(self):
@@ -126,6 +148,7 @@ class SearchResult:
                 entry["mean"] = g.mean
             if g.events is not None:
                 entry["events"] = g.events
+                entry["median_time"] = g.median
             groups.append(entry)
         return {
             "status": self.status, "status_text": self.status_text, "mode": self.mode,
@@ -133,16 +156,26 @@ class SearchResult:
             "bin_width": self.bin_width, "candidates": self.candidates,
             "hull": [{"size": p.size, "score": p.score, "penalised": p.penalised,
                       "chosen": p.chosen} for p in self.hull],
-            "lst1": list(self.lst1), "lst0": list(self.lst0), "model": model,
-            "groups": groups, "hist": [list(row) for row in self.hist],
+            "lst1": list(self.lst1), "lst0": list(self.lst0), "split_found": self.split_found,
+            "model": model, "groups": groups, "neither": dict(self.neither),
+            "groups_score": self.groups_score, "response_shift": self.response_shift,
+            "hist": [list(row) for row in self.hist],
             "predictors": list(self.predictors),
         }
+
+    def __repr__(self):
+        # A line, not the 20 x 100 histogram: print() or to_dict() show more.
+        return (f"SearchResult(mode={self.mode!r}, status={self.status}, "
+                f"expression={self.expression!r}, chosen_size={self.chosen_size}, "
+                f"best={self.best:.6g}, penalty={self.penalty:.6g}, "
+                f"candidates={self.candidates})")
 
     def __str__(self):
         lines = [f"boolsplit search ({self.mode}): status {self.status}, {self.status_text}"]
         if self.model is None:
-            lines.append(f"best penalised single-variable score {self.best:.6g} with penalty "
-                         f"{self.penalty:.6g}; {self.candidates} candidates scored")
+            if self.status != 2:
+                lines.append("no split found: no split of these data scores above 0")
+            lines.append(f"penalty {self.penalty:.6g}; {self.candidates} candidates scored")
             return "\n".join(lines)
         lines.append(f"expression: {self.model.expression}")
         lines.append(f"complement: {self.model.complement}")
@@ -155,9 +188,16 @@ class SearchResult:
             lines.append(f"{mark} {p.size:4d} {p.score:12.6g} {p.penalised:12.6g}")
         for g in self.groups:
             name = "expression group" if g.group == 1 else "complement group"
-            extra = (f"mean {g.mean:.6g}" if g.mean is not None else
-                     f"events {g.events}" if g.events is not None else "")
+            if self.mode == "regression":
+                extra = f"mean {g.mean:.6g}" if g.mean is not None else ""
+            else:
+                median = f"{g.median:.6g}" if g.median is not None else "not reached"
+                extra = f"events {g.events}, median time {median}"
             lines.append(f"{name}: {g.rows} rows, weight {g.weight}" + (f", {extra}" if extra else ""))
-        if self.unclassified:
-            lines.append(f"in neither group (missing values): {self.unclassified} rows")
+        for reason, rows in self.neither.items():
+            if rows:
+                code = _rules.NEITHER_REASONS[reason]
+                lines.append(f"in neither group ({_rules.neither_text(code)}): {rows} rows")
+        if self.groups_score is not None:
+            lines.append(f"score of these groups: {self.groups_score:.7g}")
         return "\n".join(lines)

@@ -19,8 +19,8 @@ import warnings
 from dataclasses import dataclass
 from typing import Optional, Sequence
 
-from . import _inputs, _native, lowlevel
-from ._model import NEITHER, Model, parse_output_list, summarise_groups
+from . import _inputs, _native, _rules, lowlevel
+from ._model import Model, summarise_groups
 from ._result import HullPoint, SearchError, SearchResult, status_text
 
 DEFAULT_MAX_TERMS = 2
@@ -32,8 +32,9 @@ DEFAULT_THREADS = 0       # one per core
 class SearchCall:
     """What one search hands to the library: the predictors (0, 1 or -1),
     as an n x nv numpy array or as a list of their values column by column;
-    the response or times, the events (survival only) and the weights as
-    lists of the values the library receives; and the options."""
+    the response or times as the search receives them (the float buffer of
+    boolsplit_prepare_response), the events (survival only) and the weights
+    as lists; and the options (a penalty given in the search's units)."""
     x: object
     y: Sequence[float]
     event: Optional[Sequence[int]]
@@ -70,7 +71,7 @@ def _thread_count(threads):
     if (isinstance(threads, bool) or not isinstance(threads, numbers.Integral)
             or not 0 <= threads <= _inputs.INT32_MAX):
         raise ValueError(f"threads must be a whole number, 0 (one thread per core) or more; "
-                         f"got {threads!r}")
+                         f"got {_inputs._shown_value(threads)}")
     return int(threads)
 
 
@@ -83,16 +84,21 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     X: 2-D array-like (list of rows, numpy array or pandas DataFrame) of 0/1
     values; NaN, None or -1 mark a missing value. Regression: give ``y``,
     one response per row (the groups are compared by between-group sum of
-    squares; rows with a negative response are left out by the library's
-    scoring). Survival: give ``time`` (0 or more) and ``event`` (1 = event,
-    0 = censored) instead (log-rank statistic).
+    squares; None or NaN is a missing response, which leaves its row out; a
+    response below 0 is a value: the search sees the response shifted so
+    that its minimum is 0, which changes no score, and a warning says so).
+    Survival: give ``time`` (0 or more; None or NaN missing) and ``event``
+    (1 = event, 0 = censored) instead (log-rank statistic). Any unit will
+    do: the library scales the response by a power of two into the range
+    its arithmetic is safe in, and every score is reported in the units
+    given.
 
     weights: whole numbers, 0 or more, one per row (default 1; 0 leaves a
     row out). max_terms: largest number of terms of a candidate (1 to 10).
     max_sizes: largest term size at each term position, one whole number
     for all positions or a non-increasing sequence of max_terms of them
-    (default: 2 for the first term, 1 for the others; larger limits multiply
-    the number of candidates).
+    (default None: 3 for the first term, 1 for the others, i.e. (3, 1) with
+    max_terms=2; larger limits multiply the number of candidates).
     penalty: penalty per unit of model size, 0 or more; None lets the
     library choose it (0.03 times the best single-variable score).
     balance: exponent t of the (p(1-p))^t weight on every score, 0 or more
@@ -100,9 +106,16 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     columns, else x1, x2, ...). threads: the number of threads of the
     search, 0 for one per core (the results are the same for any number).
 
-    Returns a SearchResult. Statuses 2 to 4 are reported on it; statuses 5
-    and 6 raise SearchError. Bad input raises ValueError. Ctrl-C (in the
-    main thread) stops the search and raises KeyboardInterrupt.
+    Returns a SearchResult. Statuses 2 to 4 are reported on it (status 2,
+    a penalty too large for the data, also warns); statuses 5 and 6 raise
+    SearchError (status 5 with the library's reason, such as the number of
+    predictors the term sizes allow). Bad input, and data that cannot be
+    searched (no row with a weight and a response, a single one, no event,
+    a negative time), raise ValueError. Data without any split scoring
+    above 0 give a result with ``split_found`` False and no model. A column
+    that holds -1 and 1 but no 0 gives a warning: -1 means missing, so a
+    column coded -1/+1 must be recoded to 0/1 first. Ctrl-C (in the main
+    thread) stops the search and raises KeyboardInterrupt.
     """
     matrix = _inputs.binary_matrix(X)
     n = matrix.n
@@ -114,10 +127,10 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
                          "survival search")
     survival = y is None
     if survival:
-        response = _inputs.float_vector(time, "time", n, nonnegative=True)
+        response = _inputs.response_vector(time, "time", n)
         events = _inputs.indicator_vector(event, "event", n)
     else:
-        response = _inputs.float_vector(y, "y", n)
+        response = _inputs.response_vector(y, "y", n)
         events = None
     wts = _inputs.weight_vector(weights, n)
     mxterm, mxsize = _inputs.shape_limits(max_terms, max_sizes, lowlevel.MAX_SHAPE)
@@ -125,14 +138,34 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     texp = _inputs.real_number(balance, "balance")
     predictors = tuple(_inputs.predictor_names(names, matrix))
     nthreads = _thread_count(threads)
-    if not survival and any(v < 0 for v, w in zip(response, wts) if w):
-        warnings.warn("some responses are negative; the library's scoring leaves those rows "
-                      "out of both groups", stacklevel=2)
+    for j in matrix.signed_columns():
+        warnings.warn(f"column {predictors[j]!r} holds -1 and 1 but no 0: -1 means missing, so "
+                      f"its -1 rows take no part where it is used; recode a -1/+1 column to "
+                      f"0/1", stacklevel=2)
+    searched, scaling = _rules.prepare_response(response, wts, events, survival,
+                                                "time" if survival else "y")
+    if scaling.shift != 0:
+        warnings.warn(f"{scaling.negative} responses are below 0: the search sees y - "
+                      f"({scaling.shift:.7g}), whose minimum is 0 (scores do not change; means "
+                      f"are in the units of y)", stacklevel=2)
+    if pen >= 0:
+        pen *= scaling.score_factor
 
-    raw = _call(SearchCall(x=_predictors(matrix), y=response, event=events, weights=wts, n=n,
+    raw = _call(SearchCall(x=_predictors(matrix), y=searched, event=events, weights=wts, n=n,
                            nv=matrix.nv, survival=survival, max_terms=mxterm, max_sizes=mxsize,
                            penalty=pen, balance=texp, threads=nthreads))
-    return _result(raw, matrix, predictors, response, wts, events, survival)
+    if raw["ierr"] in (5, 6) or not 0 <= raw["ierr"] <= 6:
+        # status 5 in the search's own words, with the limit it applies
+        raise SearchError(raw["ierr"], raw.get("message", ""))
+    # The rows as the library's rules take them (x n x nv column-major
+    # int32, then the events); storage stays alive while x is used.
+    storage, x = _rules.column_major(matrix, events)
+    wt = lowlevel.int32_array(wts)
+    if raw["ierr"] == 2:
+        # The search cannot tell the best single score after status 2.
+        raw["single"] = _rules.best_single_score(x, searched, wt, n, matrix.nv, survival)
+    return _result(raw, x, wt, matrix, predictors, searched, scaling, response, wts, events,
+                   survival, texp)
 
 
 def _int8_buffer(values):
@@ -151,7 +184,7 @@ def _call(call):
         import numpy as np
         x_buffer = np.asfortranarray(call.x, dtype=np.int8)
         x = x_buffer.ctypes.data_as(ctypes.POINTER(ctypes.c_int8))
-    y = lowlevel.float32_array(call.y)
+    y = call.y if isinstance(call.y, ctypes.Array) else lowlevel.float32_array(call.y)
     events = _int8_buffer(call.event) if call.survival else None
     wts = lowlevel.int32_array(call.weights)
     data = _native.Data(call.n, call.nv, x, ctypes.cast(y, ctypes.POINTER(ctypes.c_float)),
@@ -237,12 +270,12 @@ class _InterruptWatch:
             raise pending
 
 
-def _hull(raw, chosen_size, penalty):
+def _hull(raw, chosen_size, score_factor):
     points = []
-    for size, score in zip(raw["hx"], raw["hy"]):
-        if size < 1:
-            break
-        points.append(HullPoint(int(size), score, score - penalty * size,
+    pen = raw["pen"]
+    for size, score in zip(raw["hx"], raw["hy"][:_rules.hull_points(raw["hx"])]):
+        penalised = lowlevel.float32_array([score - pen * size])[0]  # as the search rounds it
+        points.append(HullPoint(int(size), score / score_factor, penalised / score_factor,
                                 chosen_size is not None and int(size) == chosen_size))
     return tuple(points)
 
@@ -255,29 +288,32 @@ def _written_list(values):
     return tuple(values[:end])
 
 
-def _result(raw, matrix, predictors, response, wts, events, survival):
+def _result(raw, x, wt, matrix, predictors, searched, scaling, response, wts, events,
+            survival, texp):
     status = raw["ierr"]
-    if status in (5, 6) or not 0 <= status <= 6:
-        raise SearchError(status, raw.get("message", ""))
+    factor = scaling.score_factor
     chosen = raw["ichos"] if raw["ichos"] >= 1 else None
-    terms1 = parse_output_list(raw["lst1"], matrix.nv)
-    terms0 = parse_output_list(raw["lst0"], matrix.nv)
-    model = None
-    groups, unclassified = (), 0
-    if terms1 is not None and terms0 is not None:
+    found = status != 2 and _rules.split_found(raw["hx"], raw["hy"])
+    model, groups, neither, groups_score = None, (), dict.fromkeys(_rules.NEITHER_REASONS, 0), None
+    if status == 2:
+        warnings.warn(_rules.penalty_message(raw["pen"] / factor, raw["single"] / factor),
+                      stacklevel=3)
+    if found:
+        terms1 = _rules.terms_of_list(raw["lst1"], matrix.nv)
+        terms0 = _rules.terms_of_list(raw["lst0"], matrix.nv)
         model = Model(predictors, terms1, terms0)
-        codes = (model._evaluate_array(matrix.array).tolist() if matrix.array is not None
-                 else [model._evaluate_row(r) for r in matrix.rows])
-        groups = summarise_groups(model, codes, response, wts, events)
-        unclassified = sum(1 for g, v, w in zip(codes, response, wts)
-                           if g == NEITHER and w and (survival or v >= 0))
+        codes = _rules.classify(x, matrix.n, matrix.nv, raw["lst1"], raw["lst0"], searched, wt)
+        groups, neither, groups_score = summarise_groups(model, codes, matrix.n, response, wts,
+                                                         events, texp)
     hist = [raw["hist"][s * lowlevel.HIST_BINS:(s + 1) * lowlevel.HIST_BINS]
             for s in range(lowlevel.MAX_MODEL)]
     return SearchResult(
         status=status, status_text=status_text(status),
         mode="survival" if survival else "regression", model=model,
-        chosen_size=chosen if model is not None else None, best=raw["best"],
-        penalty=raw["pen"], bin_width=raw["binw"], candidates=raw["ncand"],
-        hull=_hull(raw, chosen, raw["pen"]) if model is not None else (),
+        chosen_size=chosen if model is not None else None, best=raw["best"] / factor,
+        penalty=raw["pen"] / factor, bin_width=raw["binw"] / factor, candidates=raw["ncand"],
+        hull=_hull(raw, chosen, factor) if model is not None else (),
         hist=hist, lst1=_written_list(raw["lst1"]), lst0=_written_list(raw["lst0"]),
-        groups=groups, unclassified=unclassified, predictors=predictors)
+        groups=groups, unclassified=neither["missing_predictor"], predictors=predictors,
+        split_found=found, neither=neither, groups_score=groups_score,
+        response_shift=scaling.shift)

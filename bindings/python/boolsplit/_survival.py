@@ -7,6 +7,8 @@ from __future__ import annotations
 from dataclasses import dataclass
 from typing import Tuple
 
+from . import _rules
+
 
 @dataclass(frozen=True)
 class KaplanMeier:
@@ -23,12 +25,17 @@ class KaplanMeier:
 
     @property
     def median(self):
-        """The first event time at which the estimate falls to one half or
-        below, or None when it never does."""
-        for t, d, s in zip(self.time, self.n_event, self.surv):
-            if d > 0 and s <= 0.5:
-                return t
-        return None
+        """The median time as R's survival::survfit prints it (the library's
+        rule: the first time the estimate is below one half, the midpoint to
+        the next drop where it is one half), or None when never reached."""
+        times, weights, events = [], [], []
+        for t, d, c in zip(self.time, self.n_event, self.n_censor):
+            for count, event in ((d, 1), (c, 0)):
+                if count:
+                    times.append(t)
+                    weights.append(count)
+                    events.append(event)
+        return _rules.km_median(times, weights, events)
 
     def at_risk(self, t):
         """The weight at risk at time t (time at or after t)."""

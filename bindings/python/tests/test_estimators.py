@@ -139,7 +139,7 @@ class Survival(unittest.TestCase):
     def test_targets(self):
         X, Y, time, event = survival_data(n=120)
         reference = boolsplit.BoolSplitSurvival().fit(X, Y).result_.to_dict()
-        flipped = np.array(list(zip(time, event)), dtype=[("t", "f4"), ("died", "?")])
+        flipped = np.array(list(zip(time, event)), dtype=[("t", "f8"), ("died", "?")])
         self.assertEqual(boolsplit.BoolSplitSurvival().fit(X, flipped).result_.to_dict(),
                          reference)
         bad = {
@@ -266,6 +266,23 @@ class Plots(unittest.TestCase):
         est = boolsplit.BoolSplitRegressor().fit(rows, y)
         figure = est.plot()
         self.assertEqual(len([a for a in figure.axes if a.get_title()]), 2)
+        hull, histogram = figure.axes[:2]
+        # one score range for both panels
+        self.assertEqual(hull.get_ylim(), histogram.get_ylim())
+        res = est.result_
+        top = max(max(p.score for p in res.hull),
+                  max((b + 1) * res.bin_width for row in res.hist for b, c in enumerate(row) if c))
+        self.assertAlmostEqual(hull.get_ylim()[1], 1.04 * top)
+        plt.close(figure)
+        # a long expression is wrapped, never wider than about 100 characters
+        from boolsplit._plot import plot_fit
+        names = ["predictor_%02d_" % k + "with_a_long_name" * 4 for k in range(8)]
+        res = boolsplit.search(rows, y, names=names, penalty=0.0, max_terms=3, max_sizes=(3, 2, 2))
+        self.assertGreater(len(res.expression), 200)
+        figure = plot_fit(res)
+        title = figure._suptitle.get_text()
+        self.assertEqual(title.replace("\n", " "), "boolsplit: " + res.expression)
+        self.assertLessEqual(max(len(line) for line in title.split("\n")), 100)
         plt.close(figure)
         _, axes = plt.subplots(1, 3)
         with self.assertRaisesRegex(ValueError, "2 matplotlib Axes"):

@@ -5,6 +5,7 @@ output is read back."""
 
 import math
 import unittest
+import warnings
 from unittest import mock
 
 from _support import HAVE_NUMPY, HAVE_PANDAS, boolsplit
@@ -100,11 +101,16 @@ class ArgumentsHandedOver(unittest.TestCase):
         run_fake(fake, ROWS, Y, weights=[1, 2, 0, 3])
         run_fake(fake, np.array([[True, False], [False, True]]), time=np.array([1.0, 2.0]),
                  event=np.array([1, 0]))
+        for dtype in (np.uint8, np.uint64, np.int8):
+            run_fake(fake, np.array([[1, 0], [0, 1]], dtype=dtype), time=np.array([1.0, 2.0]),
+                     event=np.array([1, 0]))
         first = fake.calls[0]
         for c in fake.calls[1:4]:
             self.assertEqual(c, first)
         self.assertEqual(fake.calls[4], first)
         self.assertEqual((fake.calls[5]["x"], fake.calls[5]["event"]), ([1, 0, 0, 1], [1, 0]))
+        for c in fake.calls[6:]:
+            self.assertEqual(c, fake.calls[5])
 
     @unittest.skipUnless(HAVE_PANDAS, "pandas is not installed")
     def test_pandas_input_hands_over_the_same_buffers(self):
@@ -130,10 +136,11 @@ class RefusedBeforeTheCall(unittest.TestCase):
         ("no rows", ([], []), {}, "no rows"),
         ("no columns", ([[], []], [1, 2]), {}, "no predictor"),
         ("y too short", ([[0], [1]], [1]), {}, "y has 1 values but X has 2 rows"),
-        ("y missing", ([[0], [1]], [1, float("nan")]), {}, "y\\[1\\] is missing"),
-        ("y None", ([[0], [1]], [1, None]), {}, "y\\[1\\] is missing"),
+        ("y missing but one", ([[0], [1]], [1, float("nan")]), {}, "only one row has both"),
+        ("y None", ([[0], [1]], [None, None]), {}, "no row has both a weight above 0 and a response"),
+        ("every weight 0", ([[0], [1]], [1, 2]), {"weights": [0, 0]}, "no row has both"),
+        ("no events", ([[0], [1]],), {"time": [1, 2], "event": [0, 0]}, "no row of the search has an event"),
         ("y infinite", ([[0], [1]], [1, float("inf")]), {}, "finite"),
-        ("y beyond float32", ([[0], [1]], [1, 1e39]), {}, "32-bit float"),
         ("y text", ([[0], [1]], [1, "2"]), {}, "numbers"),
         ("negative weight", ([[0], [1]], [1, 2]), {"weights": [1, -1]}, "weights must be 0 or more"),
         ("fractional weight", ([[0], [1]], [1, 2]), {"weights": [1, 1.5]}, "whole numbers"),
@@ -143,7 +150,8 @@ class RefusedBeforeTheCall(unittest.TestCase):
         ("no response", ([[0], [1]],), {}, "give y"),
         ("time without event", ([[0], [1]],), {"time": [1, 2]}, "give y"),
         ("both modes", ([[0], [1]], [1, 2]), {"time": [1, 2], "event": [1, 0]}, "not both"),
-        ("negative time", ([[0], [1]],), {"time": [1, -2], "event": [1, 0]}, "time must be 0 or more"),
+        ("negative time", ([[0], [1]],), {"time": [1, -2], "event": [1, 0]},
+         "a survival time is below 0: time\\[1\\] is -2"),
         ("event not 0/1", ([[0], [1]],), {"time": [1, 2], "event": [1, 2]}, "event must hold 0 or 1"),
         ("event missing", ([[0], [1]],), {"time": [1, 2], "event": [1, None]}, "event\\[1\\] is missing"),
         ("max_terms 0", ([[0], [1]], [1, 2]), {"max_terms": 0}, "max_terms must be from 1 to 10"),
@@ -164,6 +172,17 @@ class RefusedBeforeTheCall(unittest.TestCase):
         ("threads text", ([[0], [1]], [1, 2]), {"threads": "4"}, "threads .* got '4'"),
         ("threads True", ([[0], [1]], [1, 2]), {"threads": True}, "threads .* got True"),
         ("threads beyond 32 bits", ([[0], [1]], [1, 2]), {"threads": 2 ** 31}, "threads .* got 2147483648"),
+        ("text 0/1 in lists", ([[0, "1"], [1, 0]], [1, 2]), {}, "X\\[0\\]\\[1\\] is '1'; text is not read"),
+        ("huge text cell", ([[0, "x" * 10 ** 6]], [1]), {},
+         "X\\[0\\]\\[1\\] is 'x{39}\\.\\.\\. \\(1000002 characters\\); text"),
+        ("boolean y", ([[0], [1]], [True, False]), {}, "y must hold numbers, not True/False; y\\[0\\]"),
+        ("boolean time", ([[0], [1]],), {"time": [1.0, True], "event": [1, 0]},
+         "time must hold numbers, not True/False; time\\[1\\]"),
+        ("long repeated name", ([[0, 1], [1, 0]], [1, 2]), {"names": ["n" * 10 ** 5] * 2},
+         "names must be unique; 'n{39}\\.\\.\\. \\(100002 characters\\) appears twice"),
+        ("long text for max_terms", ([[0], [1]], [1, 2]), {"max_terms": "2" * 10 ** 5},
+         "max_terms must be a whole number; got '2{39}\\.\\.\\."),
+        ("max_sizes beyond 32 bits", ([[0], [1]], [1, 2]), {"max_sizes": [2 ** 40, 1]}, "32-bit"),
     ]
 
     def test_cases(self):
@@ -171,8 +190,10 @@ class RefusedBeforeTheCall(unittest.TestCase):
             raise AssertionError("the library was called")
         for label, args, kwargs, message in self.CASES:
             with self.subTest(label), mock.patch.object(_search, "_call", never_called):
-                with self.assertRaisesRegex(ValueError, message):
+                with self.assertRaisesRegex(ValueError, message) as cm:
                     boolsplit.search(*args, **kwargs)
+                # a message quotes at most a short excerpt of the input
+                self.assertLess(len(str(cm.exception)), 300)
 
     @unittest.skipUnless(HAVE_NUMPY, "numpy is not installed")
     def test_numpy_cases(self):
@@ -184,11 +205,16 @@ class RefusedBeforeTheCall(unittest.TestCase):
             ("non-binary int", (np.array([[0, 3], [1, 0]]), [1, 2]), "X\\[0, 1\\] is 3"),
             ("non-binary float", (np.array([[0, 1], [0.25, 0]]), [1, 2]), "X\\[1, 0\\] is 0.25"),
             ("infinite", (np.array([[0, 1], [np.inf, 0]]), [1, 2]), "X\\[1, 0\\] is inf"),
-            ("text array", (np.array([["0", "1"], ["1", "0"]]), [1, 2]), "type <U1"),
+            ("text array", (np.array([["0", "1"], ["1", "0"]]), [1, 2]), "X\\[0, 0\\] is '0'; text is not read"),
             ("object with text", (np.array([[0, "x"], [1, 0]], dtype=object), [1, 2]), "'x'"),
             ("3-D", (np.zeros((2, 2, 2)), [1, 2]), "2-D"),
             ("y 2-D", (np.zeros((2, 2)), np.zeros((2, 1))), "1-D"),
-            ("y NaN", (np.zeros((2, 2)), np.array([1.0, np.nan])), "y\\[1\\] is missing"),
+            ("y NaN", (np.zeros((2, 2)), np.array([np.nan, np.nan])), "no row has both"),
+            ("uint64 above 1", (np.array([[0, 2 ** 63], [1, 0]], dtype=np.uint64), [1, 2]),
+             "X\\[0, 1\\] is 9223372036854775808"),
+            ("bytes array", (np.array([[b"0", b"1"], [b"1", b"0"]]), [1, 2]),
+             "X\\[0, 0\\] is b'0'; text is not read"),
+            ("boolean y array", (np.zeros((2, 2)), np.array([True, False])), "not True/False"),
         ]
         for label, args, message in cases:
             with self.subTest(label), mock.patch.object(_search, "_call", never_called):
@@ -204,7 +230,12 @@ class RefusedBeforeTheCall(unittest.TestCase):
         cases = [
             ("text cell", pd.DataFrame({"a": [0, 1], "b": ["0", "yes"]}), [1, 2], "column 'b'"),
             ("value 2", pd.DataFrame({"a": [0, 1], "b": [0, 2]}), [1, 2], "row 1, column 'b' is 2"),
-            ("response NA", pd.DataFrame({"a": [0, 1]}), pd.Series([1.0, None]), "y\\[1\\] is missing"),
+            ("response NA", pd.DataFrame({"a": [0, 1]}), pd.Series([1.0, None]), "only one row"),
+            # text 0/1 cells are refused as in numpy arrays and lists
+            ("text 0/1 cells", pd.DataFrame({"a": [0, 1], "b": ["0", "1"]}), [1, 2],
+             "row 0, column 'b' is '0'; text is not read"),
+            ("boolean y series", pd.DataFrame({"a": [0, 1]}), pd.Series([True, False]),
+             "not True/False"),
         ]
         for label, X, y, message in cases:
             with self.subTest(label), mock.patch.object(_search, "_call", never_called):
@@ -212,8 +243,25 @@ class RefusedBeforeTheCall(unittest.TestCase):
                     boolsplit.search(X, y)
 
     def test_negative_responses_warn(self):
-        with self.assertWarnsRegex(UserWarning, "negative"):
+        with self.assertWarnsRegex(UserWarning, "1 responses are below 0: the search sees y - \\(-2\\)"):
             run_fake(FakeSearch(), [[0], [1]], [1.0, -2.0])
+
+    def test_columns_coded_minus_one_plus_one_warn(self):
+        # (rows, warned columns): -1 with 1 and no 0 is a -1/+1 code; NaN or
+        # None for missing, or a column with 0s, is not.
+        nan = float("nan")
+        cases = [([[1, 0], [-1, 1], [1, 0]], ["x1"]),
+                 ([[1, -1], [-1, 1], [-1, 1]], ["x1", "x2"]),
+                 ([[1, 0], [nan, 1], [None, 0]], []),
+                 ([[1, 0], [-1, 1], [0, 0]], [])]
+        for rows, warned in cases:
+            with self.subTest(rows=rows), warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                run_fake(FakeSearch(), rows, [1.0, 2.0, 3.0])
+            texts = [str(w.message) for w in caught]
+            self.assertEqual(len(texts), len(warned), texts)
+            for name, text in zip(warned, texts):
+                self.assertIn(f"column {name!r} holds -1 and 1 but no 0: -1 means missing", text)
 
 
 class StatusesAndOutputs(unittest.TestCase):
@@ -227,6 +275,31 @@ class StatusesAndOutputs(unittest.TestCase):
                 self.assertEqual(cm.exception.status_text, boolsplit.STATUS_TEXT[status])
                 self.assertIn(str(status), str(cm.exception))
                 self.assertIn(f"({why})", str(cm.exception))
+
+    def test_status_five_names_the_predictor_limit(self):
+        # 40 predictors with terms of up to 10 members: 11 x C(41, 11) is
+        # beyond 32 bits; 34 predictors is the most that fits (10 x C(35,
+        # 10) = 1,835,793,960). The words are the library's.
+        # The library's own search, whose result carries its reason.
+        with self.assertRaises(boolsplit.SearchError) as cm:
+            boolsplit.search([[0] * 40, [1] * 40], [1, 2], max_sizes=[10, 1])
+        self.assertIn("status 5", str(cm.exception))
+        self.assertIn("(at most 34 predictors with a first term size of 10, not 40)",
+                      str(cm.exception))
+
+    def test_repr_is_one_short_line(self):
+        res = run_fake(FakeSearch(), [[0], [1]], [1, 2], names=["a b"])
+        text = repr(res)
+        self.assertEqual(text, "SearchResult(mode='regression', status=0, expression='\"a b\"', "
+                               "chosen_size=1, best=1.5, penalty=0.5, candidates=7)")
+        self.assertEqual(repr(res.model), "Model('\"a b\"', 1 predictors)")
+
+    def test_help_states_the_defaults(self):
+        doc = boolsplit.search.__doc__
+        self.assertIn("default None: 3 for the first term, 1 for the others", doc)
+        fake = FakeSearch()
+        run_fake(fake, [[0], [1]], [1, 2])
+        self.assertEqual(fake.calls[0]["mxsize"], [3, 1])
 
     def test_statuses_one_three_four_are_reported(self):
         for status in (0, 1, 3, 4):
@@ -279,16 +352,18 @@ class StatusesAndOutputs(unittest.TestCase):
         self.assertEqual(res.to_dict()["chosen_size"], 0)
 
     def test_group_summaries(self):
-        # expression x1; complement NOT x1; the row with weight 0, the
-        # negative response and the missing value are left out
+        # expression x1; complement NOT x1; the row with weight 0 and the
+        # missing value are in neither group, the negative response is a value
         fake = FakeSearch(lst1=(0, 1, 0), lst0=(0, 1, 0))
         rows = [[1], [1], [0], [0], [1], [-1]]
         with self.assertWarns(UserWarning):
             res = run_fake(fake, rows, [2.0, 4.0, 1.0, 9.0, -1.0, 5.0], weights=[1, 3, 2, 0, 1, 1])
         g1, g0 = res.groups
-        self.assertEqual((g1.group, g1.rows, g1.weight, g1.mean), (1, 2, 4, 3.5))
+        self.assertEqual((g1.group, g1.rows, g1.weight, g1.mean), (1, 3, 5, 2.6))
         self.assertEqual((g0.group, g0.rows, g0.weight, g0.mean), (0, 1, 2, 1.0))
         self.assertEqual(res.unclassified, 1)
+        self.assertEqual(res.neither, {"missing_predictor": 1, "zero_weight": 1,
+                                       "missing_response": 0})
         surv = run_fake(fake, rows, time=[1, 2, 3, 4, 5, 6], event=[1, 1, 0, 1, 1, 1],
                         weights=[1, 3, 2, 0, 1, 1])
         s1, s0 = surv.groups

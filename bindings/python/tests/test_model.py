@@ -7,7 +7,7 @@ import unittest
 from _support import HAVE_NUMPY, HAVE_PANDAS, dtaloo_groups, weight_by_group
 
 from boolsplit import Model
-from boolsplit._model import format_terms, parse_output_list
+from boolsplit._model import format_terms, parse_output_list, shown_name
 
 NAMES = ("a", "b", "c", "d")
 # (x1 AND x2) OR x3 and its complement (NOT x1 AND NOT x3) OR (NOT x2 AND NOT x3)
@@ -27,6 +27,18 @@ class Reading(unittest.TestCase):
         self.assertEqual((format_terms(()), format_terms(((),))), ("FALSE", "TRUE"))
         self.assertEqual(AB_OR_C.terms, (("a", "b"), ("c",)))
         self.assertEqual(AB_OR_C.variables, (0, 1, 2))
+
+    def test_names_that_are_not_identifiers_are_quoted(self):
+        names = ("a b", "(x)", "AND", 'q"uote', "ok_1", "back\\slash", "NOT", "é")
+        m = Model(names, ((0, 1), (2,), (3, 5), (4, 7)), ((6,),))
+        self.assertEqual(m.expression, '("a b" AND "(x)") OR "AND" OR ("q\\"uote" AND "back\\\\slash")'
+                                       ' OR (ok_1 AND é)')
+        self.assertEqual(m.complement, 'NOT "NOT"')
+        # Each quoted name is a Python string literal of the name itself.
+        import ast
+        for name in names:
+            shown = shown_name(name)
+            self.assertEqual(ast.literal_eval(shown) if shown.startswith('"') else shown, name)
 
     def test_output_lists(self):
         cases = [

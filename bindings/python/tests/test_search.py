@@ -5,9 +5,11 @@ give the same search, Ctrl-C stops a search with KeyboardInterrupt, and
 searches from several threads run at the same time."""
 
 import _thread
+import os
 import random
 import signal
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -41,6 +43,17 @@ class PlantedExpression(unittest.TestCase):
         self.assertEqual(res.evaluate([[1, 1, 0, 0, 0, 0, 0, 0], [1, 0, 0, 0, 0, 0, 0, 0],
                                        [1, 0, 0, 0, -1, 0, 0, 0], [0, 0, 0, 0, 1, 0, 0, -1]]),
                          [1, 0, -1, 1])
+
+    def test_writes_no_file(self):
+        rows, y = planted_regression(n=60)
+        with tempfile.TemporaryDirectory() as d:
+            here = os.getcwd()
+            os.chdir(d)
+            try:
+                boolsplit.search(rows, y)
+            finally:
+                os.chdir(here)
+            self.assertEqual(os.listdir(d), [])
 
     def test_survival(self):
         rows, time, event = planted_survival()
@@ -104,6 +117,12 @@ class SameAsDolumCalledByHand(unittest.TestCase):
         with self.assertRaises(boolsplit.SearchError) as cm:
             boolsplit.search([[0] * 2000, [1] * 2000], [1.0, 2.0], max_sizes=3)
         self.assertEqual(cm.exception.status, 5)
+        # C(N, 3) x 3 fits 32 bits up to N = 1626: 1625 predictors
+        self.assertIn("at most 1625 predictors with a first term size of 3, not 2000",
+                      str(cm.exception))
+        with self.assertRaises(boolsplit.SearchError) as cm:
+            boolsplit.search([[0] * 1626, [1] * 1626], [1.0, 2.0], max_sizes=[3, 1])
+        self.assertIn("not 1626", str(cm.exception))
 
 
 def default_sigint(test):
@@ -252,7 +271,7 @@ class NumpyData(unittest.TestCase):
         expected = boolsplit.search(rows, y, weights=wt).to_dict()
         X = np.array(rows, dtype=float)
         X[X == -1] = np.nan
-        got = boolsplit.search(X, np.array(y, dtype=np.float32), weights=np.array(wt))
+        got = boolsplit.search(X, np.array(y), weights=np.array(wt))
         self.assertEqual(got.to_dict(), expected)
         self.assertEqual(got.evaluate(X).tolist(), got.evaluate(rows))
 

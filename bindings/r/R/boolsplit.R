@@ -1,32 +1,29 @@
 # boolsplit(): one search of the library on R data, returned as an S3
 # object of class "boolsplit".
 
-status_texts <- c(
-  "0" = "converged: two successive steps gave the same best expression",
-  "1" = "stopped after the eleventh step without converging",
-  "2" = "the penalty is too large: no single predictor keeps a positive score",
-  "3" = "finished, but a transposition failed for some candidate (that pass was skipped)",
-  "4" = "finished, but an expansion failed for some candidate",
-  "5" = paste("the library rejected the arguments (shape limits, work size or too many",
-              "predictors for the term sizes)"),
-  "6" = "the library could not allocate its work arrays")
-
+# The library's texts of the statuses of the search.
 status_text <- function(status) {
-  text <- status_texts[as.character(status)]
-  if (is.na(text)) paste("unknown status", status) else unname(text)
+  text <- .Call(C_boolsplit_r_text, 0L, as.integer(status))
+  if (is.na(text)) paste("unknown status", status) else text
 }
 
-# Statuses 5 and 6 are errors (no results), 2 to 4 warnings. The library
-# says which of its checks failed.
-report_status <- function(status, message = "") {
+# Statuses 5 and 6 are errors (no results), 2 to 4 warnings; status 5 is
+# in the search's own words (which of its checks failed, with the limit it
+# applies), status 2 says the best single-predictor score and the largest
+# penalty allowed.
+report_status <- function(status, penalty, best_single, message = "") {
   if (status == 5L) {
-    stop("the library rejected the arguments (status 5): ",
-         if (nzchar(message)) message else status_text(5L), call. = FALSE)
+    reason <- if (nzchar(message)) message else status_text(5L)
+    stop("the library rejected the arguments (status 5): ", reason,
+         "; use fewer predictors or smaller 'max_sizes'", call. = FALSE)
   }
   if (status == 6L) {
     stop("the library could not allocate its work arrays (status 6)", call. = FALSE)
   }
-  if (status >= 2L && status <= 4L) {
+  if (status == 2L) {
+    warning("boolsplit status 2: ", .Call(C_boolsplit_r_penalty_text, penalty, best_single),
+            call. = FALSE)
+  } else if (status >= 3L && status <= 4L) {
     warning("boolsplit status ", status, ": ", status_text(status), call. = FALSE)
   }
 }
@@ -37,12 +34,11 @@ as_float <- function(v) {
   readBin(writeBin(as.double(v), raw(), size = 4L), "double", n = length(v), size = 4L)
 }
 
-# The hull points; the penalised score is rounded to a float as the
-# library's other scores are.
-hull_table <- function(sizes, scores, penalty, chosen) {
-  data.frame(size = as.integer(sizes), score = scores,
-             penalised = as_float(scores - penalty * sizes),
-             chosen = as.integer(sizes) == chosen)
+# The hull points, scores in the units of the response.
+hull_table <- function(raw) {
+  data.frame(size = as.integer(raw$hull_size), score = raw$hull_score,
+             penalised = raw$hull_penalised,
+             chosen = as.integer(raw$hull_size) == raw$chosen)
 }
 
 # Weighted Kaplan-Meier estimate of one group at each of its distinct
@@ -60,44 +56,25 @@ km_curve <- function(time, weight, event) {
              n.censor = leaving - deaths, surv = survival)
 }
 
-# The median is the first event time at which the estimate falls to one
-# half or below (NA when it never does).
-km_median <- function(time, weight, event) {
-  curve <- km_curve(time, weight, event)
-  reached <- which(curve$n.event > 0 & curve$surv <= 0.5)
-  if (length(reached)) curve$time[reached[1L]] else NA_real_
-}
-
-# Rows of weight 0 or with a negative response are left out, as the search
-# leaves them out; the others of one group (TRUE expression, FALSE
-# complement) as a logical vector.
-left_out_rows <- function(response, weights) weights == 0 | as_float(response) < 0
+# Rows the search left out whatever the model: weight 0 or a missing
+# response; the rows of one group (TRUE expression, FALSE complement) as a
+# logical vector (fitted is NA for every row in neither group).
+left_out_rows <- function(response, weights) weights == 0 | is.na(response)
 group_rows <- function(group, left_out, member) !left_out & !is.na(group) & group == member
 
-# The two groups of the model on the rows of the data, with the response
-# as the library sees it (32-bit floats): rows, weighted count, and the
-# weighted mean response (regression) or the weighted events and the
-# Kaplan-Meier median time (survival). Rows of weight 0 or with a
-# negative response are left out, as the search leaves them out.
-group_summary <- function(group, response, event, weights, mode) {
-  left_out <- left_out_rows(response, weights)
-  response <- as_float(response)
-  one_group <- function(member) {
-    rows <- group_rows(group, left_out, member)
-    w <- weights[rows]
-    summary <- data.frame(group = if (member) "expression true" else "complement true",
-                          rows = sum(rows), weight = sum(w))
-    if (mode == "regression") {
-      summary$mean <- if (sum(w) > 0) sum(w * response[rows]) / sum(w) else NA_real_
-    } else {
-      summary$events <- sum(w * event[rows])
-      summary$median_time <- km_median(response[rows], w, event[rows])
-    }
-    summary
+# The library's table of the two groups the search scored: rows, weighted
+# count, and the weighted mean response (regression) or the weighted
+# events and the Kaplan-Meier median time (survival).
+group_table <- function(raw, mode) {
+  groups <- data.frame(group = c("expression true", "complement true"),
+                       rows = as.integer(raw$group_rows), weight = raw$group_weight)
+  if (mode == "regression") {
+    groups$mean <- raw$group_mean
+  } else {
+    groups$events <- raw$group_events
+    groups$median_time <- raw$group_median
   }
-  list(groups = rbind(one_group(TRUE), one_group(FALSE)),
-       unclassified_rows = sum(!left_out & is.na(group)),
-       left_out_rows = sum(left_out))
+  groups
 }
 
 boolsplit <- function(x, ...) UseMethod("boolsplit")
@@ -105,7 +82,7 @@ boolsplit <- function(x, ...) UseMethod("boolsplit")
 # The matrix interface: x of 0/1/NA, y or time and event (or a Surv
 # object as y).
 boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = NULL,
-                              max_terms = 2, max_sizes = c(3, 1), penalty = NULL,
+                              max_terms = 2, max_sizes = NULL, penalty = NULL,
                               balance = 0, threads = 0, ...) {
   call <- match.call()
   call[[1L]] <- as.name("boolsplit")
@@ -136,10 +113,17 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
 
   raw <- .Call(C_boolsplit_r_search, x, response$response, response$event, weights,
                sizes, pen, texp, nthreads, progress)
-  report_status(raw$status, raw$message)
+  report_status(raw$status, raw$penalty, raw$best_single, raw$message)
+  if (raw$shift != 0) {
+    message(raw$negative, " responses are below 0: the search sees y - (",
+            format(signif(raw$shift, 7)), "), whose minimum is 0 (scores do not change; ",
+            "means are in the units of y)")
+  }
 
   predictors <- colnames(x)
-  completed <- raw$status != 2L
+  found <- isTRUE(raw$split_found)
+  neither <- c(missing_predictor = 0L, zero_weight = 0L, missing_response = 0L)
+  if (found) neither[] <- as.integer(raw$neither)
   fit <- list(
     status = raw$status,
     status_text = status_text(raw$status),
@@ -149,17 +133,21 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
     penalty = raw$penalty,
     bin_width = raw$bin_width,
     candidates = raw$candidates,
-    hull = hull_table(raw$hull_size, raw$hull_score, raw$penalty, raw$chosen),
+    hull = hull_table(raw),
     lst1 = raw$lst1,
     lst0 = raw$lst0,
-    model = if (completed) model_description(raw$lst1, raw$lst0, predictors),
-    groups = NULL,
-    unclassified_rows = 0L,
-    left_out_rows = 0L,
+    split_found = found,
+    model = if (found) model_description(raw$lst1, raw$lst0, predictors),
+    groups = if (found) group_table(raw, response$mode),
+    neither = neither,
+    groups_score = if (found) raw$groups_score else NA_real_,
+    response_shift = raw$shift,
+    unclassified_rows = neither[["missing_predictor"]],
+    left_out_rows = neither[["zero_weight"]] + neither[["missing_response"]],
     hist = matrix(raw$hist, nrow = 100L, ncol = 20L,
                   dimnames = list(bin = NULL, size = seq_len(20L))),
     predictors = predictors,
-    fitted = rep(NA, n),
+    fitted = if (found) group_of_code(raw$group) else rep(NA, n),
     response = response$response,
     event = response$event,
     weights = weights,
@@ -167,11 +155,6 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
     balance = texp,
     automatic_penalty = is.null(penalty),
     call = call)
-  if (completed) {
-    fit$fitted <- classify_rows(x, raw$lst1, raw$lst0)
-    fit[c("groups", "unclassified_rows", "left_out_rows")] <-
-      group_summary(fit$fitted, response$response, response$event, weights, response$mode)
-  }
   class(fit) <- "boolsplit"
   fit
 }

@@ -6,19 +6,16 @@
 # predictors are 1), lst0 the form whose literals test 0; they are
 # complements of each other.
 
-# List of integer vectors, one per term.
-output_list_terms <- function(lst) {
-  if (length(lst) <= 1L) return(list())
-  body <- lst[-1L]
-  ends <- which(body == 0L)
-  starts <- c(1L, ends[-length(ends)] + 1L)
-  Map(function(from, to) body[seq_len(to - from) + from - 1L], starts, ends)
-}
+# List of integer vectors, one per term (the library's reading).
+output_list_terms <- function(lst) .Call(C_boolsplit_r_terms, as.integer(lst))
 
-# Names usable in an R expression: non-syntactic names in backticks.
+# Names usable in an R expression: non-syntactic names (and ..., ..1 and
+# the like, which are syntactic but mean something else) in backticks, a
+# backslash or backtick inside escaped, so that str2lang() gives the name back.
 quoted_names <- function(names) {
-  syntactic <- make.names(names) == names
-  ifelse(syntactic, names, paste0("`", gsub("`", "\\\\`", names), "`"))
+  plain <- make.names(names) == names & !grepl("^\\.\\.(\\.|[0-9]+)$", names)
+  escaped <- gsub("`", "\\\\`", gsub("\\", "\\\\", names, fixed = TRUE))
+  ifelse(plain, names, paste0("`", escaped, "`"))
 }
 
 # R syntax, so that the text can be evaluated on the data:

@@ -4,6 +4,15 @@
 
 stop_input <- function(...) stop(paste0(...), call. = FALSE)
 
+# A name or value fit to stand in a message: at most 40 characters, with
+# the length of what was cut.
+excerpt <- function(s, width = 40L) {
+  s <- as.character(s)
+  long <- nchar(s, type = "chars", allowNA = TRUE, keepNA = FALSE) > width
+  s[long] <- paste0(substr(s[long], 1L, width), "... (", nchar(s[long]), " characters)")
+  s
+}
+
 # x as a double matrix of 0, 1 and NA with unique column names.
 # Accepts a logical or numeric matrix or a data frame of such columns.
 predictor_matrix <- function(x, what = "x") {
@@ -11,7 +20,9 @@ predictor_matrix <- function(x, what = "x") {
     usable <- vapply(x, function(col) is.logical(col) || is.numeric(col), logical(1))
     if (!all(usable)) {
       stop_input("'", what, "' must hold logical or numeric columns; not: ",
-                 paste(names(x)[!usable], collapse = ", "))
+                 paste(excerpt(names(x)[!usable][seq_len(min(10L, sum(!usable)))]),
+                       collapse = ", "),
+                 if (sum(!usable) > 10L) paste0(" and ", sum(!usable) - 10L, " more"))
     }
     columns <- names(x)
     x <- matrix(as.double(unlist(x, use.names = FALSE)), nrow = nrow(x),
@@ -32,7 +43,7 @@ predictor_matrix <- function(x, what = "x") {
   bad <- !is.na(x) & x != 0 & x != 1
   if (any(bad)) {
     column <- columns[which(colSums(bad) > 0)[1L]]
-    stop_input("'", what, "' must hold only 0, 1 or NA (missing); column '", column,
+    stop_input("'", what, "' must hold only 0, 1 or NA (missing); column '", excerpt(column),
                "' has ", format(x[bad][1L]))
   }
   x
@@ -45,13 +56,11 @@ check_length <- function(v, n, what) {
 }
 
 # Finite values that a 32-bit float holds, no NA.
+# NA (and NaN) is a missing value, whose row takes no part in the search.
 check_real <- function(v, n, what) {
   if (!is.numeric(v)) stop_input("'", what, "' must be numeric")
   check_length(v, n, what)
-  if (anyNA(v)) stop_input("'", what, "' has NA values; remove those rows first")
-  if (any(!is.finite(v)) || any(abs(v) > float_max)) {
-    stop_input("'", what, "' must be finite and within the range of a 32-bit float")
-  }
+  if (any(is.infinite(v))) stop_input("'", what, "' must be finite (or NA for a missing value)")
   as.double(v)
 }
 
@@ -68,15 +77,10 @@ response_arguments <- function(y, time, event, n) {
   if (!is.null(y)) {
     if (!is.null(event)) stop_input("'event' goes with 'time', not with 'y'")
     y <- check_real(y, n, "y")
-    if (any(y < 0)) {
-      warning(sum(y < 0), " observations have a negative response; ",
-              "the search leaves such observations out", call. = FALSE)
-    }
     return(list(mode = "regression", response = y, event = NULL))
   }
   if (is.null(event)) stop_input("survival data need 'event' (1 = event, 0 = censored)")
   time <- check_real(time, n, "time")
-  if (any(time < 0)) stop_input("'time' must not be negative")
   if (!(is.logical(event) || is.numeric(event))) {
     stop_input("'event' must be logical or numeric")
   }
@@ -107,18 +111,20 @@ check_weights <- function(weights, n) {
 whole_number <- function(v) is.numeric(v) && length(v) == 1L && !is.na(v) && v == round(v)
 
 # The shape limits: max_terms terms at most, term i of at most
-# max_sizes[i] members, the limits not increasing.
+# max_sizes[i] members, the limits not increasing. NULL: 3 for the first
+# term and 1 for the others, whatever max_terms is.
 shape_limits <- function(max_terms, max_sizes) {
   if (!whole_number(max_terms) || max_terms < 1 || max_terms > 10) {
     stop_input("'max_terms' must be a whole number from 1 to 10")
   }
+  if (is.null(max_sizes)) max_sizes <- c(3, rep(1, max_terms - 1))
   if (!is.numeric(max_sizes) || anyNA(max_sizes) ||
       !(length(max_sizes) %in% c(1L, max_terms))) {
     stop_input("'max_sizes' must be one whole number or 'max_terms' of them")
   }
   max_sizes <- rep_len(as.double(max_sizes), max_terms)
-  if (any(max_sizes != round(max_sizes)) || any(max_sizes < 1)) {
-    stop_input("'max_sizes' must be whole numbers of at least 1")
+  if (any(max_sizes != round(max_sizes)) || any(max_sizes < 1) || any(max_sizes > int_max)) {
+    stop_input("'max_sizes' must be whole numbers of at least 1 and at most ", int_max)
   }
   if (any(diff(max_sizes) > 0)) {
     stop_input("'max_sizes' must not increase from one term to the next")

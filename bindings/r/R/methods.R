@@ -25,19 +25,25 @@ print_groups <- function(x, digits) {
   }
   cat("Groups:\n")
   print(shown, row.names = FALSE)
-  if (x$unclassified_rows > 0L) {
-    cat(x$unclassified_rows, " rows in neither group (missing values)\n", sep = "")
+  codes <- c(missing_predictor = -1L, zero_weight = -2L, missing_response = -3L)
+  for (reason in names(codes)) {
+    if (x$neither[[reason]] > 0) {
+      cat(x$neither[[reason]], " rows in neither group (",
+          .Call(C_boolsplit_r_text, 1L, codes[[reason]]), ")\n", sep = "")
+    }
   }
-  if (x$left_out_rows > 0L) {
-    cat(x$left_out_rows, " rows left out (weight 0",
-        if (x$mode == "regression") " or negative response", ")\n", sep = "")
-  }
+  cat("Score of these groups: ", format_number(x$groups_score, digits), "\n", sep = "")
+}
+
+no_model <- function(x) {
+  cat(if (x$status == 2L) "No model was chosen.\n"
+      else "No split found: no split of these data scores above 0.\n")
 }
 
 print.boolsplit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
   print_header(x)
   if (is.null(x$model)) {
-    cat("No model was chosen.\n")
+    no_model(x)
     return(invisible(x))
   }
   print_model(x)
@@ -58,7 +64,7 @@ print.summary.boolsplit <- function(x, digits = max(3L, getOption("digits") - 3L
       if (x$balance > 0) paste0("; balance exponent ", format(x$balance)), "\n", sep = "")
   cat("Candidates scored: ", x$candidates, "\n", sep = "")
   if (is.null(x$model)) {
-    cat("No model was chosen.\n")
+    no_model(x)
     return(invisible(x))
   }
   print_model(x)
@@ -85,7 +91,8 @@ model_columns <- function(object) {
 predict.boolsplit <- function(object, newdata, ...) {
   if (missing(newdata) || is.null(newdata)) return(object$fitted)
   if (is.null(object$model)) {
-    stop("the search ended without a model (status ", object$status, ")", call. = FALSE)
+    stop("the search ended without a model (status ", object$status,
+         if (object$status != 2L) ", no split found", ")", call. = FALSE)
   }
   if (!is.null(object$terms)) {
     return(classify_rows(formula_newdata(object, newdata)[, object$predictors, drop = FALSE],

@@ -9,12 +9,25 @@ empty_panel <- function(main, message) {
   text(0.5, 0.5, message)
 }
 
+# The score range both panels share, so that a histogram column reads
+# against the hull point of the same size: from 0 to the highest hull score
+# or the top edge of the highest non-empty bin (NULL when the histogram is
+# not binned on the score scale).
+score_range <- function(x) {
+  if (!(x$bin_width > 0)) return(NULL)
+  filled <- which(rowSums(x$hist) > 0)
+  top <- max(c(x$hull$score, if (length(filled)) max(filled) * x$bin_width, 0))
+  if (top > 0) c(0, top) else NULL
+}
+
 plot_hull <- function(x, ...) {
   main <- "Hull of best score by model size"
   hull <- x$hull
   if (nrow(hull) == 0L) return(empty_panel(main, "no hull (the search gave no results)"))
-  plot(hull$size, hull$score, type = "b", pch = 1, xaxt = "n",
-       xlab = "model size", ylab = "best score", main = main, ...)
+  args <- list(...)
+  if (is.null(args$ylim)) args$ylim <- score_range(x)
+  do.call(plot, c(list(hull$size, hull$score, type = "b", pch = 1, xaxt = "n",
+                       xlab = "model size", ylab = "best score", main = main), args))
   axis(1, at = hull$size)
   chosen <- hull[hull$chosen, , drop = FALSE]
   if (nrow(chosen)) {
@@ -27,6 +40,10 @@ plot_hull <- function(x, ...) {
            legend = c(paste("chosen size", chosen$size), "penalty line"))
   }
 }
+
+# Colours of the histogram: log10 of the count of a bin on a scale from 0
+# to log10 of the fullest bin, with a key of 1, 10, 100, ... beside it.
+histogram_colours <- hcl.colors(24, "YlOrRd", rev = TRUE)
 
 plot_histogram <- function(x) {
   main <- "Candidate scores by model size"
@@ -41,21 +58,31 @@ plot_histogram <- function(x) {
   z <- t(counts[, sizes, drop = FALSE])
   z[z == 0] <- NA
   top <- max(which(rowSums(counts) > 0))
-  image(x = c(sizes - 0.5, max(sizes) + 0.5), y = edges, z = log10(z),
-        ylim = c(0, edges[top + 1L]), col = hcl.colors(24, "YlOrRd", rev = TRUE),
-        xaxt = "n", xlab = "model size", ylab = if (binned) "score" else "score bin",
-        main = main, sub = "colour: log10 of the number of candidates")
+  ylim <- if (binned) score_range(x) else c(0, edges[top + 1L])
+  zmax <- max(log10(max(counts)), 1e-9)
+  old <- par(mar = pmax(par("mar"), c(0, 0, 0, 6.5)))
+  on.exit(par(old))
+  image(x = c(sizes - 0.5, max(sizes) + 0.5), y = edges, z = log10(z), zlim = c(0, zmax),
+        ylim = ylim, yaxs = "r", col = histogram_colours, xaxt = "n", xlab = "model size",
+        ylab = if (binned) "score" else "score bin", main = main)
   axis(1, at = sizes)
   if (x$chosen_size >= 1L) abline(v = x$chosen_size, lty = 2, col = "grey40")
+  # the key: the colour of 1, 10, 100, ... candidates, up to the fullest bin
+  marks <- 10^(0:floor(zmax + 1e-9))
+  colour <- histogram_colours[pmin(length(histogram_colours),
+                                   1L + floor(log10(marks) / zmax * length(histogram_colours)))]
+  usr <- par("usr")
+  legend(usr[2L], usr[4L], xpd = TRUE, bty = "n", fill = colour, cex = 0.8,
+         title = "candidates\nin a bin", legend = format(marks, big.mark = ",", scientific = FALSE))
 }
 
 # The Kaplan-Meier curves of the two groups, on the rows the group table
-# counts (times as the library sees them): survival's survfit when it is
+# counts (times as given, as the table takes them): survival's survfit when it is
 # installed, else km_curve. A list of one data frame per group (time,
 # n.risk, n.event, n.censor, surv).
 km_groups <- function(x) {
   left_out <- left_out_rows(x$response, x$weights)
-  time <- as_float(x$response)
+  time <- x$response
   curve_of <- function(member) {
     rows <- group_rows(x$fitted, left_out, member)
     if (!requireNamespace("survival", quietly = TRUE)) {
@@ -73,7 +100,7 @@ km_groups <- function(x) {
 # The weight at risk (time at or after t) of each group at the times t.
 km_at_risk <- function(x, at) {
   left_out <- left_out_rows(x$response, x$weights)
-  time <- as_float(x$response)
+  time <- x$response
   count <- function(member) {
     rows <- group_rows(x$fitted, left_out, member)
     vapply(at, function(t) sum(x$weights[rows & time >= t]), numeric(1))

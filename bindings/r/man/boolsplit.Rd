@@ -16,7 +16,7 @@
 boolsplit(x, ...)
 
 \method{boolsplit}{default}(x, y = NULL, time = NULL, event = NULL, weights = NULL,
-          max_terms = 2, max_sizes = c(3, 1), penalty = NULL,
+          max_terms = 2, max_sizes = NULL, penalty = NULL,
           balance = 0, threads = 0, ...)
 
 \method{boolsplit}{formula}(formula, data = NULL, weights, subset, na.action, ...)
@@ -31,13 +31,15 @@ boolsplit(x, ...)
     values 0, 1 (\code{FALSE}, \code{TRUE}) or \code{NA} for missing. The
     column names name the predictors in the expression (a matrix without
     names gets \code{x1}, \code{x2}, \dots); they must be unique.}
-  \item{y}{a numeric response, one value per row of \code{x}, without
-    \code{NA}. Observations with a negative response take no part in the
-    score (with a warning). Give either \code{y} or \code{time} and
-    \code{event}; or a right-censored \code{Surv(time, status)} object
-    (package \pkg{survival}) as \code{y} for survival data.}
-  \item{time}{survival times (0 or more), one per row of \code{x}, without
-    \code{NA}.}
+  \item{y}{a numeric response, one value per row of \code{x}; \code{NA}
+    is a missing response, whose row takes no part. A negative response is
+    a value: the search sees the response shifted so that its minimum is 0
+    (which changes no score; a message says so). Give either \code{y} or
+    \code{time} and \code{event}; or a right-censored
+    \code{Surv(time, status)} object (package \pkg{survival}) as \code{y}
+    for survival data.}
+  \item{time}{survival times (0 or more; a negative time is an error), one
+    per row of \code{x}; \code{NA} is a missing time.}
   \item{event}{event indicators for \code{time}: 1 (or \code{TRUE}) for an
     event, 0 (or \code{FALSE}) for a censored time.}
   \item{weights}{optional whole-number weights of 0 or more, one per row;
@@ -47,7 +49,11 @@ boolsplit(x, ...)
     1 to 10.}
   \item{max_sizes}{the largest number of predictors in the term at each
     position of a candidate: one number (used for every position) or
-    \code{max_terms} numbers, each at least 1 and not increasing.}
+    \code{max_terms} numbers, each at least 1 and not increasing.
+    \code{NULL} (the default): 3 for the first term and 1 for the others,
+    that is \code{c(3, 1)} with \code{max_terms = 2}. A search with more
+    predictors than the library's 32-bit candidate counts allow for these
+    sizes is an error that says how many they allow.}
   \item{penalty}{the penalty per unit of model size used to choose the
     model on the hull, 0 or more; \code{NULL} lets the search use 0.03
     times the best single-predictor score.}
@@ -87,16 +93,20 @@ boolsplit(x, ...)
   with the highest score minus penalty times size.
 
   The computation is carried out by the package's compiled copy of the
-  boolsplit library, in 32-bit floats: the response, times, penalty and
-  \code{balance} are rounded to 32-bit floats, and the results equal those
-  of the library and of its command-line tool on the same data bit for
-  bit, whatever the number of \code{threads}. The number of candidates
-  grows quickly with \code{max_terms}, \code{max_sizes} and the number of
-  predictors. An interrupt (Ctrl-C, or Esc in a GUI console) stops a
-  search within a fraction of a second, as it stops R code. In interactive
-  sessions a search that runs longer than two seconds shows a progress bar
-  on the console (the step, the share of its candidates scored and the
-  time elapsed), cleared when it ends; \code{options(boolsplit.progress =
+  boolsplit library, in 32-bit floats. The library brings the response
+  into the range where that arithmetic is safe by a power of two (1 for
+  ordinary data), so any unit gives the same model, and every score is
+  reported in the units of the response; the results equal those of the
+  library and of its command-line tool on the same data bit for bit,
+  whatever the number of \code{threads}. Data that cannot be searched (no
+  row with a weight and a response, a single one, no event) are an error
+  naming the cause. The number of candidates grows quickly with
+  \code{max_terms}, \code{max_sizes} and the number of predictors. An
+  interrupt (Ctrl-C, or Esc in a GUI console) stops a search within a
+  fraction of a second, as it stops R code. In interactive sessions a
+  search that runs longer than two seconds shows a progress bar on the
+  console (the step, the share of its candidates scored and the time
+  elapsed), cleared when it ends; \code{options(boolsplit.progress =
   FALSE)} turns it off and \code{TRUE} on in any session.
 
   The formula method turns each predictor of the model frame into binary
@@ -109,14 +119,17 @@ boolsplit(x, ...)
   such as \code{I(age > 60)}, which makes a predictor of them in the
   formula; interactions are refused (the search forms its own AND-terms).
 
-  \code{nobs} counts the observations the search scored (weight above 0
-  and, for a continuous response, a response of 0 or more);
+  \code{nobs} counts the observations with a weight above 0 and a
+  response;
   \code{formula} gives the formula of a fit from the formula method, its
   \code{.} expanded; \code{\link{update}} refits with changed arguments
   or, for formula fits, a changed formula.
 
   Observations with missing values among the predictors a candidate uses
-  take no part in its score. Status 5 (arguments the library rejects, such
+  take no part in its score, and the groups of the fit are those scored:
+  a row missing any predictor of the model is in neither group. Data
+  without any split that scores above 0 give no model (\code{split_found}
+  is \code{FALSE}). Status 5 (arguments the library rejects, such
   as too many predictors for the term sizes) and 6 (memory) are errors;
   statuses 2 (the penalty is larger than the best single-predictor score
   allows; no model), 3 and 4 (a transposition or an expansion failed for
@@ -143,21 +156,31 @@ boolsplit(x, ...)
     literals test 1, \code{lst0} the complement, whose literals test 0.}
   \item{model}{a list: \code{expression} and \code{complement}, the two
     forms as R expressions over the column names (for example
-    \code{"(a & b) | c"} and \code{"(!a & !c) | (!b & !c)"}), \code{size},
+    \code{"(a & b) | c"} and \code{"(!a & !c) | (!b & !c)"}; a name that
+    is not syntactic stands in backticks, with a backtick or backslash in
+    it escaped, so that \code{str2lang()} reads the text back), \code{size},
     the model size (terms of both forms, minus 1), and \code{terms} and
     \code{complement_terms}, the column names of each term.}
+  \item{split_found}{\code{FALSE} when no split scores above 0 (then there
+    is no model).}
   \item{groups}{a data frame with a row for the group where the expression
     is true (\code{"expression true"}) and one for the group where the
-    complement is true (\code{"complement true"}): \code{rows},
-    \code{weight} (the weighted count) and \code{mean} (the weighted mean
-    response) or \code{events} (the weighted number of events) and
-    \code{median_time} (the Kaplan-Meier median, \code{NA} when the
-    estimate stays above one half). Responses and times are taken as the
-    library sees them, rounded to 32-bit floats.}
-  \item{unclassified_rows}{the rows in neither group because of missing
-    values.}
-  \item{left_out_rows}{the rows of weight 0 or with a negative response,
-    which the search leaves out.}
+    complement is true (\code{"complement true"}), as the search scored
+    them: \code{rows}, \code{weight} (the weighted count) and \code{mean}
+    (the weighted mean response) or \code{events} (the weighted number of
+    events) and \code{median_time} (the Kaplan-Meier median as
+    \code{survival::survfit} prints it, \code{NA} when the estimate stays
+    above one half).}
+  \item{neither}{the rows in neither group by reason:
+    \code{missing_predictor} (a predictor the model names is missing),
+    \code{zero_weight} and \code{missing_response}.}
+  \item{groups_score}{the score recomputed from the two groups alone: the
+    between-group sum of squares per unit of weight, or the log-rank
+    chi-square of \code{survival::survdiff}, times the balance weight.}
+  \item{response_shift}{the minimum subtracted from a response with
+    negative values (else 0).}
+  \item{unclassified_rows}{\code{neither["missing_predictor"]}.}
+  \item{left_out_rows}{the rows of weight 0 or with a missing response.}
   \item{hist}{a 100 x 20 matrix of counts: candidates by score bin (rows;
     bin \eqn{b} holds the scores from \eqn{(b-1)} to \eqn{b} bin widths,
     the last bin also everything above) and model size (columns).}

@@ -2,11 +2,11 @@
 # data: every result of the tool's --json must equal the package's, floats
 # bit for bit.
 
-# The data as CSV text that reads back to the same 32-bit values: floats
-# with 9 significant digits, missing predictors as empty fields.
+# The data as CSV text that reads back to the same doubles: 17
+# significant digits, missing values as empty fields.
 write_search_csv <- function(columns, file) {
   text <- lapply(columns, function(v) {
-    if (is.double(v) && any(v != round(v), na.rm = TRUE)) v <- sprintf("%.9g", as_float(v))
+    if (is.double(v) && any(v != round(v), na.rm = TRUE)) v <- ifelse(is.na(v), "", sprintf("%.17g", v))
     else v <- ifelse(is.na(v), "", sprintf("%d", as.integer(v)))
     v
   })
@@ -19,11 +19,14 @@ run_tool <- function(columns, arguments) {
   file <- tempfile(fileext = ".csv")
   on.exit(unlink(file))
   write_search_csv(columns, file)
+  errors <- tempfile()
+  on.exit(unlink(errors), add = TRUE)
   output <- suppressWarnings(system2(tool, c("search", shQuote(file), arguments, "--json", "-q"),
-                                     stdout = TRUE, stderr = TRUE))
+                                     stdout = TRUE, stderr = errors))
   status <- attr(output, "status")
   if (!is.null(status) && status != 0) {
-    stop("the command-line tool failed (exit ", status, "): ", paste(output, collapse = "\n"))
+    stop("the command-line tool failed (exit ", status, "): ",
+         paste(readLines(errors), collapse = "\n"))
   }
   parse_json(paste(output, collapse = "\n"))
 }
@@ -54,21 +57,25 @@ expect_same_as_tool <- function(fit, json) {
   expect_identical(vapply(groups, `[[`, "", "group"), fit$groups$group)
   expect_identical(vapply(groups, `[[`, 1, "rows"), as.numeric(fit$groups$rows))
   expect_identical(vapply(groups, `[[`, 1, "weight"), as.numeric(fit$groups$weight))
+  # The same group table, number for number.
   if (fit$mode == "regression") {
-    expect_equal(vapply(groups, `[[`, 1, "mean"), fit$groups$mean, tolerance = 1e-12)
+    expect_identical(vapply(groups, `[[`, 1, "mean"), fit$groups$mean)
   } else {
     expect_identical(vapply(groups, `[[`, 1, "events"), as.numeric(fit$groups$events))
-    median <- vapply(groups, `[[`, 1, "median_time")
-    expect_identical(ifelse(is.na(median), NA_real_, as_float(median)), fit$groups$median_time)
+    median <- vapply(groups, function(g) as.numeric(g$median_time), 1)
+    expect_identical(median, fit$groups$median_time)
   }
-  expect_identical(as.integer(json$unclassified_rows), fit$unclassified_rows)
-  expect_identical(as.integer(json$left_out_rows), fit$left_out_rows)
+  expect_identical(vapply(json$neither, as.integer, 1L), fit$neither)
+  expect_identical(json$groups_score, fit$groups_score)
+  expect_identical(json$response_shift, fit$response_shift)
 }
 
 test_that("regression results equal the command-line tool's --json", {
   cli_tool()
   d <- planted_regression(n = 200, seed = 31, missing = 50)
   w <- rep(c(1, 3, 0, 2), length.out = 200)
+  d$y <- d$y - 2  # negative responses are values
+  d$y[c(5, 50)] <- NA  # missing responses leave their rows out
   columns <- c(as.data.frame(d$x), list(y = d$y, w = w))
   cases <- list(
     list(fit = function() boolsplit(d$x, d$y, weights = w),
@@ -86,6 +93,7 @@ test_that("regression results equal the command-line tool's --json", {
 test_that("survival results equal the command-line tool's --json", {
   cli_tool()
   d <- planted_survival(n = 200, seed = 12)
+  d$x[sample(length(d$x), 60)] <- NA
   w <- rep(c(2, 1), length.out = 200)
   columns <- c(as.data.frame(d$x), list(time = d$time, event = d$event, w = w))
   fit <- boolsplit(d$x, time = d$time, event = d$event, weights = w)
@@ -121,7 +129,7 @@ test_that("the Kaplan-Meier curves of plot(type = \"km\") are those of the tool'
   for (k in 1:2) {
     curve <- drawn$curves[[k]]
     group <- if (k == 1L) 1L else 0L
-    expect_identical(as_float(attribute(group, "time")), curve$time)
+    expect_equal(attribute(group, "time"), curve$time, tolerance = 1e-8)  # times as printed
     expect_equal(attribute(group, "survival"), curve$surv, tolerance = 1e-15)
     expect_identical(attribute(group, "at-risk"), curve$n.risk)
     expect_identical(attribute(group, "events"), curve$n.event)

@@ -182,7 +182,7 @@ test_that("the Kaplan-Meier plot draws the groups of the printed table", {
   member <- list(TRUE, FALSE)
   for (k in 1:2) {
     rows <- boolsplit:::group_rows(fit$fitted, w == 0, member[[k]])
-    own <- boolsplit:::km_curve(as_float(d$time)[rows], w[rows], d$event[rows])
+    own <- boolsplit:::km_curve(d$time[rows], w[rows], d$event[rows])
     expect_equal(drawn$curves[[k]], own, tolerance = 1e-12)
   }
   expect_error(plot(boolsplit(x, d$time), type = "km"), "need a survival fit")

@@ -28,6 +28,17 @@ test_that("the expression text evaluates to the fitted groups", {
   expect_identical(!eval(str2lang(fit$model$complement), data), fit$fitted)
 })
 
+test_that("names with backticks, backslashes and words of R read back", {
+  d <- planted_regression()
+  x <- d$x
+  colnames(x)[c(1, 2, 5)] <- c("a`b", "c\\d", "if")
+  fit <- boolsplit(x, d$y)
+  expect_identical(fit$model$expression, "(`a\\`b` & `c\\\\d`) | `if`")
+  data <- as.data.frame(x, optional = TRUE)
+  expect_identical(eval(str2lang(fit$model$expression), data), fit$fitted)
+  expect_identical(!eval(str2lang(fit$model$complement), data), fit$fitted)
+})
+
 test_that("a matrix without column names gets x1, x2, ...", {
   d <- planted_regression(n = 60)
   fit <- boolsplit(unname(d$x), d$y)
@@ -46,4 +57,43 @@ test_that("plot draws the hull and the histogram, also without results", {
   plot(none)
   grDevices::dev.off()
   expect_gt(file.size(file), 0)
+})
+
+test_that("both panels share the score range and the histogram has a colour key", {
+  d <- planted_regression(n = 200)
+  fit <- boolsplit(d$x, d$y, penalty = 0)
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  plot(fit, which = "hull")
+  hull_range <- par("usr")[3:4]
+  # every legend the package draws, as it is called
+  seen <- new.env()
+  seen$legends <- list()
+  suppressMessages(trace("legend", print = FALSE, where = asNamespace("boolsplit"),
+                         tracer = bquote(assign("legends", envir = .(seen),
+                                                c(get("legends", envir = .(seen)),
+                                                  list(list(title = title, legend = legend)))))))
+  on.exit(suppressMessages(untrace("legend", where = asNamespace("boolsplit"))), add = TRUE)
+  plot(fit, which = "histogram")
+  legends <- seen$legends
+  expect_equal(par("usr")[3:4], hull_range)
+  top <- max(max(fit$hull$score), max(which(rowSums(fit$hist) > 0)) * fit$bin_width)
+  expect_equal(hull_range, c(0, top) + c(-0.04, 0.04) * top)
+  key <- Filter(function(l) identical(l$title, "candidates\nin a bin"), legends)
+  expect_length(key, 1L)
+  marks <- 10^(0:floor(log10(max(fit$hist))))
+  expect_identical(trimws(key[[1]]$legend), format(marks, big.mark = ",", scientific = FALSE,
+                                                   trim = TRUE))
+})
+
+test_that("a search and its plot on a device write no file", {
+  d <- planted_regression(n = 60)
+  folder <- tempfile("boolsplit-files")
+  dir.create(folder)
+  old <- setwd(folder)
+  on.exit({ setwd(old); unlink(folder, recursive = TRUE) })
+  grDevices::pdf(NULL)
+  plot(boolsplit(d$x, d$y))
+  grDevices::dev.off()
+  expect_identical(list.files(folder, all.files = TRUE, no.. = TRUE), character())
 })

@@ -16,11 +16,13 @@ test_that("predict on the data agrees with the fitted groups and their summaries
   w <- rep(c(1, 2, 0), length.out = nrow(d$x))
   fit <- boolsplit(d$x, d$y, weights = w)
   group <- predict(fit, d$x)
-  expect_identical(group, fit$fitted)
+  counted <- w > 0
+  # fitted: the groups the search scored; rows of weight 0 are in neither
+  expect_identical(group[counted], fit$fitted[counted])
+  expect_true(all(is.na(fit$fitted[!counted])))
   expect_identical(predict(fit), fit$fitted)
   expect_identical(predict(fit, as.data.frame(d$x)), group)
 
-  counted <- w > 0
   for (member in c(TRUE, FALSE)) {
     rows <- counted & !is.na(group) & group == member
     label <- if (member) "expression true" else "complement true"
@@ -33,19 +35,21 @@ test_that("predict on the data agrees with the fitted groups and their summaries
   expect_identical(fit$unclassified_rows, sum(counted & is.na(group)))
 })
 
-test_that("predict follows the term rule with missing values", {
-  # the model is (p1 & p2) | p5, its complement (!p1 & !p5) | (!p2 & !p5)
+test_that("predict follows the scoring's rule with missing values", {
+  # the model is (p1 & p2) | p5, its complement (!p1 & !p5) | (!p2 & !p5);
+  # a row missing any of p1, p2, p5 is in neither group, as the search
+  # leaves it out of both
   fit <- planted_fit()
   cases <- read.table(header = TRUE, text = "
      p1 p2 p5 group
       1  1  0  TRUE
       0  1  1  TRUE
       1  0  0  FALSE
-      1 NA  1  TRUE
-     NA NA  1  TRUE
+      1 NA  1  NA
+     NA NA  1  NA
       1 NA  0  NA
-      0 NA  0  FALSE
-     NA  0  0  FALSE
+      0 NA  0  NA
+     NA  0  0  NA
      NA  1  0  NA
       0  0 NA  NA
   ")

@@ -1,0 +1,201 @@
+// The group table of a model: rows, weight, mean response or events and
+// the Kaplan-Meier median of each group, the rows in neither by reason,
+// and the score recomputed from the groups alone.
+//
+// Inputs: the group code of every row (boolsplit_classify_rows), y (n, the
+// caller's units), wt (n), event (n, survival).
+// Outputs: boolsplit_groups; the median of boolsplit_km_median.
+// Work: the (time, weight, event, group) rows of a survival table, from
+// calloc.
+#include <cmath>
+#include <cstdlib>
+
+#include "api/buffer.h"
+#include "boolsplit_model.h"
+
+namespace boolsplit {
+namespace {
+
+struct TimedRow {
+  double time;
+  int32_t weight;
+  int32_t event;
+  int32_t group;
+};
+
+// A run of rows; none has a NaN time.
+struct TimedRows {
+  TimedRow* rows;
+  int64_t count;
+  size_t size() const { return static_cast<size_t>(count); }
+  const TimedRow& operator[](size_t i) const { return rows[i]; }
+  const TimedRow* begin() const { return rows; }
+  const TimedRow* end() const { return rows + count; }
+};
+
+int by_time(const void* a, const void* b) {
+  const double ta = static_cast<const TimedRow*>(a)->time;
+  const double tb = static_cast<const TimedRow*>(b)->time;
+  return (ta > tb) - (ta < tb);
+}
+
+// Ascending times; the order within a tie does not matter to the sums.
+void sort_by_time(TimedRows rows) {
+  if (rows.count > 1) std::qsort(rows.rows, rows.size(), sizeof(TimedRow), by_time);
+}
+
+// The print median of survival::survfit: the curve is a step function of
+// the distinct times; the median is the first time whose estimate is
+// below 1/2 + tol, or the midpoint of that time and the next time of a
+// lower estimate when the estimate there equals 1/2 within tol.
+bool km_median_sorted(const TimedRows& rows, double& median) {
+  constexpr double kTolerance = 1.4901161193847656e-08;  // sqrt of the double epsilon
+  double at_risk = 0.0;
+  for (const auto& r : rows) at_risk += r.weight;
+  double survival = 1.0;
+  bool found = false;
+  double first_time = 0.0, first_value = 0.0;
+  for (size_t i = 0; i < rows.size();) {
+    // The rows tied at this time (a NaN time is a tie group of its own).
+    size_t j = i;
+    double deaths = 0.0, leaving = 0.0;
+    do {
+      leaving += rows[j].weight;
+      if (rows[j].event == 1) deaths += rows[j].weight;
+      ++j;
+    } while (j < rows.size() && rows[j].time == rows[i].time);
+    if (deaths > 0.0 && at_risk > 0.0) survival *= 1.0 - deaths / at_risk;
+    const double t = rows[i].time;
+    at_risk -= leaving;
+    i = j;
+    if (!found) {
+      if (survival < 0.5 + kTolerance) {
+        found = true;
+        first_time = t;
+        first_value = survival;
+        if (!(std::fabs(survival - 0.5) < kTolerance)) break;
+      }
+    } else if (survival < first_value) {
+      median = (first_time + t) / 2.0;
+      return true;
+    }
+  }
+  if (found) median = first_time;
+  return found;
+}
+
+// Weighted log-rank chi-square of group 1 against group 0, with the
+// search's conventions: weighted counts, no contribution at time 0.
+// rows: sorted by time.
+double logrank(const TimedRows& rows) {
+  double r[2] = {0.0, 0.0};
+  for (const auto& row : rows) r[row.group] += row.weight;
+  double observed = 0.0, expected = 0.0, variance = 0.0;
+  for (size_t i = 0; i < rows.size();) {
+    size_t j = i;
+    double d[2] = {0.0, 0.0}, leaving[2] = {0.0, 0.0};
+    do {
+      leaving[rows[j].group] += rows[j].weight;
+      if (rows[j].event == 1) d[rows[j].group] += rows[j].weight;
+      ++j;
+    } while (j < rows.size() && rows[j].time == rows[i].time);
+    const double nn = r[0] + r[1];
+    const double dd = d[0] + d[1];
+    if (rows[i].time != 0.0 && dd > 0.0 && nn >= 1.0) {
+      observed += d[1];
+      expected += r[1] * dd / nn;
+      if (nn > 1.0) variance += (nn - dd) / (nn - 1.0) * (r[1] / nn) * (r[0] / nn) * dd;
+    }
+    r[0] -= leaving[0];
+    r[1] -= leaving[1];
+    i = j;
+  }
+  if (!(variance > 0.0)) return 0.0;
+  const double diff = observed - expected;
+  return diff * diff / variance;
+}
+
+}  // namespace
+}  // namespace boolsplit
+
+extern "C" BOOLSPLIT_API int32_t boolsplit_km_median(int32_t n, const double* time,
+                                                     const int32_t* wt, const int32_t* event,
+                                                     double* median) {
+  using namespace boolsplit;
+  if (n <= 0 || time == nullptr || wt == nullptr || event == nullptr || median == nullptr) {
+    return 0;
+  }
+  Buffer<TimedRow> buffer(n);
+  if (!buffer.ok()) return 0;
+  TimedRows rows{buffer.data(), 0};
+  for (int64_t i = 0; i < n; ++i) {
+    if (wt[i] > 0 && !std::isnan(time[i])) rows.rows[rows.count++] = {time[i], wt[i], event[i], 0};
+  }
+  sort_by_time(rows);
+  return km_median_sorted(rows, *median) ? 1 : 0;
+}
+
+extern "C" BOOLSPLIT_API int32_t boolsplit_group_table(int32_t n, const int32_t* group,
+                                                       const double* y, const int32_t* wt,
+                                                       const int32_t* event, double balance,
+                                                       boolsplit_groups* out) {
+  using namespace boolsplit;
+  if (out == nullptr) return BOOLSPLIT_INPUT_BAD_ARGUMENT;
+  *out = boolsplit_groups{};
+  for (auto& g : out->group) g.mean = g.median = NAN;
+  if (n < 0 || (n > 0 && (group == nullptr || y == nullptr || wt == nullptr))) {
+    return BOOLSPLIT_INPUT_BAD_ARGUMENT;
+  }
+  const bool survival = event != nullptr;
+  // Survival: the rows of group 0 from the front of one array, those of
+  // group 1 after them, so that the whole array is both groups together.
+  Buffer<TimedRow> buffer(survival ? n : 0);
+  if (!buffer.ok()) return BOOLSPLIT_INPUT_BAD_ARGUMENT;
+  int64_t count[2] = {0, 0};
+  for (int64_t i = 0; survival && i < n; ++i) {
+    if ((group[i] == 0 || group[i] == 1) && !std::isnan(y[i])) ++count[group[i]];
+  }
+  TimedRows timed[2] = {{buffer.data(), 0}, {buffer.data() + count[0], 0}};
+  double sum[2] = {0.0, 0.0};
+  for (int64_t i = 0; i < n; ++i) {
+    const int32_t g = group[i];
+    if (g == BOOLSPLIT_NEITHER_MISSING_PREDICTOR) ++out->missing_predictor;
+    if (g == BOOLSPLIT_NEITHER_ZERO_WEIGHT) ++out->zero_weight;
+    if (g == BOOLSPLIT_NEITHER_MISSING_RESPONSE) ++out->missing_response;
+    if (g != 0 && g != 1) continue;
+    boolsplit_group& s = out->group[g];
+    s.rows += 1;
+    s.weight += wt[i];
+    sum[g] += wt[i] * y[i];
+    if (survival) {
+      if (event[i] == 1) s.events += wt[i];
+      if (!std::isnan(y[i])) timed[g].rows[timed[g].count++] = {y[i], wt[i], event[i], g};
+    }
+  }
+  for (int g = 0; g < 2; ++g) {
+    boolsplit_group& s = out->group[g];
+    if (s.weight > 0) s.mean = sum[g] / static_cast<double>(s.weight);
+    if (survival) {
+      sort_by_time(timed[g]);
+      double m = 0.0;
+      if (km_median_sorted(timed[g], m)) s.median = m;
+    }
+  }
+  if (out->group[0].weight > 0 && out->group[1].weight > 0) {
+    const double w0 = static_cast<double>(out->group[0].weight);
+    const double w1 = static_cast<double>(out->group[1].weight);
+    const double pq = (w0 / (w0 + w1)) * (w1 / (w0 + w1));
+    if (survival) {
+      const TimedRows both{buffer.data(), count[0] + count[1]};
+      sort_by_time(both);
+      out->score = logrank(both);
+    } else {
+      // Between-group sum of squares over the total weight:
+      // w0 w1 (m1 - m0)^2 / W^2.
+      const double diff = out->group[1].mean - out->group[0].mean;
+      out->score = pq * diff * diff;
+    }
+    if (balance > 0.0) out->score *= std::pow(pq, balance);
+  }
+  return 0;
+}
