@@ -12,7 +12,7 @@ import ctypes
 from ctypes import CFUNCTYPE, POINTER, Structure, c_char_p, c_float, c_int8, c_int32, c_int64, c_void_p
 
 from . import lowlevel
-from ._loader import load_library
+from ._loader import bound_routine
 
 STATUS_CANCELLED = 7
 
@@ -61,12 +61,7 @@ _routines = {}
 
 def routine(name):
     """The routine ``name`` of boolsplit_search.h with its prototype set."""
-    fn = _routines.get(name)
-    if fn is None:
-        fn = getattr(load_library(), name)
-        fn.restype, fn.argtypes = _PROTOTYPES[name]
-        _routines[name] = fn
-    return fn
+    return bound_routine(name, _PROTOTYPES, _routines)
 
 
 def _written(lst):
