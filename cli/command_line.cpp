@@ -7,7 +7,9 @@
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 
 #include "input_error.h"
@@ -47,6 +49,17 @@ SearchSettings resolve_shape_limits(std::optional<int32_t> max_terms,
   return s;
 }
 
+int32_t parse_threads(const std::string& text) {
+  int64_t value = -1;
+  const char* end = text.data() + text.size();
+  const auto [stop, fault] = std::from_chars(text.data(), end, value);
+  if (fault != std::errc() || stop != end || value < 0 || value > kMaxThreads) {
+    throw UsageError("--threads must be a whole number from 0 (one thread per core) to " +
+                     std::to_string(kMaxThreads) + "; not " + excerpt(text));
+  }
+  return static_cast<int32_t>(value);
+}
+
 std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
   CLI::App app{"boolsplit: find the Boolean expression over 0/1 predictors whose two groups "
                "differ most in response (regression) or survival (log-rank)."};
@@ -83,15 +96,16 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
                      "single-predictor score)");
   search->add_option("--balance", balance,
                      "exponent t of the (p(1-p))^t weight that favours balanced groups (default 0)");
-  int32_t threads = 0;
-  search->add_option("--threads", threads,
-                     "threads of the search, 1 or more (default 0: every core); the results "
-                     "are the same for any number");
   search->add_flag("--json", out.json, "write every output as one JSON document");
   search->add_option("--plot", out.plot_path,
                      "write the hull and the score histogram to FILE.svg (replaced whole, never "
                      "the input file)");
-  search->add_flag("-q,--quiet", out.quiet, "no search plan and no elapsed time on standard error");
+  search->add_flag("-q,--quiet", out.quiet, "no search plan and no progress on standard error");
+  std::optional<std::string> threads;
+  search->add_option("--threads", threads,
+                     "threads of the search, 0 for one per core, at most " +
+                         std::to_string(kMaxThreads) +
+                         " (default 0); the results are the same for any number");
 
   try {
     app.parse(argc, argv);
@@ -105,10 +119,7 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
     out.settings = resolve_shape_limits(max_terms, max_sizes);
     out.settings.penalty = penalty < 0.0f ? -1.0f : penalty;
     out.settings.balance = balance;
-    if (threads < 0 || threads > 256) {
-      throw UsageError("--threads must be 0 (every core) to 256, not " + std::to_string(threads));
-    }
-    out.settings.threads = threads;
+    out.settings.threads = threads ? parse_threads(*threads) : 0;
   } catch (const CLI::Success& e) {  // --help or --version
     return app.exit(e);
   } catch (const CLI::ParseError& e) {

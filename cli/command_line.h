@@ -21,7 +21,7 @@ struct CommandLine {
   SearchSettings settings;
   bool json = false;
   std::string plot_path;  // empty: no plot
-  bool quiet = false;     // no search plan, no elapsed time
+  bool quiet = false;     // no search plan, no progress
 };
 
 // Parses argv. Returns an exit status when the program should stop now
@@ -34,5 +34,12 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out);
 // the term count defaults to the number of sizes given. Throws UsageError.
 SearchSettings resolve_shape_limits(std::optional<int32_t> max_terms,
                                     const std::vector<int32_t>& max_sizes);
+
+// The most threads a search runs on (the library runs no more).
+constexpr int32_t kMaxThreads = 256;
+
+// The value of --threads: a whole number from 0 (one thread per core) to
+// kMaxThreads. Throws UsageError.
+int32_t parse_threads(const std::string& text);
 
 }  // namespace boolsplit_cli

@@ -4,15 +4,17 @@
 //   boolsplit search DATA.csv --time t --event died [options]
 //
 // Reads and checks the whole file ("-": standard input), runs one search
-// through the library's dolum_, then prints the report (text, or JSON with
-// --json) and writes the plot (--plot). Every report is built completely
-// before any of it is printed, and the plot file is replaced whole or not
-// at all, so a failure never leaves half an output; a plot that cannot be
-// written after the search still leaves the report printed.
+// through the library's boolsplit_search on --threads threads, then prints
+// the report (text, or JSON with --json) and writes the plot (--plot).
+// Every report is built completely before any of it is printed, and the
+// plot file is replaced whole or not at all, so a failure never leaves half
+// an output; a plot that cannot be written after the search still leaves
+// the report printed.
 //
 // Exit status: 0 on success, 2 for a bad command line, a bad input file or
 // settings the library refuses (the plot's path among them, checked before
-// the search), 1 when the library or an output fails.
+// the search), 1 when the library or an output fails, 130 after Ctrl-C
+// (nothing on standard output).
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,8 +24,8 @@
 #include "candidate_counts.h"
 #include "command_line.h"
 #include "csv_table.h"
-#include "elapsed_ticker.h"
 #include "input_error.h"
+#include "interrupt.h"
 #include "json_report.h"
 #include "number_format.h"
 #include "output_file.h"
@@ -111,9 +113,18 @@ int run(const CommandLine& cl) {
   }
   show_plan(data, cl.settings, cl.quiet);
 
-  ElapsedTicker ticker(!cl.quiet);
-  const SearchOutcome outcome = run_search(data, cl.settings);
-  ticker.stop();
+  SearchRun how;
+  how.cancel = interrupt_flag();
+  how.show_progress = !cl.quiet;
+  SearchOutcome outcome;
+  {
+    const SearchSpan span;
+    outcome = run_search(data, cl.settings, how);
+  }
+  if (outcome.status == BOOLSPLIT_STATUS_CANCELLED || interrupted()) {
+    std::cerr << "boolsplit: interrupted\n";
+    return kInterrupted;
+  }
 
   check_status(outcome, data, cl.settings);
   if (outcome.status == 6) {
@@ -150,6 +161,7 @@ int run(const CommandLine& cl) {
 
 int main(int argc, char** argv) {
   using namespace boolsplit_cli;
+  catch_interrupts();
   CommandLine cl;
   if (const auto code = parse_command_line(argc, argv, cl)) return *code;
   try {

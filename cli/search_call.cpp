@@ -1,16 +1,20 @@
 // The call of the library's search (boolsplit_search, or what
 // search_function names instead).
 //
-// Inputs: SearchData (x n x nv [+1], y n, wt n) and SearchSettings.
-// Returns: SearchOutcome with every output of the search.
-// Work: the output buffers of the call, pre-filled with -1 so that what the
-// library wrote can be told from what it left alone.
+// Inputs: SearchData (x n x nv [+ events], y n, wt n), SearchSettings and
+// SearchRun (cancel flag, progress line).
+// Returns: SearchOutcome with every output of the search, laid out as
+// dolum_ returns them (unwritten list and hull entries -1), scores in the
+// units of the response as read.
+// Work: the predictors and events as bytes for the library, the result
+// object (freed before returning).
 #include "search_call.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "boolsplit_model.h"
-#include "boolsplit_search.h"
+#include "search_progress.h"
 
 namespace boolsplit_cli {
 namespace {
@@ -45,11 +49,38 @@ void copy_list(const std::vector<int32_t>& from, std::vector<int32_t>& to) {
   }
 }
 
+// score_factor: the response's score factor (the search's scores are the
+// caller's times this factor).
+void read_result(const boolsplit_result* result, double score_factor, SearchOutcome& out) {
+  boolsplit_summary summary{};
+  boolsplit_result_summary(result, &summary);
+  out.message = boolsplit_result_message(result);
+  out.chosen_size = summary.chosen_size;
+  out.penalty = summary.penalty / score_factor;
+  out.best = summary.best / score_factor;
+  out.bin_width = summary.bin_width / score_factor;
+  out.candidates = summary.candidates32;
+  out.candidates64 = summary.candidates;
+  std::vector<int64_t> counts(BOOLSPLIT_HIST_LEN);
+  boolsplit_result_histogram(result, counts.data(), out.hist.data());
+  if (!out.has_results()) return;
+  const auto points = static_cast<size_t>(std::clamp(summary.hull_points, 0, BOOLSPLIT_MAX_MODEL));
+  std::copy(summary.hull_size, summary.hull_size + points, out.hx.begin());
+  std::copy(summary.hull_score, summary.hull_score + points, out.hy.begin());
+  // the positions of the lists that were written, as a list reader expects
+  std::vector<int32_t> l1(BOOLSPLIT_LIST_LEN), l0(BOOLSPLIT_LIST_LEN);
+  boolsplit_result_model(result, 0, l1.data(), l0.data(), nullptr);
+  copy_list(l1, out.lst1);
+  copy_list(l0, out.lst0);
+  read_hull(out, summary.penalty, score_factor);
+  out.split_found = boolsplit_split_found(out.hx.data(), out.hy.data(), BOOLSPLIT_MAX_MODEL) == 1;
+}
+
 }  // namespace
 
 SearchFunction search_function = boolsplit_search;
 
-SearchOutcome run_search(SearchData& data, const SearchSettings& settings) {
+SearchOutcome run_search(SearchData& data, const SearchSettings& settings, const SearchRun& run) {
   SearchOutcome out;
   out.lst1.assign(BOOLSPLIT_LIST_LEN, -1);
   out.lst0.assign(BOOLSPLIT_LIST_LEN, -1);
@@ -59,13 +90,10 @@ SearchOutcome run_search(SearchData& data, const SearchSettings& settings) {
 
   // The data in the compact form of the search interface.
   const bool survival = data.mode == Mode::survival;
-  const size_t cells = static_cast<size_t>(data.n) * static_cast<size_t>(data.nv);
-  std::vector<int8_t> x(cells), event;
-  for (size_t i = 0; i < cells; ++i) x[i] = static_cast<int8_t>(data.x[i]);
-  if (survival) {
-    event.resize(static_cast<size_t>(data.n));
-    for (size_t i = 0; i < event.size(); ++i) event[i] = static_cast<int8_t>(data.x[cells + i]);
-  }
+  const auto cells = static_cast<std::ptrdiff_t>(data.n) * data.nv;
+  const std::vector<int8_t> x(data.x.begin(), data.x.begin() + cells);
+  std::vector<int8_t> event;
+  if (survival) event.assign(data.x.begin() + cells, data.x.end());
   const boolsplit_data input{data.n, data.nv, x.data(), data.y.data(),
                              survival ? event.data() : nullptr, data.wt.data()};
   boolsplit_options options;
@@ -81,38 +109,21 @@ SearchOutcome run_search(SearchData& data, const SearchSettings& settings) {
                         : static_cast<float>(settings.penalty * score_factor);
   options.balance = settings.balance;
   options.threads = settings.threads;
+  options.cancel = run.cancel;
+  SearchProgress progress(run.show_progress);
+  if (progress.shown()) {
+    options.progress = &SearchProgress::report;
+    options.progress_user = &progress;
+  }
 
   const auto start = std::chrono::steady_clock::now();
   boolsplit_result* result = nullptr;
-  const int32_t status = search_function(&input, &options, &result);
+  out.status = search_function(&input, &options, &result);
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  out.status = status;
-  boolsplit_summary summary{};
-  if (result != nullptr) boolsplit_result_summary(result, &summary);
-  out.message = result != nullptr ? boolsplit_result_message(result) : "";
-  out.chosen_size = summary.chosen_size;
-  out.penalty = summary.penalty / score_factor;
-  out.best = summary.best / score_factor;
-  out.bin_width = summary.bin_width / score_factor;
-  out.candidates = summary.candidates32;
-  out.candidates64 = summary.candidates;
-  if (result != nullptr) {
-    std::vector<int64_t> counts(BOOLSPLIT_HIST_LEN);
-    boolsplit_result_histogram(result, counts.data(), out.hist.data());
-  }
-  if (out.has_results()) {
-    std::copy(summary.hull_size, summary.hull_size + summary.hull_points, out.hx.begin());
-    std::copy(summary.hull_score, summary.hull_score + summary.hull_points, out.hy.begin());
-    // the positions of the lists that were written, as a list reader expects
-    std::vector<int32_t> l1(BOOLSPLIT_LIST_LEN), l0(BOOLSPLIT_LIST_LEN);
-    boolsplit_result_model(result, 0, l1.data(), l0.data(), nullptr);
-    copy_list(l1, out.lst1);
-    copy_list(l0, out.lst0);
-    read_hull(out, summary.penalty, score_factor);
-    out.split_found = boolsplit_split_found(out.hx.data(), out.hy.data(), BOOLSPLIT_MAX_MODEL) == 1;
-  }
+  progress.clear();
+  if (result != nullptr) read_result(result, score_factor, out);
   boolsplit_result_free(result);
-  if (status == 2) {
+  if (out.status == 2) {
     // The search cannot tell the best single score after status 2.
     float single = 0.0f;
     boolsplit_best_single_score(data.x.data(), data.y.data(), data.wt.data(), data.n, data.nv,

@@ -1,5 +1,6 @@
-// The call of the library's search: the settings of one search, every
-// output it returns, and the call itself.
+// The call of the library's search: the settings of one search, how it
+// runs (progress, cancellation), every output it returns, and the call
+// itself.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,12 @@ struct SearchSettings {
   int32_t threads = 0;                   // 0: every core
 };
 
+// How a search runs besides its threads; none of it changes the results.
+struct SearchRun {
+  const int32_t* cancel = nullptr;  // set nonzero (atomically) to stop the search
+  bool show_progress = false;       // the progress line, when standard error is a terminal
+};
+
 // Scores and the penalty are in the caller's units: the search's floats
 // divided by the response's score factor (exactly the floats for ordinary
 // data, whose factor is 1).
@@ -31,7 +38,7 @@ struct HullPoint {
 };
 
 struct SearchOutcome {
-  int32_t status = -1;  // ierr
+  int32_t status = -1;  // ierr; 7 (BOOLSPLIT_STATUS_CANCELLED) when stopped
   std::vector<int32_t> lst1, lst0;  // BOOLSPLIT_LIST_LEN each, unwritten entries -1
   std::vector<float> hx, hy;        // 20 each, unwritten entries -1
   std::vector<HullPoint> hull;      // the points written, in hull order
@@ -61,10 +68,11 @@ using SearchFunction = int32_t (*)(const boolsplit_data*, const boolsplit_option
                                    boolsplit_result**);
 extern SearchFunction search_function;
 
-// Runs one search. The data are passed as they are (the search only reads
-// them); the settings must have passed check_search_limits. A penalty
-// given is in the caller's units.
-SearchOutcome run_search(SearchData& data, const SearchSettings& settings);
+// Runs one search; the settings must have passed check_search_limits. The
+// data are passed as they are (the search only reads them). A penalty given
+// is in the caller's units; the outputs are those dolum_ returns for the
+// same data and settings, scores in the caller's units.
+SearchOutcome run_search(SearchData& data, const SearchSettings& settings, const SearchRun& run);
 
 // The status in words.
 std::string status_text(int32_t status);

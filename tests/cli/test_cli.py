@@ -6,7 +6,9 @@
 Checks the planted expression is found under the right column names, the
 --json document against dolum_ called directly on the same data (through
 ctypes, as any host loads the library), the group summaries against hand
-results, the SVG for well-formedness and content, and every kind of bad
+results, the SVG for well-formedness and content, the same document for
+any number of threads, progress on a terminal only, Ctrl-C during a long
+search (exit status 130, nothing on standard output), and every kind of bad
 input for its message, its place in the file and exit status 2 with
 nothing on standard output. Python 3 standard library only.
 """
@@ -16,6 +18,8 @@ import ctypes
 import json
 import os
 import pty
+import random
+import signal
 import subprocess
 import sys
 import tempfile
@@ -27,6 +31,21 @@ EXAMPLES = os.path.join(HERE, "..", "..", "examples")
 TOOL = None
 LIBRARY = None
 SVG = "{http://www.w3.org/2000/svg}"
+
+
+def read_terminal(master, until=None):
+    """What the tool wrote to the terminal `master`: everything (until it is
+    closed), or up to and including the first chunk that holds `until`."""
+    chunks = []
+    while until is None or until not in b"".join(chunks):
+        try:
+            data = os.read(master, 4096)
+        except OSError:
+            break
+        if not data:
+            break
+        chunks.append(data)
+    return b"".join(chunks)
 
 
 def run_tool(*args, stderr_tty=False, stdin=None, **popen):
@@ -43,21 +62,55 @@ def run_tool(*args, stderr_tty=False, stdin=None, **popen):
     os.close(slave)
     out = p.stdout.read()
     p.stdout.close()
-    chunks = []
-    while True:
-        try:
-            data = os.read(master, 4096)
-        except OSError:
-            break
-        if not data:
-            break
-        chunks.append(data)
+    err = read_terminal(master)
     os.close(master)
-    return p.wait(timeout=600), out, b"".join(chunks).decode()
+    return p.wait(timeout=600), out, err.decode()
 
 
 def fixture(name):
     return os.path.join(HERE, name)
+
+
+def long_search_text(n=3000, nv=60, seed=7):
+    """Random data on which --max-sizes 2,2 --threads 1 runs for seconds."""
+    rng = random.Random(seed)
+    lines = [",".join(["y"] + ["p%d" % j for j in range(nv)])]
+    for _ in range(n):
+        lines.append(",".join(["%.3f" % rng.random()] + [str(rng.randint(0, 1)) for _ in range(nv)]))
+    return "\n".join(lines) + "\n"
+
+
+LONG_SEARCH = ["--response", "y", "--max-sizes", "2,2", "--threads", "1"]
+
+
+def interrupt_tool(path, *args, stderr_tty=False):
+    """Starts `boolsplit search PATH ARGS`, sends SIGINT once the search runs
+    (on a terminal: once its progress line shows; otherwise after half a
+    second) and returns (status, stdout, stderr); the tool must end within
+    a few seconds of the signal. The tool starts with SIGINT at its default
+    (a background job may inherit it ignored, and the tool keeps it so)."""
+    cmd = [TOOL, "search", path, *args]
+    default_sigint = lambda: signal.signal(signal.SIGINT, signal.SIG_DFL)  # noqa: E731
+    if not stderr_tty:
+        p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             preexec_fn=default_sigint)
+        try:
+            p.wait(timeout=0.5)
+        except subprocess.TimeoutExpired:
+            p.send_signal(signal.SIGINT)
+        out, err = p.communicate(timeout=3)
+        return p.returncode, out.decode(), err.decode()
+    master, slave = pty.openpty()
+    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=slave, preexec_fn=default_sigint)
+    os.close(slave)
+    seen = read_terminal(master, until=b"% of")
+    p.send_signal(signal.SIGINT)
+    out = p.stdout.read()
+    p.stdout.close()
+    status = p.wait(timeout=3)
+    seen += read_terminal(master)
+    os.close(master)
+    return status, out.decode(), seen.decode()
 
 
 class TempCsv:
@@ -248,6 +301,20 @@ class JsonAgainstLibrary(unittest.TestCase):
                 self.assertEqual(doc["mode"], "survival" if "event" in cols else "regression")
                 self.assertEqual(doc["settings"]["max_terms"], settings["mxterm"])
                 self.assertEqual(doc["settings"]["max_sizes"], settings["mxsize"])
+
+    def test_any_number_of_threads_gives_the_same_document(self):
+        for name, cols, _, extra in self.CASES[1:4]:
+            args = ["--time", cols["response"], "--event", cols["event"], "--weight", cols["weight"]] \
+                if "event" in cols else ["--response", cols["response"]]
+            docs = {}
+            for threads in ("1", "2", "0"):
+                status, out, err = run_tool(fixture(name), "--json", *args, *extra, "--threads", threads)
+                self.assertEqual(status, 0, err)
+                docs[threads] = json.loads(out)
+                del docs[threads]["seconds"]
+            with self.subTest(name=name, extra=extra):
+                self.assertEqual(docs["2"], docs["1"])
+                self.assertEqual(docs["0"], docs["1"])
 
 
 class GroupSummaries(unittest.TestCase):
@@ -566,7 +633,7 @@ class SvgPlot(unittest.TestCase):
 
 
 class Progress(unittest.TestCase):
-    def test_plan_and_elapsed_time_go_to_a_terminal_only(self):
+    def test_plan_goes_to_a_terminal_only(self):
         status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y", stderr_tty=True)
         self.assertEqual(status, 0, err)
         # Six predictors, shapes (1), (1,1), (2,1), (3,1): 6 + 15 + 90 + 120
@@ -576,13 +643,41 @@ class Progress(unittest.TestCase):
         self.assertIn("step 1:       231 term sets over 6 predictors, 456 scorings", err)
         self.assertIn("steps 2-11:   420 term sets each, 378 scorings", err)
         self.assertIn("estimated time: under a second\r\n", err)
-        self.assertIn("\r\x1b[K", err)
         self.assertNotIn("Search plan", out)
         status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y")
         self.assertEqual(err, "")
         status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y", "-q",
                                     stderr_tty=True)
         self.assertEqual(err, "")
+
+
+class Interrupt(unittest.TestCase):
+    """Ctrl-C during a long search: status 130, no report, the progress line
+    cleared; on a terminal the line shows the step and its share done."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.data = TempCsv(long_search_text())
+        cls.path = cls.data.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.data.__exit__(None, None, None)
+
+    def test_progress_line_then_interrupt_on_a_terminal(self):
+        status, out, err = interrupt_tool(self.path, *LONG_SEARCH, stderr_tty=True)
+        self.assertEqual((status, out), (130, ""), err)
+        self.assertRegex(err, r"\r  step 1: \d+% of [\d,]+ candidates, [\d.]+ s elapsed")
+        self.assertTrue(err.endswith("\r\x1b[Kboolsplit: interrupted\r\n"), err[-200:])
+
+    def test_interrupt_without_a_terminal(self):
+        for extra in ([], ["--json"]):
+            with self.subTest(extra=extra):
+                status, out, err = interrupt_tool(self.path, *LONG_SEARCH, *extra)
+                self.assertEqual((status, out), (130, ""), err)
+                # the plan of a long search, but no progress line
+                self.assertTrue(err.endswith("\n\nboolsplit: interrupted\n"), err)
+                self.assertNotIn("\r", err)
 
 
 class ReadmeSample(unittest.TestCase):
@@ -695,6 +790,12 @@ BAD_USAGE = [
     (["--response", "y", "--balance", "-1"], "--balance"),
     (["--response", "y", "--penalty", "lots"], "--penalty"),
     (["--response", "y", "--plot", "/nonexistent-folder/p.svg"], "cannot write the plot"),
+    (["--response", "y", "--threads", "-1"],
+     '--threads must be a whole number from 0 (one thread per core) to 256; not "-1"'),
+    (["--response", "y", "--threads", "two"], 'to 256; not "two"'),
+    (["--response", "y", "--threads", "1.5"], 'to 256; not "1.5"'),
+    (["--response", "y", "--threads", "257"], 'to 256; not "257"'),
+    (["--response", "y", "--threads", ""], 'to 256; not ""'),
 ]
 
 

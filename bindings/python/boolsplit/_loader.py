@@ -76,6 +76,17 @@ def load_library():
             f"{LIBRARY_NAME} was not found. Looked in:\n" + "\n".join(tried) + "\n" + hint)
 
 
+def bound_routine(name, prototypes, cache):
+    """The library's routine ``name`` with its (restype, argtypes) from
+    ``prototypes`` set, kept in ``cache`` after the first call."""
+    fn = cache.get(name)
+    if fn is None:
+        fn = getattr(load_library(), name)
+        fn.restype, fn.argtypes = prototypes[name]
+        cache[name] = fn
+    return fn
+
+
 def library_path():
     """Path of the loaded library (loading it if need be)."""
     load_library()

@@ -10,7 +10,7 @@ import ctypes
 import math
 from ctypes import POINTER, c_char_p, c_double, c_float, c_int32, c_int64
 
-from ._loader import load_library
+from ._loader import bound_routine
 
 INPUT_OK = 0
 LIST_UNWRITTEN = -1
@@ -55,12 +55,7 @@ _cache = {}
 
 
 def routine(name):
-    fn = _cache.get(name)
-    if fn is None:
-        fn = getattr(load_library(), name)
-        fn.restype, fn.argtypes = _PROTOTYPES[name]
-        _cache[name] = fn
-    return fn
+    return bound_routine(name, _PROTOTYPES, _cache)
 
 
 def _text(raw):
@@ -68,7 +63,7 @@ def _text(raw):
 
 
 def status_text(status):
-    if not 0 <= status <= 6:
+    if not 0 <= status <= 7:
         return f"unknown status {status}"
     return _text(routine("boolsplit_status_text")(status))
 

@@ -1,32 +1,59 @@
-"""boolsplit.search: one call of dolum_ from Python data.
+"""boolsplit.search: one call of the library's boolsplit_search from Python data.
 
 The data are checked first (every fault is a ValueError raised before the
-library is called), then copied into the 32-bit buffers that dolum_ takes by
-reference, and the outputs are read back into a SearchResult.
+library is called), then copied into the compact buffers the library reads
+(predictors as bytes), and the outputs are read back into a SearchResult.
+The search runs on every core unless ``threads`` says otherwise, with
+results identical for any number of threads; searches from several Python
+threads run at the same time. Ctrl-C stops a search of the main thread
+within a fraction of a second and raises KeyboardInterrupt.
 """
 
 from __future__ import annotations
 
 import ctypes
+import numbers
+import signal
 import threading
 import warnings
+from dataclasses import dataclass
+from typing import Optional, Sequence
 
-from . import _inputs, _rules, lowlevel
-from ._refusal import refusal_text
+from . import _inputs, _native, _rules, lowlevel
 from ._model import Model, summarise_groups
 from ._result import HullPoint, SearchError, SearchResult, status_text
 
 DEFAULT_MAX_TERMS = 2
 DEFAULT_MAX_SIZES = None  # (3, 1, 1, ...): see _inputs.shape_limits
-
-# The library keeps one search's state in static storage, and ctypes
-# releases the interpreter lock during the call: searches from several
-# threads must take turns.
-_search_lock = threading.Lock()
+DEFAULT_THREADS = 0       # one per core
 
 
-def _dolum():
-    return lowlevel.routine("dolum_")
+@dataclass
+class SearchCall:
+    """What one search hands to the library: the predictors (0, 1 or -1),
+    as an n x nv numpy array or as a list of their values column by column;
+    the response or times as the search receives them (the float buffer of
+    boolsplit_prepare_response), the events (survival only) and the weights
+    as lists; and the options (a penalty given in the search's units)."""
+    x: object
+    y: Sequence[float]
+    event: Optional[Sequence[int]]
+    weights: Sequence[int]
+    n: int
+    nv: int
+    survival: bool
+    max_terms: int
+    max_sizes: Sequence[int]
+    penalty: float
+    balance: float
+    threads: int
+
+
+def _predictors(matrix):
+    """x for SearchCall: the numpy array, or the rows' values column by column."""
+    if matrix.array is not None:
+        return matrix.array
+    return [row[j] for j in range(matrix.nv) for row in matrix.rows]
 
 
 def _check_sizes(n, nv):
@@ -35,15 +62,22 @@ def _check_sizes(n, nv):
     if nv < 1:
         raise ValueError("X has no predictor columns")
     limit = _inputs.INT32_MAX
-    nwork = (n - 1) * (nv + lowlevel.ROW_PAD) + nv
-    if n > limit or nv + lowlevel.ROW_PAD > limit or nwork > limit:
+    if n > limit or nv > limit:
         raise ValueError(f"X ({n} rows x {nv} predictors) is too large for the library's "
-                         f"32-bit work array: (n-1)(nv+10)+nv = {nwork} exceeds {limit}")
-    return nwork
+                         f"32-bit counts of rows and predictors ({limit})")
+
+
+def _thread_count(threads):
+    if (isinstance(threads, bool) or not isinstance(threads, numbers.Integral)
+            or not 0 <= threads <= _inputs.INT32_MAX):
+        raise ValueError(f"threads must be a whole number, 0 (one thread per core) or more; "
+                         f"got {_inputs._shown_value(threads)}")
+    return int(threads)
 
 
 def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_MAX_TERMS,
-           max_sizes=DEFAULT_MAX_SIZES, penalty=None, balance=0.0, names=None):
+           max_sizes=DEFAULT_MAX_SIZES, penalty=None, balance=0.0, names=None,
+           threads=DEFAULT_THREADS):
     """Search the Boolean expression over the binary columns of X that best
     splits the rows into two groups.
 
@@ -69,7 +103,8 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     library choose it (0.03 times the best single-variable score).
     balance: exponent t of the (p(1-p))^t weight on every score, 0 or more
     (0: no weight). names: one name per column (default: the DataFrame's
-    columns, else x1, x2, ...).
+    columns, else x1, x2, ...). threads: the number of threads of the
+    search, 0 for one per core (the results are the same for any number).
 
     Returns a SearchResult. Statuses 2 to 4 are reported on it (status 2,
     a penalty too large for the data, also warns); statuses 5 and 6 raise
@@ -79,11 +114,12 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     a negative time), raise ValueError. Data without any split scoring
     above 0 give a result with ``split_found`` False and no model. A column
     that holds -1 and 1 but no 0 gives a warning: -1 means missing, so a
-    column coded -1/+1 must be recoded to 0/1 first.
+    column coded -1/+1 must be recoded to 0/1 first. Ctrl-C (in the main
+    thread) stops the search and raises KeyboardInterrupt.
     """
     matrix = _inputs.binary_matrix(X)
     n = matrix.n
-    nwork = _check_sizes(n, matrix.nv)
+    _check_sizes(n, matrix.nv)
     if y is not None and (time is not None or event is not None):
         raise ValueError("give y (regression) or time and event (survival), not both")
     if y is None and (time is None or event is None):
@@ -101,6 +137,7 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     pen = -1.0 if penalty is None else _inputs.real_number(penalty, "penalty")
     texp = _inputs.real_number(balance, "balance")
     predictors = tuple(_inputs.predictor_names(names, matrix))
+    nthreads = _thread_count(threads)
     for j in matrix.signed_columns():
         warnings.warn(f"column {predictors[j]!r} holds -1 and 1 but no 0: -1 means missing, so "
                       f"its -1 rows take no part where it is used; recode a -1/+1 column to "
@@ -114,39 +151,123 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     if pen >= 0:
         pen *= scaling.score_factor
 
-    storage, x = _rules.column_major(matrix, events)  # storage stays alive through the call
-    raw = _call(x, searched, wts, n, matrix.nv, nwork, mxterm, mxsize, pen, texp, survival)
-    if raw["ierr"] == 5:
-        raise SearchError(5, refusal_text(matrix.nv, mxterm, mxsize))
-    return _result(raw, x, matrix, predictors, searched, scaling, response, wts, events,
+    raw = _call(SearchCall(x=_predictors(matrix), y=searched, event=events, weights=wts, n=n,
+                           nv=matrix.nv, survival=survival, max_terms=mxterm, max_sizes=mxsize,
+                           penalty=pen, balance=texp, threads=nthreads))
+    if raw["ierr"] in (5, 6) or not 0 <= raw["ierr"] <= 6:
+        # status 5 in the search's own words, with the limit it applies
+        raise SearchError(raw["ierr"], raw.get("message", ""))
+    # The rows as the library's rules take them (x n x nv column-major
+    # int32, then the events); storage stays alive while x is used.
+    storage, x = _rules.column_major(matrix, events)
+    wt = lowlevel.int32_array(wts)
+    if raw["ierr"] == 2:
+        # The search cannot tell the best single score after status 2.
+        raw["single"] = _rules.best_single_score(x, searched, wt, n, matrix.nv, survival)
+    return _result(raw, x, wt, matrix, predictors, searched, scaling, response, wts, events,
                    survival, texp)
 
 
-def _call(x, response, wts, n, nv, nwork, mxterm, mxsize, pen, texp, survival):
-    """Runs dolum_ on freshly made buffers; returns them, read back."""
-    i32, f32 = ctypes.c_int32, ctypes.c_float
-    out = {
-        "lst1": lowlevel.int32_array([-1] * lowlevel.LIST_LEN),
-        "lst0": lowlevel.int32_array([-1] * lowlevel.LIST_LEN),
-        "hx": lowlevel.float32_array([-1.0] * lowlevel.MAX_MODEL),
-        "hy": lowlevel.float32_array(lowlevel.MAX_MODEL),
-        "hist": lowlevel.int32_array(lowlevel.HIST_LEN),
-        "ichos": i32(0), "pen": f32(pen), "ierr": i32(-1), "ncand": i32(0),
-        "best": f32(0.0), "binw": f32(0.0),
-    }
-    y = response  # the float buffer of boolsplit_prepare_response
-    wt = lowlevel.int32_array(wts)
-    sizes = lowlevel.int32_array(mxsize)
-    p = ctypes.pointer
-    with _search_lock:
-        _dolum()(x, y, wt, p(i32(n)), p(i32(nv)), p(i32(nwork)), out["lst1"], out["lst0"],
-                 out["hx"], out["hy"], p(out["ichos"]), p(out["pen"]), p(out["ierr"]),
-                 p(out["ncand"]), p(i32(mxterm)), sizes, p(out["best"]), out["hist"],
-                 p(out["binw"]), p(f32(texp)), p(i32(1 if survival else 0)))
-        if out["ierr"].value == 2:
-            # The search cannot tell the best single score after status 2.
-            out["single"] = ctypes.c_float(_rules.best_single_score(x, y, wt, n, nv, survival))
-    return {k: (v.value if hasattr(v, "value") else list(v)) for k, v in out.items()}
+def _int8_buffer(values):
+    data = bytearray(v & 0xFF for v in values)
+    return (ctypes.c_int8 * max(len(data), 1)).from_buffer(data or bytearray(1))
+
+
+def _call(call):
+    """Runs boolsplit_search on buffers made from ``call``; returns its
+    outputs under dolum_'s names (see _native.search). Raises
+    KeyboardInterrupt when Ctrl-C stopped the search."""
+    if isinstance(call.x, list):
+        x_buffer = _int8_buffer(call.x)
+        x = ctypes.cast(x_buffer, ctypes.POINTER(ctypes.c_int8))
+    else:
+        import numpy as np
+        x_buffer = np.asfortranarray(call.x, dtype=np.int8)
+        x = x_buffer.ctypes.data_as(ctypes.POINTER(ctypes.c_int8))
+    y = call.y if isinstance(call.y, ctypes.Array) else lowlevel.float32_array(call.y)
+    events = _int8_buffer(call.event) if call.survival else None
+    wts = lowlevel.int32_array(call.weights)
+    data = _native.Data(call.n, call.nv, x, ctypes.cast(y, ctypes.POINTER(ctypes.c_float)),
+                        ctypes.cast(events, ctypes.POINTER(ctypes.c_int8)) if events else None,
+                        ctypes.cast(wts, ctypes.POINTER(ctypes.c_int32)))
+    options = _native.Options()
+    _native.routine("boolsplit_options_default")(ctypes.byref(options))
+    options.survival = 1 if call.survival else 0
+    options.max_terms = call.max_terms
+    for i, size in enumerate(call.max_sizes):
+        options.max_sizes[i] = size
+    options.penalty = call.penalty
+    options.balance = call.balance
+    options.threads = call.threads
+    # x_buffer, y, events and wts stay alive through the call, as does the
+    # callback (held by watch)
+    watch = _InterruptWatch()
+    with watch:
+        if watch.armed:
+            options.progress = watch.callback
+        status, raw = _native.search(data, options)
+    watch.raise_pending()
+    if status == _native.STATUS_CANCELLED:
+        raise KeyboardInterrupt
+    return raw
+
+
+class _InterruptWatch:
+    """Ctrl-C during a search of the main thread.
+
+    Python runs its SIGINT handler on the main thread between bytecodes,
+    here as the library's progress callback (on the thread that called the
+    search, about ten times a second) starts. Raised there, the default
+    handler's KeyboardInterrupt would leave the callback before any of its
+    code runs, and ctypes would print it and drop it. So for the span of the
+    search the handler in place is wrapped: whatever it raises is kept, the
+    next progress call returns 1 (cancel), and the kept exception is raised
+    once the library has returned and freed its result. A handler that does
+    not raise lets the search go on. Searches of other threads (which never
+    see signals) and searches under SIG_IGN or SIG_DFL are left alone."""
+
+    def __init__(self):
+        self.armed = False
+        self.pending = None
+        self._previous = None
+        self.callback = _native.PROGRESS(self._progress)
+
+    def __enter__(self):
+        if threading.current_thread() is not threading.main_thread():
+            return self
+        try:
+            previous = signal.getsignal(signal.SIGINT)
+            if callable(previous):
+                signal.signal(signal.SIGINT, self._on_signal)
+                self._previous, self.armed = previous, True
+        except (ValueError, OSError):  # not the main interpreter
+            pass
+        return self
+
+    def __exit__(self, *exc):
+        if self.armed:
+            signal.signal(signal.SIGINT, self._previous)
+        return False
+
+    def _on_signal(self, signum, frame):
+        try:
+            self._previous(signum, frame)
+        except BaseException as exc:  # noqa: B902 - kept and raised after the call
+            if self.pending is None:
+                self.pending = exc
+
+    def _progress(self, user, step, done, planned):
+        try:
+            return 0 if self.pending is None else 1
+        except BaseException as exc:  # noqa: B902 - never leave a ctypes callback by an exception
+            if self.pending is None:
+                self.pending = exc
+            return 1
+
+    def raise_pending(self):
+        if self.pending is not None:
+            pending, self.pending = self.pending, None
+            raise pending
 
 
 def _hull(raw, chosen_size, score_factor):
@@ -167,11 +288,9 @@ def _written_list(values):
     return tuple(values[:end])
 
 
-def _result(raw, x, matrix, predictors, searched, scaling, response, wts, events, survival,
-            texp):
+def _result(raw, x, wt, matrix, predictors, searched, scaling, response, wts, events,
+            survival, texp):
     status = raw["ierr"]
-    if status in (5, 6) or not 0 <= status <= 6:
-        raise SearchError(status)
     factor = scaling.score_factor
     chosen = raw["ichos"] if raw["ichos"] >= 1 else None
     found = status != 2 and _rules.split_found(raw["hx"], raw["hy"])
@@ -183,8 +302,7 @@ def _result(raw, x, matrix, predictors, searched, scaling, response, wts, events
         terms1 = _rules.terms_of_list(raw["lst1"], matrix.nv)
         terms0 = _rules.terms_of_list(raw["lst0"], matrix.nv)
         model = Model(predictors, terms1, terms0)
-        codes = _rules.classify(x, matrix.n, matrix.nv, raw["lst1"], raw["lst0"], searched,
-                                lowlevel.int32_array(wts))
+        codes = _rules.classify(x, matrix.n, matrix.nv, raw["lst1"], raw["lst0"], searched, wt)
         groups, neither, groups_score = summarise_groups(model, codes, matrix.n, response, wts,
                                                          events, texp)
     hist = [raw["hist"][s * lowlevel.HIST_BINS:(s + 1) * lowlevel.HIST_BINS]

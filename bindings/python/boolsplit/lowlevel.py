@@ -14,10 +14,11 @@ Shared blocks are views into the library's own storage:
 enumerator's walk state, a ``Partix`` structure), ``wk1_`` (100),
 ``wk2_`` (10000), ``wk3_`` (100), ``wk4_`` (10000) and ``debug_`` (64 bytes).
 
-The library holds one search's state at a time: no two calls of ``dolum_``,
-nor of routines that use the shared blocks, may overlap (``boolsplit.search``
-serialises its own calls; code that uses this module directly must do the
-same). The library is loaded on first access of a routine or block.
+These routines keep their state in the shared blocks: no two calls of
+``dolum_``, nor of routines that use the shared blocks, may overlap (code
+that uses this module directly must see to it; ``boolsplit.search`` does
+not use them but the re-entrant ``boolsplit_search``). The library is
+loaded on first access of a routine or block.
 """
 
 from __future__ import annotations

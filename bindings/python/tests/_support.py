@@ -63,6 +63,14 @@ def planted_survival(n=400, nv=6, seed=5):
     return rows, time, event
 
 
+def long_search(n=3000, nv=60, seed=7):
+    """Random rows and responses on which a search with max_sizes (2, 2) on
+    one thread runs for seconds (the interrupt tests stop it early)."""
+    rng = random.Random(seed)
+    rows = [[rng.randint(0, 1) for _ in range(nv)] for _ in range(n)]
+    return rows, [rng.random() for _ in range(n)]
+
+
 def direct_dolum(rows, y, wt, mxterm, mxsize, pen=-1.0, texp=0.0, events=None):
     """dolum_ called by hand: every argument built here, by reference."""
     n, nv = len(rows), len(rows[0])

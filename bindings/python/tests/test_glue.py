@@ -1,6 +1,7 @@
-"""The layer between Python data and dolum_, with dolum_ replaced by a
-recorder: what is handed to the library (layout, types, limits), what is
-refused before it is called, and how each status and output is read back."""
+"""The layer between Python data and the library's search, with the search
+replaced by a recorder: what is handed to the library (layout, types,
+limits), what is refused before it is called, and how each status and
+output is read back."""
 
 import math
 import unittest
@@ -9,46 +10,46 @@ from unittest import mock
 
 from _support import HAVE_NUMPY, HAVE_PANDAS, boolsplit
 
-from boolsplit import _search
+from boolsplit import _search, lowlevel
 
 
-class FakeDolum:
-    """Stands in for dolum_: records its inputs, writes the given outputs."""
+class FakeSearch:
+    """Stands in for the library's search (_search._call): records what it
+    is handed, returns the given outputs as the real call reads them back
+    (lists and hull padded as dolum_ leaves its buffers)."""
 
     def __init__(self, ierr=0, lst1=(0, 1, 0), lst0=(0, 1, 0), hx=(1.0,), hy=(2.0,), ichos=1,
-                 pen=0.5, ncand=7, best=1.5, binw=0.1, hist=None):
+                 pen=0.5, ncand=7, best=1.5, binw=0.1, hist=None, message=""):
         self.out = dict(ierr=ierr, lst1=lst1, lst0=lst0, hx=hx, hy=hy, ichos=ichos, pen=pen,
-                        ncand=ncand, best=best, binw=binw, hist=hist or {})
+                        ncand=ncand, best=best, binw=binw, hist=hist or {}, message=message)
         self.calls = []
 
-    def __call__(self, x, y, wt, n, nv, nwork, lst1, lst0, hx, hy, ichos, pen, ierr, ncand,
-                 mxterm, mxsize, best, hist, binw, texp, isurv):
-        n_, nv_, surv = n[0], nv[0], isurv[0]
+    def __call__(self, call):
+        x = call.x if isinstance(call.x, list) else call.x.ravel(order="F").tolist()
         self.calls.append(dict(
-            x=[x[k] for k in range(n_ * (nv_ + (1 if surv else 0)))], y=[y[k] for k in range(n_)],
-            wt=[wt[k] for k in range(n_)], n=n_, nv=nv_, nwork=nwork[0], mxterm=mxterm[0],
-            mxsize=[mxsize[k] for k in range(mxterm[0])], pen=pen[0], texp=texp[0],
-            isurv=surv, ichos=ichos[0]))
+            x=x, y=list(call.y), event=None if call.event is None else list(call.event),
+            wt=list(call.weights), n=call.n, nv=call.nv, mxterm=call.max_terms,
+            mxsize=list(call.max_sizes), pen=call.penalty, texp=call.balance,
+            isurv=int(call.survival), threads=call.threads))
         o = self.out
-        ierr[0] = o["ierr"]
+        pad = lambda v, size, fill: list(v) + [fill] * (size - len(v))  # noqa: E731
+        raw = dict(ierr=o["ierr"], message=o["message"], lst1=pad([], lowlevel.LIST_LEN, -1),
+                   lst0=pad([], lowlevel.LIST_LEN, -1), hx=pad([], 20, -1.0), hy=pad([], 20, 0.0),
+                   hist=[0] * lowlevel.HIST_LEN, ichos=0, pen=0.0, ncand=0, best=0.0, binw=0.0)
         if o["ierr"] in (5, 6):
-            return
-        ncand[0], best[0], binw[0] = o["ncand"], o["best"], o["binw"]
+            return raw
+        raw.update(ncand=o["ncand"], best=o["best"], binw=o["binw"], pen=call.penalty)
         for pos, count in o["hist"].items():
-            hist[pos - 1] = count
+            raw["hist"][pos - 1] = count
         if o["ierr"] == 2:
-            return
-        for k, v in enumerate(o["lst1"]):
-            lst1[k] = v
-        for k, v in enumerate(o["lst0"]):
-            lst0[k] = v
-        for k, (a, b) in enumerate(zip(o["hx"], o["hy"])):
-            hx[k], hy[k] = a, b
-        ichos[0], pen[0] = o["ichos"], o["pen"]
+            return raw
+        raw.update(lst1=pad(o["lst1"], lowlevel.LIST_LEN, -1), lst0=pad(o["lst0"], lowlevel.LIST_LEN, -1),
+                   hx=pad(o["hx"], 20, -1.0), hy=pad(o["hy"], 20, 0.0), ichos=o["ichos"], pen=o["pen"])
+        return raw
 
 
 def run_fake(fake, *args, **kwargs):
-    with mock.patch.object(_search, "_dolum", lambda: fake):
+    with mock.patch.object(_search, "_call", fake):
         return boolsplit.search(*args, **kwargs)
 
 
@@ -58,24 +59,23 @@ Y = [1.0, 2.5, 3.0, 0.1]
 
 class ArgumentsHandedOver(unittest.TestCase):
     def test_regression_layout(self):
-        fake = FakeDolum()
+        fake = FakeSearch()
         run_fake(fake, ROWS, Y, weights=[1, 2, 0, 3], max_terms=3, max_sizes=[3, 2, 2],
                  penalty=0.25, balance=1.5)
         c = fake.calls[0]
-        # column-major, missing values as -1, no event column
+        # column-major, missing values as -1, no events
         self.assertEqual(c["x"], [1, 0, 1, 0, 0, 1, 1, 0, -1, 1, -1, -1])
-        self.assertEqual((c["n"], c["nv"], c["isurv"], c["ichos"]), (4, 3, 0, 0))
-        self.assertEqual(c["nwork"], (4 - 1) * (3 + 10) + 3)
+        self.assertEqual((c["n"], c["nv"], c["isurv"], c["event"], c["threads"]), (4, 3, 0, None, 0))
         self.assertEqual(c["y"], [1.0, 2.5, 3.0, c["y"][3]])
         self.assertAlmostEqual(c["y"][3], 0.1, places=6)
         self.assertEqual(c["wt"], [1, 2, 0, 3])
         self.assertEqual((c["mxterm"], c["mxsize"], c["pen"], c["texp"]), (3, [3, 2, 2], 0.25, 1.5))
 
-    def test_survival_appends_event_column_and_defaults(self):
-        fake = FakeDolum()
-        run_fake(fake, [[1, 0], [0, 1], [1, 1]], time=[3, 1, 2], event=[True, 0, 1.0])
+    def test_survival_events_and_defaults(self):
+        fake = FakeSearch()
+        run_fake(fake, [[1, 0], [0, 1], [1, 1]], time=[3, 1, 2], event=[True, 0, 1.0], threads=3)
         c = fake.calls[0]
-        self.assertEqual(c["x"], [1, 0, 1, 0, 1, 1, 1, 0, 1])
+        self.assertEqual((c["x"], c["event"], c["threads"]), ([1, 0, 1, 0, 1, 1], [1, 0, 1], 3))
         self.assertEqual((c["isurv"], c["y"], c["wt"]), (1, [3.0, 1.0, 2.0], [1, 1, 1]))
         # automatic penalty, no balance weight, default shape limits
         self.assertEqual((c["pen"], c["texp"]), (-1.0, 0.0))
@@ -87,14 +87,14 @@ class ArgumentsHandedOver(unittest.TestCase):
                  ({"max_terms": 2, "max_sizes": (3, 3)}, 2, [3, 3])]
         for kwargs, mxterm, mxsize in cases:
             with self.subTest(**kwargs):
-                fake = FakeDolum()
+                fake = FakeSearch()
                 run_fake(fake, [[0], [1]], [1, 2], **kwargs)
                 self.assertEqual((fake.calls[0]["mxterm"], fake.calls[0]["mxsize"]), (mxterm, mxsize))
 
     @unittest.skipUnless(HAVE_NUMPY, "numpy is not installed")
     def test_numpy_input_hands_over_the_same_buffers(self):
         import numpy as np
-        fake = FakeDolum()
+        fake = FakeSearch()
         X = np.array([[1, 0, np.nan], [0, 1, 1], [1, 1, np.nan], [0, 0, -1]])
         for variant in (X, X.astype(np.float32), np.asfortranarray(X), X[:, [0, 1, 2]]):
             run_fake(fake, variant, np.array(Y), weights=np.array([1, 2, 0, 3], dtype=np.int64))
@@ -108,14 +108,14 @@ class ArgumentsHandedOver(unittest.TestCase):
         for c in fake.calls[1:4]:
             self.assertEqual(c, first)
         self.assertEqual(fake.calls[4], first)
-        self.assertEqual(fake.calls[5]["x"], [1, 0, 0, 1, 1, 0])
+        self.assertEqual((fake.calls[5]["x"], fake.calls[5]["event"]), ([1, 0, 0, 1], [1, 0]))
         for c in fake.calls[6:]:
             self.assertEqual(c, fake.calls[5])
 
     @unittest.skipUnless(HAVE_PANDAS, "pandas is not installed")
     def test_pandas_input_hands_over_the_same_buffers(self):
         import pandas as pd
-        fake = FakeDolum()
+        fake = FakeSearch()
         df = pd.DataFrame({"a": [1, 0, 1, 0], "b": [0, 1, 1, 0],
                            "c": pd.array([None, 1, None, None], dtype="Int64")})
         res = run_fake(fake, df, pd.Series(Y), weights=pd.Series([1, 2, 0, 3]))
@@ -166,6 +166,12 @@ class RefusedBeforeTheCall(unittest.TestCase):
         ("names wrong length", ([[0], [1]], [1, 2]), {"names": ["a", "b"]}, "names has 2 entries"),
         ("names repeated", ([[0, 1], [1, 0]], [1, 2]), {"names": ["a", "a"]}, "unique"),
         ("names a string", ([[0, 1], [1, 0]], [1, 2]), {"names": "ab"}, "single string"),
+        ("threads negative", ([[0], [1]], [1, 2]), {"threads": -1},
+         "threads must be a whole number, 0 \\(one thread per core\\) or more; got -1"),
+        ("threads fraction", ([[0], [1]], [1, 2]), {"threads": 1.5}, "threads .* got 1.5"),
+        ("threads text", ([[0], [1]], [1, 2]), {"threads": "4"}, "threads .* got '4'"),
+        ("threads True", ([[0], [1]], [1, 2]), {"threads": True}, "threads .* got True"),
+        ("threads beyond 32 bits", ([[0], [1]], [1, 2]), {"threads": 2 ** 31}, "threads .* got 2147483648"),
         ("text 0/1 in lists", ([[0, "1"], [1, 0]], [1, 2]), {}, "X\\[0\\]\\[1\\] is '1'; text is not read"),
         ("huge text cell", ([[0, "x" * 10 ** 6]], [1]), {},
          "X\\[0\\]\\[1\\] is 'x{39}\\.\\.\\. \\(1000002 characters\\); text"),
@@ -180,10 +186,10 @@ class RefusedBeforeTheCall(unittest.TestCase):
     ]
 
     def test_cases(self):
-        def never_called():
+        def never_called(call):
             raise AssertionError("the library was called")
         for label, args, kwargs, message in self.CASES:
-            with self.subTest(label), mock.patch.object(_search, "_dolum", never_called):
+            with self.subTest(label), mock.patch.object(_search, "_call", never_called):
                 with self.assertRaisesRegex(ValueError, message) as cm:
                     boolsplit.search(*args, **kwargs)
                 # a message quotes at most a short excerpt of the input
@@ -193,7 +199,7 @@ class RefusedBeforeTheCall(unittest.TestCase):
     def test_numpy_cases(self):
         import numpy as np
 
-        def never_called():
+        def never_called(call):
             raise AssertionError("the library was called")
         cases = [
             ("non-binary int", (np.array([[0, 3], [1, 0]]), [1, 2]), "X\\[0, 1\\] is 3"),
@@ -211,7 +217,7 @@ class RefusedBeforeTheCall(unittest.TestCase):
             ("boolean y array", (np.zeros((2, 2)), np.array([True, False])), "not True/False"),
         ]
         for label, args, message in cases:
-            with self.subTest(label), mock.patch.object(_search, "_dolum", never_called):
+            with self.subTest(label), mock.patch.object(_search, "_call", never_called):
                 with self.assertRaisesRegex(ValueError, message):
                     boolsplit.search(*args)
 
@@ -219,7 +225,7 @@ class RefusedBeforeTheCall(unittest.TestCase):
     def test_pandas_cases(self):
         import pandas as pd
 
-        def never_called():
+        def never_called(call):
             raise AssertionError("the library was called")
         cases = [
             ("text cell", pd.DataFrame({"a": [0, 1], "b": ["0", "yes"]}), [1, 2], "column 'b'"),
@@ -232,13 +238,13 @@ class RefusedBeforeTheCall(unittest.TestCase):
              "not True/False"),
         ]
         for label, X, y, message in cases:
-            with self.subTest(label), mock.patch.object(_search, "_dolum", never_called):
+            with self.subTest(label), mock.patch.object(_search, "_call", never_called):
                 with self.assertRaisesRegex(ValueError, message):
                     boolsplit.search(X, y)
 
     def test_negative_responses_warn(self):
         with self.assertWarnsRegex(UserWarning, "1 responses are below 0: the search sees y - \\(-2\\)"):
-            run_fake(FakeDolum(), [[0], [1]], [1.0, -2.0])
+            run_fake(FakeSearch(), [[0], [1]], [1.0, -2.0])
 
     def test_columns_coded_minus_one_plus_one_warn(self):
         # (rows, warned columns): -1 with 1 and no 0 is a -1/+1 code; NaN or
@@ -251,7 +257,7 @@ class RefusedBeforeTheCall(unittest.TestCase):
         for rows, warned in cases:
             with self.subTest(rows=rows), warnings.catch_warnings(record=True) as caught:
                 warnings.simplefilter("always")
-                run_fake(FakeDolum(), rows, [1.0, 2.0, 3.0])
+                run_fake(FakeSearch(), rows, [1.0, 2.0, 3.0])
             texts = [str(w.message) for w in caught]
             self.assertEqual(len(texts), len(warned), texts)
             for name, text in zip(warned, texts):
@@ -260,26 +266,29 @@ class RefusedBeforeTheCall(unittest.TestCase):
 
 class StatusesAndOutputs(unittest.TestCase):
     def test_statuses_five_and_six_raise(self):
-        for status in (5, 6):
+        for status, why in ((5, "at most 1625 predictors with a first term size of 3"),
+                            (6, "out of memory")):
             with self.subTest(status=status):
                 with self.assertRaises(boolsplit.SearchError) as cm:
-                    run_fake(FakeDolum(ierr=status), [[0], [1]], [1, 2])
+                    run_fake(FakeSearch(ierr=status, message=why), [[0], [1]], [1, 2])
                 self.assertEqual(cm.exception.status, status)
                 self.assertEqual(cm.exception.status_text, boolsplit.STATUS_TEXT[status])
                 self.assertIn(str(status), str(cm.exception))
+                self.assertIn(f"({why})", str(cm.exception))
 
     def test_status_five_names_the_predictor_limit(self):
         # 40 predictors with terms of up to 10 members: 11 x C(41, 11) is
         # beyond 32 bits; 34 predictors is the most that fits (10 x C(35,
         # 10) = 1,835,793,960). The words are the library's.
+        # The library's own search, whose result carries its reason.
         with self.assertRaises(boolsplit.SearchError) as cm:
-            run_fake(FakeDolum(ierr=5), [[0] * 40, [1] * 40], [1, 2], max_sizes=[10, 1])
+            boolsplit.search([[0] * 40, [1] * 40], [1, 2], max_sizes=[10, 1])
         self.assertIn("status 5", str(cm.exception))
         self.assertIn("(at most 34 predictors with a first term size of 10, not 40)",
                       str(cm.exception))
 
     def test_repr_is_one_short_line(self):
-        res = run_fake(FakeDolum(), [[0], [1]], [1, 2], names=["a b"])
+        res = run_fake(FakeSearch(), [[0], [1]], [1, 2], names=["a b"])
         text = repr(res)
         self.assertEqual(text, "SearchResult(mode='regression', status=0, expression='\"a b\"', "
                                "chosen_size=1, best=1.5, penalty=0.5, candidates=7)")
@@ -288,20 +297,20 @@ class StatusesAndOutputs(unittest.TestCase):
     def test_help_states_the_defaults(self):
         doc = boolsplit.search.__doc__
         self.assertIn("default None: 3 for the first term, 1 for the others", doc)
-        fake = FakeDolum()
+        fake = FakeSearch()
         run_fake(fake, [[0], [1]], [1, 2])
         self.assertEqual(fake.calls[0]["mxsize"], [3, 1])
 
     def test_statuses_one_three_four_are_reported(self):
         for status in (0, 1, 3, 4):
             with self.subTest(status=status):
-                res = run_fake(FakeDolum(ierr=status), [[0], [1]], [1, 2])
+                res = run_fake(FakeSearch(ierr=status), [[0], [1]], [1, 2])
                 self.assertEqual((res.status, res.status_text),
                                  (status, boolsplit.STATUS_TEXT[status]))
                 self.assertIsNotNone(res.model)
 
     def test_status_two_has_no_model(self):
-        res = run_fake(FakeDolum(ierr=2, best=-0.5, ncand=2), [[0], [1]], [1, 2], penalty=9.0)
+        res = run_fake(FakeSearch(ierr=2, best=-0.5, ncand=2), [[0], [1]], [1, 2], penalty=9.0)
         self.assertEqual((res.status, res.model, res.hull, res.chosen_size), (2, None, (), None))
         self.assertEqual((res.best, res.penalty, res.candidates, res.lst1, res.lst0),
                          (-0.5, 9.0, 2, (), ()))
@@ -311,7 +320,7 @@ class StatusesAndOutputs(unittest.TestCase):
         self.assertIn("status 2", str(res))
 
     def test_outputs_read_back(self):
-        fake = FakeDolum(lst1=(0, 3, 5, 0, 2, 0), lst0=(0, 2, 3, 0, 2, 5, 0),
+        fake = FakeSearch(lst1=(0, 3, 5, 0, 2, 0), lst0=(0, 2, 3, 0, 2, 5, 0),
                          hx=(1.0, 3.0, 4.0), hy=(2.0, 5.0, 5.5), ichos=3, pen=0.75, ncand=42,
                          best=2.75, binw=0.125, hist={1: 4, 101: 2, 2000: 9})
         rows = [[0, 1, 0, 1, 1], [1, 0, 1, 0, 0]]
@@ -337,7 +346,7 @@ class StatusesAndOutputs(unittest.TestCase):
         self.assertEqual((d["chosen_size"], d["hull"][1]["chosen"], d["mode"]), (3, True, "regression"))
 
     def test_no_hull_point_chosen(self):
-        res = run_fake(FakeDolum(ichos=0, best=0.0), [[0], [1]], [1, 2])
+        res = run_fake(FakeSearch(ichos=0, best=0.0), [[0], [1]], [1, 2])
         self.assertIsNone(res.chosen_size)
         self.assertFalse(any(p.chosen for p in res.hull))
         self.assertEqual(res.to_dict()["chosen_size"], 0)
@@ -345,7 +354,7 @@ class StatusesAndOutputs(unittest.TestCase):
     def test_group_summaries(self):
         # expression x1; complement NOT x1; the row with weight 0 and the
         # missing value are in neither group, the negative response is a value
-        fake = FakeDolum(lst1=(0, 1, 0), lst0=(0, 1, 0))
+        fake = FakeSearch(lst1=(0, 1, 0), lst0=(0, 1, 0))
         rows = [[1], [1], [0], [0], [1], [-1]]
         with self.assertWarns(UserWarning):
             res = run_fake(fake, rows, [2.0, 4.0, 1.0, 9.0, -1.0, 5.0], weights=[1, 3, 2, 0, 1, 1])
@@ -364,29 +373,7 @@ class StatusesAndOutputs(unittest.TestCase):
     def test_malformed_list_is_refused(self):
         for lst in ((0, 9, 0), (3, 0), (0, 1)):
             with self.subTest(lst=lst), self.assertRaisesRegex(RuntimeError, "malformed"):
-                run_fake(FakeDolum(lst1=lst), [[0, 1], [1, 0]], [1, 2])
-
-
-class OneSearchAtATime(unittest.TestCase):
-    def test_threads_take_turns(self):
-        import threading
-        import time
-        inside, overlaps = [0], []
-
-        def slow(*args):
-            inside[0] += 1
-            overlaps.append(inside[0])
-            time.sleep(0.01)
-            inside[0] -= 1
-            args[12][0] = 0
-        threads = [threading.Thread(target=boolsplit.search, args=([[0], [1]], [1, 2]))
-                   for _ in range(4)]
-        with mock.patch.object(_search, "_dolum", lambda: slow):
-            for t in threads:
-                t.start()
-            for t in threads:
-                t.join()
-        self.assertEqual(overlaps, [1, 1, 1, 1])
+                run_fake(FakeSearch(lst1=lst), [[0, 1], [1, 0]], [1, 2])
 
 
 if __name__ == "__main__":

@@ -1,15 +1,24 @@
 """boolsplit.search against the built library: a planted expression is
-found, the results are those of dolum_ called by hand, the groups are the
-ones the search scored, and numpy and pandas data give the same search."""
+found, the results are those of dolum_ called by hand for any number of
+threads, the groups are the ones the search scored, numpy and pandas data
+give the same search, Ctrl-C stops a search with KeyboardInterrupt, and
+searches from several threads run at the same time."""
 
+import _thread
 import os
 import random
+import signal
+import sys
 import tempfile
+import threading
+import time
 import unittest
 
 from _support import (HAVE_NUMPY, HAVE_PANDAS, as_term_sets, boolsplit, close, crnch_split,
-                      direct_dolum, logrank_split, planted_regression, planted_survival,
-                      weight_by_group)
+                      direct_dolum, logrank_split, long_search, planted_regression,
+                      planted_survival, weight_by_group)
+
+THREAD_COUNTS = (1, 2, 0)
 
 
 def with_weights(n, seed):
@@ -76,17 +85,23 @@ class SameAsDolumCalledByHand(unittest.TestCase):
     def test_regression_with_weights_and_missing_values(self):
         rows, y = planted_regression(n=250, seed=4, missing=0.05)
         wt = with_weights(len(rows), 1)
-        res = boolsplit.search(rows, y, weights=wt, max_terms=3, max_sizes=(2, 1, 1))
-        self.compare(res, direct_dolum(rows, y, wt, 3, [2, 1, 1]))
+        raw = direct_dolum(rows, y, wt, 3, [2, 1, 1])
+        for threads in THREAD_COUNTS:
+            with self.subTest(threads=threads):
+                res = boolsplit.search(rows, y, weights=wt, max_terms=3, max_sizes=(2, 1, 1),
+                                       threads=threads)
+                self.compare(res, raw)
         self.assertGreater(res.candidates, 0)
 
     def test_survival_with_penalty_and_balance(self):
-        rows, time, event = planted_survival(n=200, seed=9)
+        rows, times, event = planted_survival(n=200, seed=9)
         wt = with_weights(len(rows), 2)
-        res = boolsplit.search(rows, time=time, event=event, weights=wt, penalty=0.5, balance=1.0,
-                               max_sizes=(2, 1))
-        self.compare(res, direct_dolum(rows, time, wt, 2, [2, 1], pen=0.5, texp=1.0,
-                                       events=event))
+        raw = direct_dolum(rows, times, wt, 2, [2, 1], pen=0.5, texp=1.0, events=event)
+        for threads in THREAD_COUNTS:
+            with self.subTest(threads=threads):
+                res = boolsplit.search(rows, time=times, event=event, weights=wt, penalty=0.5,
+                                       balance=1.0, max_sizes=(2, 1), threads=threads)
+                self.compare(res, raw)
         self.assertEqual(res.penalty, 0.5)
 
     def test_status_two_from_a_large_penalty(self):
@@ -108,6 +123,114 @@ class SameAsDolumCalledByHand(unittest.TestCase):
         with self.assertRaises(boolsplit.SearchError) as cm:
             boolsplit.search([[0] * 1626, [1] * 1626], [1.0, 2.0], max_sizes=[3, 1])
         self.assertIn("not 1626", str(cm.exception))
+
+
+def default_sigint(test):
+    """Python's own SIGINT handler for the test (one started in the
+    background may have SIGINT ignored, and interrupt_main then does nothing)."""
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    test.addCleanup(signal.signal, signal.SIGINT, previous)
+
+
+class Interruption(unittest.TestCase):
+    """Ctrl-C (here _thread.interrupt_main from a timer thread) during a
+    long search of the main thread: KeyboardInterrupt soon after, nothing
+    printed by ctypes, the SIGINT handler as it was."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.rows, cls.y = long_search()
+
+    def long_search(self):
+        return boolsplit.search(self.rows, self.y, max_sizes=(2, 2), threads=1)
+
+    def setUp(self):
+        default_sigint(self)
+        self.unraisable = []
+        hook, sys.unraisablehook = sys.unraisablehook, self.unraisable.append
+        self.addCleanup(setattr, sys, "unraisablehook", hook)
+
+    def test_ctrl_c_raises_keyboard_interrupt(self):
+        sent = []
+
+        def interrupt():
+            sent.append(time.monotonic())
+            _thread.interrupt_main()
+        timer = threading.Timer(0.3, interrupt)
+        timer.start()
+        with self.assertRaises(KeyboardInterrupt):
+            self.long_search()
+        stopped = time.monotonic()
+        timer.join()
+        # the whole search takes several seconds on one thread
+        self.assertLess(stopped - sent[0], 1.5)
+        self.assertEqual(self.unraisable, [])
+        self.assertIs(signal.getsignal(signal.SIGINT), signal.default_int_handler)
+        # the next search runs as usual
+        rows, y = planted_regression()
+        self.assertIn(boolsplit.search(rows, y).status, (0, 1))
+
+    def test_a_handler_that_does_not_raise_lets_the_search_finish(self):
+        rows, y = planted_regression(n=2000, nv=30, seed=3)
+        expected = boolsplit.search(rows, y, max_sizes=(2, 2)).to_dict()
+        calls = []
+        previous = signal.signal(signal.SIGINT, lambda signum, frame: calls.append(signum))
+        self.addCleanup(signal.signal, signal.SIGINT, previous)
+        timer = threading.Timer(0.05, _thread.interrupt_main)
+        timer.start()
+        got = boolsplit.search(rows, y, max_sizes=(2, 2), threads=1)
+        timer.join()
+        time.sleep(0.01)  # the handler runs on the main thread between bytecodes
+        self.assertEqual(got.to_dict(), expected)
+        self.assertEqual(calls, [signal.SIGINT])
+        self.assertEqual(self.unraisable, [])
+
+
+class SearchesFromSeveralThreads(unittest.TestCase):
+    def test_a_search_in_another_thread_ends_while_the_main_thread_searches(self):
+        # The other thread's search ends, then interrupts the main thread's
+        # long search: were searches taking turns, it would wait for the
+        # long one and the interrupt would come too late.
+        default_sigint(self)
+        rows, y = planted_regression(n=400, seed=5)
+        expected = boolsplit.search(rows, y).to_dict()
+        long_rows, long_y = long_search()
+        found = []
+
+        def other():
+            found.append(boolsplit.search(rows, y, threads=1).to_dict())
+            _thread.interrupt_main()
+        worker = threading.Thread(target=other)
+        worker.start()
+        with self.assertRaises(KeyboardInterrupt):
+            boolsplit.search(long_rows, long_y, max_sizes=(2, 2), threads=1)
+        worker.join()
+        self.assertEqual(found, [expected])
+
+    def test_two_threads_at_once_give_the_results_of_one_at_a_time(self):
+        jobs = [(planted_regression(n=600, seed=s), {"max_terms": 3, "max_sizes": (2, 2, 1)})
+                for s in (1, 2)]
+        jobs.append((planted_survival(n=500, seed=3), {}))
+        expected = [self.run_job(job) for job in jobs]
+        got = [None] * len(jobs)
+
+        def run(k):
+            got[k] = self.run_job(jobs[k])
+        workers = [threading.Thread(target=run, args=(k,)) for k in range(len(jobs))]
+        for w in workers:
+            w.start()
+        for w in workers:
+            w.join()
+        self.assertEqual(got, expected)
+
+    @staticmethod
+    def run_job(job):
+        data, options = job
+        if len(data) == 3:
+            rows, times, event = data
+            return boolsplit.search(rows, time=times, event=event, threads=2, **options).to_dict()
+        rows, y = data
+        return boolsplit.search(rows, y, threads=2, **options).to_dict()
 
 
 class GroupsAreTheScoredGroups(unittest.TestCase):

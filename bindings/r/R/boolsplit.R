@@ -7,13 +7,13 @@ status_text <- function(status) {
   if (is.na(text)) paste("unknown status", status) else text
 }
 
-# Statuses 5 and 6 are errors (no results), 2 to 4 warnings; status 2 says
-# the best single-predictor score and the largest penalty allowed.
-report_status <- function(status, penalty, best_single, nv, sizes) {
+# Statuses 5 and 6 are errors (no results), 2 to 4 warnings; status 5 is
+# in the search's own words (which of its checks failed, with the limit it
+# applies), status 2 says the best single-predictor score and the largest
+# penalty allowed.
+report_status <- function(status, penalty, best_single, message = "") {
   if (status == 5L) {
-    # the library's own reason, with the limit it applies
-    reason <- .Call(C_boolsplit_r_refusal, as.integer(nv), as.integer(sizes))
-    if (!nzchar(reason)) reason <- status_text(5L)
+    reason <- if (nzchar(message)) message else status_text(5L)
     stop("the library rejected the arguments (status 5): ", reason,
          "; use fewer predictors or smaller 'max_sizes'", call. = FALSE)
   }
@@ -83,7 +83,7 @@ boolsplit <- function(x, ...) UseMethod("boolsplit")
 # object as y).
 boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = NULL,
                               max_terms = 2, max_sizes = NULL, penalty = NULL,
-                              balance = 0, ...) {
+                              balance = 0, threads = 0, ...) {
   call <- match.call()
   call[[1L]] <- as.name("boolsplit")
   if (length(list(...))) {
@@ -108,10 +108,12 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
   sizes <- shape_limits(max_terms, max_sizes)
   pen <- check_penalty(penalty)
   texp <- check_balance(balance)
+  nthreads <- check_threads(threads)
+  progress <- isTRUE(getOption("boolsplit.progress", interactive()))
 
   raw <- .Call(C_boolsplit_r_search, x, response$response, response$event, weights,
-               sizes, pen, texp)
-  report_status(raw$status, raw$penalty, raw$best_single, ncol(x), sizes)
+               sizes, pen, texp, nthreads, progress)
+  report_status(raw$status, raw$penalty, raw$best_single, raw$message)
   if (raw$shift != 0) {
     message(raw$negative, " responses are below 0: the search sees y - (",
             format(signif(raw$shift, 7)), "), whose minimum is 0 (scores do not change; ",

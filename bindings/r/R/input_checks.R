@@ -142,6 +142,14 @@ check_penalty <- function(penalty) {
   as.double(penalty)
 }
 
+# 0: one thread per core.
+check_threads <- function(threads) {
+  if (!whole_number(threads) || threads < 0 || threads > int_max) {
+    stop_input("'threads' must be one whole number, 0 (one thread per core) or more")
+  }
+  as.double(threads)
+}
+
 check_balance <- function(balance) {
   if (!is.numeric(balance) || length(balance) != 1L || is.na(balance) ||
       balance < 0 || balance > float_max) {

@@ -17,7 +17,7 @@ boolsplit(x, ...)
 
 \method{boolsplit}{default}(x, y = NULL, time = NULL, event = NULL, weights = NULL,
           max_terms = 2, max_sizes = NULL, penalty = NULL,
-          balance = 0, ...)
+          balance = 0, threads = 0, ...)
 
 \method{boolsplit}{formula}(formula, data = NULL, weights, subset, na.action, ...)
 
@@ -78,6 +78,9 @@ boolsplit(x, ...)
   \item{balance}{an exponent \eqn{t \ge 0}: every score is multiplied by
     \eqn{(p(1-p))^t}, \eqn{p} the share of the second group, which favours
     balanced splits; 0 applies no such weight.}
+  \item{threads}{the number of threads the search runs on, a whole number;
+    0 (the default) for one per core. The results are the same, bit for
+    bit, for any number of threads.}
 }
 \details{
   Every candidate expression is scored as the split of the observations for
@@ -94,11 +97,17 @@ boolsplit(x, ...)
   into the range where that arithmetic is safe by a power of two (1 for
   ordinary data), so any unit gives the same model, and every score is
   reported in the units of the response; the results equal those of the
-  library and of its command-line tool on the same data bit for bit. Data
-  that cannot be searched (no row with a weight and a response, a single
-  one, no event) are an error naming the cause. One search runs at a time, and it cannot be interrupted from R:
-  the number of candidates grows quickly with \code{max_terms},
-  \code{max_sizes} and the number of predictors.
+  library and of its command-line tool on the same data bit for bit,
+  whatever the number of \code{threads}. Data that cannot be searched (no
+  row with a weight and a response, a single one, no event) are an error
+  naming the cause. The number of candidates grows quickly with
+  \code{max_terms}, \code{max_sizes} and the number of predictors. An
+  interrupt (Ctrl-C, or Esc in a GUI console) stops a search within a
+  fraction of a second, as it stops R code. In interactive sessions a
+  search that runs longer than two seconds shows a progress bar on the
+  console (the step, the share of its candidates scored and the time
+  elapsed), cleared when it ends; \code{options(boolsplit.progress =
+  FALSE)} turns it off and \code{TRUE} on in any session.
 
   The formula method turns each predictor of the model frame into binary
   columns: logical variables and numeric variables of 0 and 1 as they are;

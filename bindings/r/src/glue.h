@@ -6,11 +6,10 @@
 
 /* The names are not the library's: it exports boolsplit_search itself. */
 SEXP boolsplit_r_search(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP max_sizes,
-                      SEXP penalty, SEXP balance);
+                        SEXP penalty, SEXP balance, SEXP threads, SEXP progress);
 SEXP boolsplit_r_classify(SEXP x, SEXP lst1, SEXP lst0);
 SEXP boolsplit_r_terms(SEXP lst);
 SEXP boolsplit_r_text(SEXP kind, SEXP code);
 SEXP boolsplit_r_penalty_text(SEXP penalty, SEXP best_single);
-SEXP boolsplit_r_refusal(SEXP nv, SEXP max_sizes);
 
 #endif

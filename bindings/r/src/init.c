@@ -11,12 +11,11 @@
 #include "glue.h"
 
 static const R_CallMethodDef call_methods[] = {
-    {"boolsplit_r_search", (DL_FUNC)&boolsplit_r_search, 7},
+    {"boolsplit_r_search", (DL_FUNC)&boolsplit_r_search, 9},
     {"boolsplit_r_classify", (DL_FUNC)&boolsplit_r_classify, 3},
     {"boolsplit_r_terms", (DL_FUNC)&boolsplit_r_terms, 1},
     {"boolsplit_r_text", (DL_FUNC)&boolsplit_r_text, 2},
     {"boolsplit_r_penalty_text", (DL_FUNC)&boolsplit_r_penalty_text, 2},
-    {"boolsplit_r_refusal", (DL_FUNC)&boolsplit_r_refusal, 2},
     {NULL, NULL, 0}};
 
 void attribute_visible R_init_boolsplit(DllInfo* dll) {

@@ -1,5 +1,7 @@
 /*
- * boolsplit_r_search: one search of the library (dolum_) on R's vectors.
+ * boolsplit_r_search: one search of the library (its re-entrant
+ * boolsplit_search, include/boolsplit_search.h) on R's vectors, read back
+ * with the library's shared rules (include/boolsplit_model.h).
  *
  * Inputs (R vectors, checked again here so that nothing unchecked reaches
  * the library):
@@ -10,6 +12,9 @@
  *   max_sizes mxterm whole numbers (1 <= mxterm <= 10)
  *   penalty   one double; negative asks the library to choose it
  *   balance   one double, the exponent t of the weight (p(1-p))^t
+ *   threads   one whole number, 0 for one thread per core
+ *   progress  TRUE for a progress bar on the console once the search has
+ *             run a few seconds
  *   response NA is a missing value; the library's boolsplit_prepare_response
  *   shifts and scales it for the search, or names why the data cannot be
  *   searched (an R error).
@@ -21,12 +26,17 @@
  * negative (rows below 0), group (the library's code of every row: 1, 0,
  * or -1, -2, -3 for neither group) and the group table: group_rows,
  * group_weight, group_mean, group_events, group_median (group 1, then
- * group 0), neither (missing predictor, weight 0, missing response) and
- * groups_score. Scores, the penalty and the bin width are in the units of
- * the response given.
+ * group 0), neither (missing predictor, weight 0, missing response),
+ * groups_score, and message (the search's reason for a refusal, "" when it
+ * ran). Scores, the penalty and the bin width are in the units of the
+ * response given.
+ * An interrupt (checked from the library's progress calls, on R's thread)
+ * stops the search; R's interrupt is then signalled once the library has
+ * returned and its result is freed.
  * Work arrays: the library's 32-bit copies of x (with the event column
- * appended), the response, the weights and the shape limits, and the
- * output buffers, all from R_alloc (released by R after the call).
+ * appended) for its shared rules, x and the events as bytes for the
+ * search, the response, the weights and the output buffers, all from
+ * R_alloc (released by R after the call).
  *
  * R has no 32-bit float: the response, penalty and exponent are rounded
  * to float here, and every float result comes back as the double of the
@@ -35,13 +45,24 @@
 #include <float.h>
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
+#include <time.h>
 
 #include <R.h>
 #include <Rinternals.h>
 
 #include "boolsplit.h"
 #include "boolsplit_model.h"
+#include "boolsplit_search.h"
 #include "glue.h"
+
+/* R's own interrupt: jumps to the top level through the "interrupt"
+ * condition's handlers, as Ctrl-C does; and the flag R's SIGINT handler
+ * sets (both declared for R's front ends and devices, in headers a package
+ * does not include). */
+#include <R_ext/libextern.h>
+extern void Rf_onintr(void);
+LibExtern int R_interrupts_pending;
 
 /* Value of element i of a logical, integer or double vector as a double,
  * NA as NaN. */
@@ -150,15 +171,51 @@ static void prepare_or_stop(int32_t n, const double* response, const int32_t* wt
   error("boolsplit: cannot search these data: %s", boolsplit_input_text(status));
 }
 
-/* The fixed-size outputs of dolum_, pre-filled so that the caller can
- * tell what was written. */
+/* The outputs of a search laid out as dolum_ returns them, pre-filled so
+ * that the caller can tell what was written, read from the library's
+ * result before it is freed (so that no R error can leak it). */
 typedef struct {
+  int32_t status;
   int32_t lst1[BOOLSPLIT_LIST_LEN];
   int32_t lst0[BOOLSPLIT_LIST_LEN];
   float hx[BOOLSPLIT_MAX_MODEL];
   float hy[BOOLSPLIT_MAX_MODEL];
   int32_t hist[BOOLSPLIT_HIST_LEN];
+  int64_t hist64[BOOLSPLIT_HIST_LEN];
+  boolsplit_summary summary;
+  char message[512];
 } SearchOutputs;
+
+/* The library returns a whole list buffer, zeros after what it wrote; a
+ * written list ends in the 0 after its last term (no term is empty). */
+static void mark_unwritten(int32_t* lst) {
+  R_xlen_t end = BOOLSPLIT_LIST_LEN;
+  while (end > 0 && lst[end - 1] == 0) --end;
+  for (R_xlen_t i = end + 1; i < BOOLSPLIT_LIST_LEN; ++i) lst[i] = -1;
+}
+
+static void read_result(const boolsplit_result* r, SearchOutputs* o) {
+  for (int i = 0; i < BOOLSPLIT_LIST_LEN; ++i) o->lst1[i] = o->lst0[i] = -1;
+  for (int i = 0; i < BOOLSPLIT_MAX_MODEL; ++i) o->hx[i] = o->hy[i] = -1.0f;
+  for (int i = 0; i < BOOLSPLIT_HIST_LEN; ++i) o->hist[i] = 0;
+  memset(&o->summary, 0, sizeof o->summary);
+  o->summary.status = o->status;
+  const char* message = boolsplit_result_message(r);
+  strncpy(o->message, r != NULL ? message : "out of memory", sizeof o->message - 1);
+  o->message[sizeof o->message - 1] = '\0';
+  if (r == NULL || !boolsplit_result_summary(r, &o->summary)) return;
+  boolsplit_result_histogram(r, o->hist64, o->hist);
+  if (boolsplit_result_model(r, 0, o->lst1, o->lst0, NULL)) {
+    mark_unwritten(o->lst1);
+    mark_unwritten(o->lst0);
+    int32_t points = o->summary.hull_points;
+    if (points > BOOLSPLIT_MAX_MODEL) points = BOOLSPLIT_MAX_MODEL;
+    for (int32_t i = 0; i < points; ++i) {
+      o->hx[i] = o->summary.hull_size[i];
+      o->hy[i] = o->summary.hull_score[i];
+    }
+  }
+}
 
 typedef struct {
   int32_t status, chosen, ncand;
@@ -193,7 +250,7 @@ static SEXP results_list(const SearchOutputs* o, const SearchScalars* r, const i
                                 "candidates", "hist", "split_found", "best_single", "shift",
                                 "negative", "group", "group_rows", "group_weight",
                                 "group_mean", "group_events", "group_median", "neither",
-                                "groups_score", ""};
+                                "groups_score", "message", ""};
   const R_xlen_t nhull = boolsplit_hull_points(o->hx, BOOLSPLIT_MAX_MODEL);
   const double f = r->score_factor;
 
@@ -234,21 +291,80 @@ static SEXP results_list(const SearchOutputs* o, const SearchScalars* r, const i
     SET_VECTOR_ELT(out, 23, ScalarReal(table->score));
     UNPROTECT(1);
   }
+  SET_VECTOR_ELT(out, 24, mkString(o->message));
   UNPROTECT(3);
   return out;
 }
 
+/* ---- progress and interrupts, on R's thread ---- */
+
+/* A bar once the search has run this long. */
+#define BAR_AFTER_SECONDS 2.0
+#define BAR_WIDTH 30
+
+typedef struct {
+  int show;          /* draw the bar */
+  int drawn;         /* a bar is on the console */
+  int interrupted;   /* R has a pending interrupt */
+  double start;
+} SearchProgress;
+
+static double seconds_now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
+static void check_interrupt(void* unused) {
+  (void)unused;
+  R_CheckUserInterrupt();
+}
+
+static void draw_bar(SearchProgress* p, int32_t step, int64_t done, int64_t planned) {
+  const double elapsed = seconds_now() - p->start;
+  if (elapsed < BAR_AFTER_SECONDS || planned <= 0) return;
+  double share = (double)done / (double)planned;
+  if (share > 1.0) share = 1.0;
+  char bar[BAR_WIDTH + 1];
+  const int filled = (int)(share * BAR_WIDTH);
+  for (int i = 0; i < BAR_WIDTH; ++i) bar[i] = i < filled ? '=' : ' ';
+  bar[BAR_WIDTH] = '\0';
+  REprintf("\rstep %2d [%s] %3d%%  %.0f s", (int)step, bar, (int)(100.0 * share), elapsed);
+  p->drawn = 1;
+}
+
+static void clear_bar(SearchProgress* p) {
+  if (!p->drawn) return;
+  REprintf("\r%*s\r", BAR_WIDTH + 30, "");
+  p->drawn = 0;
+}
+
+/* The library's progress callback: 1 (cancel) once R has an interrupt
+ * pending. R_CheckUserInterrupt (which also lets a GUI console notice a
+ * key press) would jump out of the library's frames; under R_ToplevelExec
+ * the jump ends there instead (FALSE). */
+static int32_t on_progress(void* user, int32_t step, int64_t done, int64_t planned) {
+  SearchProgress* p = (SearchProgress*)user;
+  if (p->interrupted) return 1;
+  if (R_interrupts_pending) clear_bar(p);  // before R ends the line
+  if (!R_ToplevelExec(check_interrupt, NULL)) {
+    p->interrupted = 1;
+    return 1;
+  }
+  if (p->show) draw_bar(p, step, done, planned);
+  return 0;
+}
+
 SEXP boolsplit_r_search(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP max_sizes,
-                        SEXP penalty, SEXP balance) {
+                        SEXP penalty, SEXP balance, SEXP threads, SEXP progress) {
   SEXP dim = getAttrib(x, R_DimSymbol);
   if (!isMatrix(x) || XLENGTH(dim) != 2) error("boolsplit: 'x' must be a matrix");
   const int64_t n = INTEGER(dim)[0];
   const int64_t nv = INTEGER(dim)[1];
   const int survival = !isNull(event);
   const int64_t columns = nv + (survival ? 1 : 0);
-  const int64_t nwork = n >= 1 ? (n - 1) * (nv + BOOLSPLIT_ROW_PAD) + nv : 0;
   if (n < 1 || nv < 1) error("boolsplit: 'x' needs at least one row and one column");
-  if (n * columns > INT32_MAX || nwork > INT32_MAX)
+  if (n * columns > INT32_MAX)
     error("boolsplit: the data are too large for the library's 32-bit counts");
 
   require_numeric(x, "x", n * nv);
@@ -258,6 +374,9 @@ SEXP boolsplit_r_search(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP ma
   if (mxterm_len < 1 || mxterm_len > BOOLSPLIT_MAX_SHAPE)
     error("boolsplit: 'max_sizes' must have 1 to %d entries", BOOLSPLIT_MAX_SHAPE);
   require_numeric(max_sizes, "max_sizes", mxterm_len);
+  require_numeric(threads, "threads", 1);
+  if (TYPEOF(progress) != LGLSXP || XLENGTH(progress) != 1)
+    error("boolsplit: 'progress' must be TRUE or FALSE");
 
   int32_t* xi = (int32_t*)R_alloc((size_t)(n * columns), sizeof(int32_t));
   copy_binary(x, xi, n * nv, 1, "x");
@@ -265,36 +384,54 @@ SEXP boolsplit_r_search(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP ma
     require_numeric(event, "event", n);
     copy_binary(event, xi + n * nv, n, 0, "event");
   }
+  /* the search reads the predictors and events as bytes */
+  int8_t* xb = (int8_t*)R_alloc((size_t)(n * columns), sizeof(int8_t));
+  for (int64_t i = 0; i < n * columns; ++i) xb[i] = (int8_t)xi[i];
   double* given = (double*)R_alloc((size_t)n, sizeof(double));
   copy_response(response, given, n);
   int32_t* wt = (int32_t*)R_alloc((size_t)n, sizeof(int32_t));
   copy_whole(weights, wt, n, 0.0, "weights");
-  int32_t* mxsize = (int32_t*)R_alloc((size_t)mxterm_len, sizeof(int32_t));
-  copy_whole(max_sizes, mxsize, mxterm_len, 1.0, "max_sizes");
+
+  boolsplit_options options;
+  boolsplit_options_default(&options);
+  copy_whole(max_sizes, options.max_sizes, mxterm_len, 1.0, "max_sizes");
+  copy_whole(threads, &options.threads, 1, 0.0, "threads");
+  options.survival = survival ? 1 : 0;
+  options.max_terms = (int32_t)mxterm_len;
   float pen = scalar_float(penalty, "penalty");
-  float texp = scalar_float(balance, "balance");
+  const float texp = scalar_float(balance, "balance");
   float* y = (float*)R_alloc((size_t)n, sizeof(float));
   boolsplit_response info;
   prepare_or_stop((int32_t)n, given, wt, survival ? xi + n * nv : NULL, survival, y, &info,
                   survival ? "time" : "y");
   if (pen >= 0.0f) pen = (float)((double)pen * info.score_factor);
+  options.penalty = pen;
+  options.balance = texp;
+  SearchProgress state = {LOGICAL(progress)[0] == TRUE, 0, 0, seconds_now()};
+  options.progress = on_progress;
+  options.progress_user = &state;
 
+  const int32_t n32 = (int32_t)n, nv32 = (int32_t)nv, isurv = survival ? 1 : 0;
+  const boolsplit_data data = {n32, nv32, xb, y, survival ? xb + n * nv : NULL, wt};
   SearchOutputs* o = (SearchOutputs*)R_alloc(1, sizeof(SearchOutputs));
-  for (int i = 0; i < BOOLSPLIT_LIST_LEN; ++i) o->lst1[i] = o->lst0[i] = -1;
-  for (int i = 0; i < BOOLSPLIT_MAX_MODEL; ++i) o->hx[i] = o->hy[i] = -1.0f;
-  for (int i = 0; i < BOOLSPLIT_HIST_LEN; ++i) o->hist[i] = 0;
+  boolsplit_result* result = NULL;
+  o->status = boolsplit_search(&data, &options, &result);
+  clear_bar(&state);
+  read_result(result, o);
+  boolsplit_result_free(result);
 
-  int32_t n32 = (int32_t)n, nv32 = (int32_t)nv, nwork32 = (int32_t)nwork;
-  int32_t mxterm = (int32_t)mxterm_len, isurv = survival ? 1 : 0;
-  int32_t ichos = 0, ierr = 0, ncand = 0;
-  float best = 0.0f, binw = 0.0f;
-  dolum_(xi, y, wt, &n32, &nv32, &nwork32, o->lst1, o->lst0, o->hx, o->hy, &ichos, &pen,
-         &ierr, &ncand, &mxterm, mxsize, &best, o->hist, &binw, &texp, &isurv);
+  if (o->status == BOOLSPLIT_STATUS_CANCELLED || state.interrupted) {
+    Rf_onintr();
+    error("boolsplit: the search was interrupted");
+  }
 
-  SearchScalars r = {ierr, ichos, ncand, pen, best, binw, 0.0f, info.score_factor,
-                     info.shift, info.negative, 0};
+  const int32_t ierr = o->status;
+  const boolsplit_summary* sum = &o->summary;
+  SearchScalars r = {ierr, sum->chosen_size, sum->candidates32, sum->penalty, sum->best,
+                     sum->bin_width, 0.0f, info.score_factor, info.shift, info.negative, 0};
   const int results = ierr == 0 || ierr == 1 || ierr == 3 || ierr == 4;
   r.found = results && boolsplit_split_found(o->hx, o->hy, BOOLSPLIT_MAX_MODEL);
+  /* The search cannot tell the best single score after status 2. */
   if (ierr == 2) boolsplit_best_single_score(xi, y, wt, n32, nv32, isurv, &r.single);
   int32_t* group = NULL;
   boolsplit_groups table;
@@ -364,7 +501,7 @@ SEXP boolsplit_r_terms(SEXP lst) {
  * of neither group (kind 1, codes -1 to -3). */
 SEXP boolsplit_r_text(SEXP kind, SEXP code) {
   const int k = asInteger(kind), c = asInteger(code);
-  const char* text = k == 0 ? (c >= 0 && c <= 6 ? boolsplit_status_text(c) : NULL)
+  const char* text = k == 0 ? (c >= 0 && c <= 7 ? boolsplit_status_text(c) : NULL)
                             : boolsplit_neither_text(c);
   return text == NULL ? ScalarString(NA_STRING) : mkString(text);
 }

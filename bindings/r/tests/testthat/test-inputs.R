@@ -51,7 +51,13 @@ test_that("bad inputs are rejected with a message naming the problem", {
     list(quote(boolsplit(x, y, max_terms = 3, max_sizes = c(3, 1))), "'max_terms' of them"),
     list(quote(boolsplit(x, y, penalty = -1)), "'penalty' must be one number of 0 or more"),
     list(quote(boolsplit(x, y, penalty = c(1, 2))), "'penalty'"),
-    list(quote(boolsplit(x, y, balance = -0.5)), "'balance' must be one number of 0 or more"))
+    list(quote(boolsplit(x, y, balance = -0.5)), "'balance' must be one number of 0 or more"),
+    list(quote(boolsplit(x, y, threads = -1)),
+         "'threads' must be one whole number, 0 \\(one thread per core\\) or more"),
+    list(quote(boolsplit(x, y, threads = 2.5)), "'threads' must be one whole number"),
+    list(quote(boolsplit(x, y, threads = c(1, 2))), "'threads' must be one whole number"),
+    list(quote(boolsplit(x, y, threads = NA)), "'threads' must be one whole number"),
+    list(quote(boolsplit(x, y, threads = "4")), "'threads' must be one whole number"))
   for (case in cases) {
     # an error and nothing else: no warning comes before it
     warned <- character()
@@ -112,8 +118,9 @@ test_that("status 2 (penalty too large) is a warning and leaves no model", {
 })
 
 test_that("the native routine checks its arguments itself", {
-  search <- function(x, y = 1, event = NULL, w = 1, sizes = 1L, pen = -1, texp = 0) {
-    .Call(boolsplit:::C_boolsplit_r_search, x, y, event, w, sizes, pen, texp)
+  search <- function(x, y = 1, event = NULL, w = 1, sizes = 1L, pen = -1, texp = 0,
+                     threads = 0, progress = FALSE) {
+    .Call(boolsplit:::C_boolsplit_r_search, x, y, event, w, sizes, pen, texp, threads, progress)
   }
   one <- matrix(1, 1, 1)
   expect_error(search(1), "'x' must be a matrix")
@@ -127,5 +134,9 @@ test_that("the native routine checks its arguments itself", {
   expect_error(search(one, event = NA), "'event' must hold only 0, 1")
   expect_error(search(one, sizes = integer()), "1 to 10 entries")
   expect_error(search(one, pen = c(1, 2)), "'penalty' must have 1 elements")
+  expect_error(search(one, threads = -1), "'threads' must hold whole numbers from 0")
+  expect_error(search(one, threads = 1.5), "'threads' must hold whole numbers from 0")
+  expect_error(search(one, threads = c(1, 2)), "'threads' must have 1 elements")
+  expect_error(search(one, progress = NA_integer_), "'progress' must be TRUE or FALSE")
   expect_identical(search(matrix(c(0, 1), 2, 1), y = c(1, 2), w = c(1, 1))$status, 0L)
 })

@@ -96,3 +96,77 @@ test_that("a given penalty is used and the balance exponent changes the scores",
   # (p(1-p))^1 is at most 1/4
   expect_lt(max(balanced$hull$score), max(fixed$hull$score) / 4 + 1e-6)
 })
+
+test_that("the number of threads does not change the results", {
+  d <- planted_regression(n = 300, seed = 14, missing = 40)
+  w <- rep(c(1, 0, 2, 3), length.out = 300)
+  s <- planted_survival(n = 300, seed = 15)
+  searches <- list(
+    regression = function(threads) boolsplit(d$x, d$y, weights = w, max_terms = 3,
+                                             max_sizes = c(2, 2, 1), threads = threads),
+    survival = function(threads) boolsplit(s$x, time = s$time, event = s$event,
+                                           penalty = 0.5, threads = threads))
+  for (name in names(searches)) {
+    one <- searches[[name]](1)[result_fields]
+    expect_identical(searches[[name]](2)[result_fields], one, label = paste(name, "2 threads"))
+    expect_identical(searches[[name]](0)[result_fields], one, label = paste(name, "all cores"))
+  }
+})
+
+# Rscript running one long search (seconds on one thread) in the background,
+# its pid written just before the search starts; an interrupt prints
+# "interrupted" and the seconds the search ran.
+start_long_search <- function(progress) {
+  files <- tempfile(c("pid", "out", "err", "script"))
+  writeLines(c(
+    sprintf("library(boolsplit, lib.loc = '%s')", dirname(find.package("boolsplit"))),
+    sprintf("options(boolsplit.progress = %s)", progress),
+    "set.seed(7)",
+    "x <- matrix(rbinom(3000 * 60, 1, 0.5), 3000)",
+    "y <- runif(3000)",
+    sprintf("writeLines(as.character(Sys.getpid()), '%s')", files[1]),
+    "r <- tryCatch(boolsplit(x, y, max_sizes = c(2, 2), threads = 1),",
+    "              interrupt = function(e) 'interrupted')",
+    "cat(if (is.character(r)) r else 'finished', '\\n')"), files[4])
+  system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", files[4]),
+          stdout = files[2], stderr = files[3], wait = FALSE)
+  files
+}
+
+# Sends SIGINT `after` seconds into the search; returns its standard output
+# and error once it has ended (an error after `patience` seconds).
+interrupt_long_search <- function(files, after, patience = 20) {
+  waited <- 0
+  while (!file.exists(files[1]) || length(readLines(files[1], warn = FALSE)) == 0L) {
+    Sys.sleep(0.05)
+    waited <- waited + 0.05
+    if (waited > patience) stop("the search did not start")
+  }
+  Sys.sleep(after)
+  tools::pskill(as.integer(readLines(files[1])), tools::SIGINT)
+  waited <- 0
+  while (!file.exists(files[2]) || !any(grepl("interrupted|finished", readLines(files[2], warn = FALSE)))) {
+    Sys.sleep(0.05)
+    waited <- waited + 0.05
+    if (waited > patience) stop("the search did not end")
+  }
+  Sys.sleep(0.2)
+  list(out = readLines(files[2]), err = rawToChar(readBin(files[3], "raw", file.size(files[3]))),
+       seconds = waited)
+}
+
+test_that("an interrupt stops a long search; the bar shows only when asked for", {
+  skip_on_os("windows")
+  quiet <- start_long_search(progress = "NULL")
+  shown <- start_long_search(progress = "TRUE")
+  # not interactive: no bar; interrupted well before the search would end
+  r <- interrupt_long_search(quiet, after = 0.5)
+  expect_identical(trimws(r$out), "interrupted")
+  expect_identical(trimws(r$err), "")  # R ends the line of an interrupt
+  expect_lt(r$seconds, 3)
+  # the bar comes after two seconds and is cleared at the end
+  r <- interrupt_long_search(shown, after = 2.5)
+  expect_identical(trimws(r$out), "interrupted")
+  expect_match(r$err, "\rstep  1 \\[=* *\\] +[0-9]+%  [0-9]+ s")
+  expect_match(r$err, "\r +\r\n?$")  # cleared before R ends the line
+})

@@ -1,0 +1,79 @@
+// The progress line.
+//
+// Inputs: the library's progress calls (step, candidates done, planned).
+// Output: "\r  step 2: 45% of 1,234,567 candidates, 12 s elapsed, about 15 s
+// left in this step" on standard error, then the line cleared.
+// Work: none; everything runs on the thread of the search.
+#include "search_progress.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "number_format.h"
+
+namespace boolsplit_cli {
+
+SearchProgress::SearchProgress(bool enabled)
+    : shown_(enabled && isatty(STDERR_FILENO) == 1), start_(Clock::now()), step_start_(start_) {}
+
+SearchProgress::~SearchProgress() { clear(); }
+
+int32_t SearchProgress::report(void* self, int32_t step, int64_t done, int64_t planned) {
+  static_cast<SearchProgress*>(self)->show(step, done, planned);
+  return 0;
+}
+
+void SearchProgress::show(int32_t step, int64_t done, int64_t planned) {
+  const Clock::time_point now = Clock::now();
+  if (step != step_) {
+    step_ = step;
+    step_start_ = now;
+  }
+  const double elapsed = std::chrono::duration<double>(now - start_).count();
+  const double in_step = std::chrono::duration<double>(now - step_start_).count();
+  std::string line = "  step " + std::to_string(step) + ": ";
+  if (planned > 0) {
+    const double share = std::min(1.0, static_cast<double>(done) / static_cast<double>(planned));
+    line += std::to_string(static_cast<int>(std::floor(100.0 * share))) + "% of " +
+            format_count(static_cast<long double>(planned)) + " candidates, ";
+  }
+  line += format_duration(elapsed) + " elapsed";
+  // The rate of the step so far, once it has been measured for a while.
+  if (planned > 0 && done > 0 && done < planned && in_step >= 0.5) {
+    const double left = in_step * static_cast<double>(planned - done) / static_cast<double>(done);
+    line += ", about " + format_duration(left) + " left in this step";
+  }
+  std::fprintf(stderr, "\r%s\033[K", line.c_str());
+  std::fflush(stderr);
+  written_ = true;
+}
+
+void SearchProgress::clear() {
+  if (!written_) return;
+  written_ = false;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+}
+
+std::string format_duration(double seconds) {
+  if (!(seconds >= 0.0)) seconds = 0.0;
+  char text[32];
+  if (seconds < 10.0) {
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+  } else if (seconds < 60.0) {
+    std::snprintf(text, sizeof text, "%d s", static_cast<int>(seconds));
+  } else if (seconds < 3600.0) {
+    const int s = static_cast<int>(seconds);
+    std::snprintf(text, sizeof text, "%d min %02d s", s / 60, s % 60);
+  } else {
+    const long long m = static_cast<long long>(seconds / 60.0);
+    std::snprintf(text, sizeof text, "%lld h %02lld min", m / 60, m % 60);
+  }
+  return text;
+}
+
+}  // namespace boolsplit_cli

@@ -1,0 +1,45 @@
+// The progress of a running search on standard error, when it is a
+// terminal: the step, the share of the step's candidates scored, the time
+// elapsed and an estimate of the time the step still needs, on one line
+// rewritten in place and cleared when the search ends.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace boolsplit_cli {
+
+class SearchProgress {
+ public:
+  // Shows progress only when `enabled` and standard error is a terminal.
+  explicit SearchProgress(bool enabled);
+  ~SearchProgress();
+  SearchProgress(const SearchProgress&) = delete;
+  SearchProgress& operator=(const SearchProgress&) = delete;
+
+  bool shown() const { return shown_; }
+
+  // The library's progress callback (boolsplit_progress_fn); `self` is the
+  // SearchProgress. Called on the thread that runs the search; never
+  // cancels (the cancel flag does).
+  static int32_t report(void* self, int32_t step, int64_t done, int64_t planned);
+
+  // Clears the line, if one was written; safe to call twice.
+  void clear();
+
+ private:
+  void show(int32_t step, int64_t done, int64_t planned);
+
+  using Clock = std::chrono::steady_clock;
+  bool shown_ = false;
+  bool written_ = false;
+  Clock::time_point start_;
+  Clock::time_point step_start_;
+  int32_t step_ = 0;
+};
+
+// Seconds for people: "8.4 s", "42 s", "3 min 05 s", "2 h 07 min".
+std::string format_duration(double seconds);
+
+}  // namespace boolsplit_cli
