@@ -370,32 +370,44 @@ TEST(Search, NoObservationsOrNoPredictorsStillComplete) {
   }
 }
 
+// The bookkeeping of passes on its own: a search frame of one row and two
+// predictors, begun, with a two-member expression and its transposition.
+class SearchBookkeeping : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    using namespace boolsplit;
+    s.resize(1, 2);
+    s.pen = 0.0f;
+    s.prepare_outputs();
+    std::fill(s.hist.begin(), s.hist.end(), 0);
+    s.best = 0.0f;
+    s.ncand = 0;
+    s.binw = 1.0f;
+    args = SearchArgs{s.x.data(), s.y.data(), s.wt.data(), s.n, s.nv, s.nwork, s.lst1.data(),
+                      s.lst0.data(), s.hx.data(), s.hy.data(), &s.ichos, &s.pen, &s.ierr,
+                      &s.ncand, 2, s.mxsize.data(), &s.best, s.hist.data(), &s.binw, 0.0f, false};
+    ASSERT_TRUE(arrays.allocate(s.n, s.nv, s.nwork));
+    begin_search(st, args);
+    first.count = 1; first.sizes[0] = 2; first.members[0] = 2; first.members[1] = 3; first.total = 2;
+    second = first;
+    second.members[1] = 4;
+    trans.count = 2; trans.sizes[0] = trans.sizes[1] = 1; trans.members[0] = 2;
+    trans.members[1] = 3; trans.total = 2;
+  }
+
+  static boolsplit::SearchState st;
+  static boolsplit::TermList first, second, trans;
+  Search s;
+  boolsplit::SearchArgs args{};
+  boolsplit::PerCallArrays arrays;
+};
+boolsplit::SearchState SearchBookkeeping::st;
+boolsplit::TermList SearchBookkeeping::first, SearchBookkeeping::second, SearchBookkeeping::trans;
+
 // The two tie rules on their own: equal scores keep the first candidate
 // of a size; equal penalised scores move the running best to the later one.
-TEST(SearchBookkeeping, TiesKeepTheFirstPerSizeAndTheLastRunningBest) {
+TEST_F(SearchBookkeeping, TiesKeepTheFirstPerSizeAndTheLastRunningBest) {
   using namespace boolsplit;
-  static SearchState st;
-  Search s;
-  s.resize(1, 2);
-  s.pen = 0.0f;
-  s.prepare_outputs();
-  *s.hist.data() = 0;
-  std::fill(s.hist.begin(), s.hist.end(), 0);
-  s.best = 0.0f;
-  s.ncand = 0;
-  s.binw = 1.0f;
-  SearchArgs args{s.x.data(), s.y.data(), s.wt.data(), s.n, s.nv, s.nwork, s.lst1.data(),
-                  s.lst0.data(), s.hx.data(), s.hy.data(), &s.ichos, &s.pen, &s.ierr, &s.ncand,
-                  2, s.mxsize.data(), &s.best, s.hist.data(), &s.binw, 0.0f, false};
-  PerCallArrays arrays;
-  ASSERT_TRUE(arrays.allocate(s.n, s.nv, s.nwork));
-  begin_search(st, args);
-  static TermList first, second, trans;
-  first.count = 1; first.sizes[0] = 2; first.members[0] = 2; first.members[1] = 3; first.total = 2;
-  second = first;
-  second.members[1] = 4;
-  trans.count = 2; trans.sizes[0] = trans.sizes[1] = 1; trans.members[0] = 2; trans.members[1] = 3;
-  trans.total = 2;
   record_pass(st, args, arrays, ScoredPass{0, 2, 4.0, &first, &trans, false});
   record_pass(st, args, arrays, ScoredPass{1, 2, 4.0, &second, &trans, false});
   EXPECT_EQ(st.size_expr[2].members[1], 3);
@@ -407,30 +419,14 @@ TEST(SearchBookkeeping, TiesKeepTheFirstPerSizeAndTheLastRunningBest) {
 
 // ncand and the histogram stop at the largest 32-bit value instead of
 // wrapping to negative counts; the 64-bit counts go on.
-TEST(SearchBookkeeping, CountsSaturateInsteadOfOverflowing) {
+TEST_F(SearchBookkeeping, CountsSaturateInsteadOfOverflowing) {
   using namespace boolsplit;
-  static SearchState st;
-  Search s;
-  s.resize(1, 2);
-  s.pen = 0.0f;
-  s.prepare_outputs();
-  std::fill(s.hist.begin(), s.hist.end(), 0);
-  s.best = 0.0f;
-  s.binw = 1.0f;
-  SearchArgs args{s.x.data(), s.y.data(), s.wt.data(), s.n, s.nv, s.nwork, s.lst1.data(),
-                  s.lst0.data(), s.hx.data(), s.hy.data(), &s.ichos, &s.pen, &s.ierr, &s.ncand,
-                  2, s.mxsize.data(), &s.best, s.hist.data(), &s.binw, 0.0f, false};
-  PerCallArrays arrays;
-  ASSERT_TRUE(arrays.allocate(s.n, s.nv, s.nwork));
-  begin_search(st, args);
-  static TermList expr, trans;
-  expr.count = 1; expr.sizes[0] = 2; expr.members[0] = 2; expr.members[1] = 3; expr.total = 2;
-  trans.count = 2; trans.sizes[0] = trans.sizes[1] = 1; trans.members[0] = 2; trans.members[1] = 3;
-  trans.total = 2;
   s.ncand = 2147483646;
   const int32_t bin = histogram_bin(0.5, s.binw) - 1 + 100;  // size 2
   s.hist[bin] = 2147483646;
-  for (int i = 0; i < 3; ++i) record_pass(st, args, arrays, ScoredPass{0, 2, 0.5, &expr, &trans, false});
+  for (int i = 0; i < 3; ++i) {
+    record_pass(st, args, arrays, ScoredPass{0, 2, 0.5, &first, &trans, false});
+  }
   EXPECT_EQ(s.ncand, 2147483647);
   EXPECT_EQ(s.hist[bin], 2147483647);
   EXPECT_EQ(st.candidates, 3);
