@@ -362,6 +362,9 @@ class ParallelSearch {
   void walk_shape(int32_t nvars, int32_t k, int32_t* shape) {
     if (st_.step != planned_step_) plan_step(nvars);
     source_.begin(st_.step >= 2, nvars, k, shape);
+    source_members_ = 0;
+    for (int32_t j = 0; j < k; ++j) source_members_ += std::max(shape[j], 0);
+    source_members_ = std::min(source_members_, kMaxMembers);
     source_over_ = false;
     next_chunk_ = 0;
     next_merge_ = 0;
@@ -480,7 +483,7 @@ class ParallelSearch {
         // The chunk starts where the walk stands: its walk and the
         // candidate the walk reads back are copied, then the walk moves on.
         lane.walk = source_;
-        std::copy(source_mem_, source_mem_ + kMaxMembers, w.candidate);
+        std::copy(source_mem_, source_mem_ + source_members_, w.candidate);
         count = skip_chunk();
         if (!remote) {
           if (count == 0) return;
@@ -725,6 +728,7 @@ class ParallelSearch {
   std::mutex source_mutex_;
   ShapeWalk source_;
   int32_t source_mem_[kMaxMembers];
+  int32_t source_members_ = 0;  // the members of one candidate of the shape
   bool source_over_ = false;
   int64_t next_chunk_ = 0;
   int64_t local_chunk_ = 0;  // chunks the walk has passed (not the root)
