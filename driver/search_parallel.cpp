@@ -352,6 +352,7 @@ class ParallelSearch {
       return false;
     }
     last_progress_ = std::chrono::steady_clock::now();
+    shape_.cancel = ctx_.options.cancel;
     return true;
   }
 
@@ -361,6 +362,10 @@ class ParallelSearch {
   // the group).
   void walk_shape(int32_t nvars, int32_t k, int32_t* shape) {
     if (st_.step != planned_step_) plan_step(nvars);
+    // what the threads read of the search for every pass, fixed for the shape
+    shape_.step = st_.step;
+    shape_.working_pen = st_.working_pen;
+    shape_.binw = *a_.binw;
     source_.begin(st_.step >= 2, nvars, k, shape);
     source_members_ = 0;
     for (int32_t j = 0; j < k; ++j) source_members_ += std::max(shape[j], 0);
@@ -414,7 +419,7 @@ class ParallelSearch {
 
   bool cancelled() {
     if (stop_.load(std::memory_order_relaxed)) return true;
-    const int32_t* flag = ctx_.options.cancel;
+    const int32_t* flag = shape_.cancel;
     if (flag != nullptr && __atomic_load_n(flag, __ATOMIC_RELAXED) != 0) stop_.store(true);
     return stop_.load(std::memory_order_relaxed);
   }
@@ -592,7 +597,7 @@ class ParallelSearch {
       lane.result.status = 3;
       return;
     }
-    const bool single = (st_.step == 1 && k == 1);
+    const bool single = (shape_.step == 1 && k == 1);
     for (int32_t lit = single ? 1 : 0; lit <= 1; ++lit) {
       WaitingPass& p = w.waiting[lane.waiting];
       if (!build_pass_lists(ctx_, w, Algebra::kDirectFirst, k, shape, lit, p.expr, p.trans))
@@ -620,7 +625,7 @@ class ParallelSearch {
       if (pass.single_variable) {
         r.singles.push_back(static_cast<float>(pass.value));
       } else if (pass.size >= 1 && pass.size <= kMaxModel) {
-        const int32_t at = histogram_bin(pass.value, *a_.binw) - 1 + kHistBins * (pass.size - 1);
+        const int32_t at = histogram_bin(pass.value, shape_.binw) - 1 + kHistBins * (pass.size - 1);
         if (group_ != nullptr && !group_->is_root()) {
           r.bins.push_back(at);
         } else {
@@ -628,7 +633,7 @@ class ParallelSearch {
         }
       }
       if (pass.size >= 1) r.by_size[pass.size].offer(pass.value, pass);
-      r.running.offer(penalised_value(st_, pass), pass);
+      r.running.offer(penalised_value(shape_.working_pen, pass), pass);
     }
     lane.waiting = 0;
   }
@@ -720,6 +725,13 @@ class ParallelSearch {
   PerCallArrays& pc_;
   SearchState& st_;
   ProcessGroup* group_ = ctx_.options.group;
+  // The search as the threads read it during a shape, on a line of its own.
+  struct alignas(64) ShapeView {
+    int32_t step = 1;
+    float working_pen = 0.0f;
+    float binw = 0.0f;
+    const int32_t* cancel = nullptr;
+  } shape_;
   std::vector<std::unique_ptr<Lane>> lanes_;
   ScoringChoice choice_;
   int32_t chunk_ = 8;
@@ -732,12 +744,12 @@ class ParallelSearch {
   bool source_over_ = false;
   int64_t next_chunk_ = 0;
   int64_t local_chunk_ = 0;  // chunks the walk has passed (not the root)
-  std::atomic<bool> stop_{false};
+  alignas(64) std::atomic<bool> stop_{false};
   bool broken_ = false;
   std::atomic<bool> out_of_memory_{false};
 
   // chunk results in their order (merge_mutex_)
-  std::mutex merge_mutex_;
+  alignas(64) std::mutex merge_mutex_;
   int64_t next_merge_ = 0;
   std::map<int64_t, std::unique_ptr<ChunkResult>> waiting_;
   TermList merge_expr_;

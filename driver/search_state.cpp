@@ -80,8 +80,12 @@ void count_pass(SearchState& st, const SearchArgs& args, PerCallArrays& arrays,
   }
 }
 
+double penalised_value(float working_pen, const ScoredPass& pass) {
+  return pass.value - static_cast<double>(pass.size) * double{working_pen};
+}
+
 double penalised_value(const SearchState& st, const ScoredPass& pass) {
-  return pass.value - static_cast<double>(pass.size) * double{st.working_pen};
+  return penalised_value(st.working_pen, pass);
 }
 
 bool record_running_best(SearchState& st, const SearchArgs& args, const ScoredPass& pass) {

@@ -43,9 +43,12 @@ struct SearchState {
 
   DefinitionSet defs[2];  // by literal value
 
+  // read by every thread while a shape is scored (written only between
+  // shapes) ...
   float working_pen = 0.0f;
   int32_t step = 1;
-  int32_t nsingle = 0;
+  // ... and kept off the cache line of what the merges of a shape write
+  alignas(64) int32_t nsingle = 0;
   int32_t nlogrank = 0;
   int64_t candidates = 0;  // passes scored, not capped like ncand
   int64_t step_candidates[kMaxSteps];  // passes scored in each step
@@ -82,6 +85,7 @@ void count_pass(SearchState& st, const SearchArgs& args, PerCallArrays& arrays,
 // wins). True when the pass took the place.
 bool record_running_best(SearchState& st, const SearchArgs& args, const ScoredPass& pass);
 double penalised_value(const SearchState& st, const ScoredPass& pass);
+double penalised_value(float working_pen, const ScoredPass& pass);
 // Adds 1 unless the counter is at the largest 32-bit value.
 void count_one(int32_t& counter);
 // After the single variables of step 1: bin width and penalty. False when
