@@ -633,8 +633,8 @@ BOOLSPLIT_API int32_t boolsplit_size_row_get(const boolsplit_result* result, int
   if (boolsplit_result_summary(result, &sum) == 0) return 0;
   float score = 0.0f;
   if (boolsplit_result_model(result, size, nullptr, nullptr, &score) == 0) return 0;
-  if (lst1 != nullptr) std::fill(lst1, lst1 + BOOLSPLIT_LIST_LEN, 0);
-  if (lst0 != nullptr) std::fill(lst0, lst0 + BOOLSPLIT_LIST_LEN, 0);
+  if (lst1 != nullptr) std::fill(lst1, lst1 + BOOLSPLIT_LIST_LEN, -1);
+  if (lst0 != nullptr) std::fill(lst0, lst0 + BOOLSPLIT_LIST_LEN, -1);
   boolsplit_result_model(result, size, lst1, lst0, nullptr);
   if (row != nullptr) {
     row->size = size;

@@ -200,8 +200,8 @@ typedef struct boolsplit_size_row {
 } boolsplit_size_row;
 
 /* Row `size` of a completed search's table, and its expression as two
- * output lists (lst1, lst0: BOOLSPLIT_LIST_LEN each, or NULL; unused
- * entries set to 0). Returns 1 when the search found an expression of
+ * output lists (lst1, lst0: BOOLSPLIT_LIST_LEN each, or NULL; the entries
+ * after the list set to -1). Returns 1 when the search found an expression of
  * that size, else 0 (nothing written). */
 BOOLSPLIT_API int32_t boolsplit_size_row_get(const boolsplit_result *result, int32_t size,
                                              boolsplit_size_row *row, int32_t *lst1,
