@@ -195,6 +195,19 @@ RunOutput run(const Data& d, const boolsplit_options& o, const boolsplit_validat
   return out;
 }
 
+// A completed run's handle (free it with Api::free), or nullptr.
+boolsplit_validation* completed_run(const Data& d, const boolsplit_validation_options& v) {
+  const Api& api = Api::get();
+  const boolsplit_data data = d.view();
+  const boolsplit_options o = search_options(d, 0);
+  boolsplit_validation* h = nullptr;
+  const int32_t status = api.validate(&data, &o, &v, &h);
+  EXPECT_EQ(status, 0) << api.message(h);
+  if (status == 0) return h;
+  api.free(h);
+  return nullptr;
+}
+
 bool same_bytes(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
 
 // Equal bit for bit: summary, permuted statistics, folds and fold scores.
@@ -298,11 +311,9 @@ TEST(Validation, HeldOutScoresAreThoseOfTheModelOnTheFold) {
   // held-out units, and their between-group sum of squares per unit.
   const Data d = planted(41, 90, 5, 1.5, false);
   const Api& api = Api::get();
-  const boolsplit_data data = d.view();
   const boolsplit_options o = search_options(d, 0);
-  const boolsplit_validation_options v = run_options(0, 3, 8);
-  boolsplit_validation* h = nullptr;
-  ASSERT_EQ(api.validate(&data, &o, &v, &h), 0) << api.message(h);
+  boolsplit_validation* h = completed_run(d, run_options(0, 3, 8));
+  ASSERT_NE(h, nullptr);
   std::vector<int32_t> fold(static_cast<size_t>(d.n));
   ASSERT_EQ(api.folds(h, fold.data()), 1);
   for (int32_t f = 1; f <= 3; ++f) {
@@ -375,11 +386,8 @@ TEST(Validation, SurvivalFoldsShareTheEventsEvenly) {
 TEST(Validation, TheSizeTableFollowsTheWholeDataSearch) {
   const Data d = planted(61, 120, 6, 2.0, false);
   const Api& api = Api::get();
-  const boolsplit_data data = d.view();
-  const boolsplit_options o = search_options(d, 0);
-  const boolsplit_validation_options v = run_options(0, 0, 1);
-  boolsplit_validation* h = nullptr;
-  ASSERT_EQ(api.validate(&data, &o, &v, &h), 0);
+  boolsplit_validation* h = completed_run(d, run_options(0, 0, 1));
+  ASSERT_NE(h, nullptr);
   const boolsplit_result* whole = api.search(h);
   boolsplit_summary s;
   api.result_summary(whole, &s);
