@@ -71,9 +71,15 @@
  * flag, which stops the current search and the run. The search options'
  * own progress callback is not called.
  *
+ * A given penalty may be too large for some permuted data (status 2 of
+ * that search): its statistic is then the summary's best as status 2
+ * leaves it (the best single score minus the penalty), the same function
+ * of the data as for every other search, so the test stays exact. A
+ * training search of status 2 gives its fold no model of any size.
+ *
  * Statuses (boolsplit_validate's return value, the summary's status):
- *   0  completed (each search completed with status 0, 1, 3 or 4; the
- *      worst of these statuses is in search_status)
+ *   0  completed (every search ended with status 0, 1, 3 or 4, or 2 as
+ *      above; the highest of 0, 1, 3 and 4 met is in search_status)
  *   2  the whole-data search had status 2 (the penalty given is too large):
  *      nothing was validated
  *   5  arguments refused before any search (message in words)
