@@ -199,7 +199,7 @@ RunOutput run(const Data& d, const boolsplit_options& o, const boolsplit_validat
 boolsplit_validation* completed_run(const Data& d, const boolsplit_validation_options& v) {
   const Api& api = Api::get();
   const boolsplit_data data = d.view();
-  const boolsplit_options o = search_options(d, 0);
+  const boolsplit_options o = search_options(d, 2);
   boolsplit_validation* h = nullptr;
   const int32_t status = api.validate(&data, &o, &v, &h);
   EXPECT_EQ(status, 0) << api.message(h);
@@ -226,7 +226,7 @@ void expect_same_run(const RunOutput& a, const RunOutput& b, const std::string& 
 TEST(Validation, PlantedDataGiveTheSmallestPValueAndKeepThePlantedSize) {
   for (bool survival : {false, true}) {
     const Data d = planted(7, survival ? 300 : 160, 6, survival ? 2.0 : 3.0, survival);
-    const RunOutput r = run(d, search_options(d, 0), run_options(19, 5, 2024));
+    const RunOutput r = run(d, search_options(d, 2), run_options(19, 5, 2024));
     ASSERT_EQ(r.status, 0) << r.message;
     const auto& s = r.summary;
     EXPECT_EQ(s.exceed, 0) << survival;
@@ -273,11 +273,11 @@ TEST(Validation, TheSameSeedGivesTheSameResultsForEveryThreadCount) {
                       "threads " + std::to_string(threads));
     }
     // another seed: other permutations and folds
-    const RunOutput other = run(d, search_options(d, 0), run_options(9, 4, 100));
+    const RunOutput other = run(d, search_options(d, 2), run_options(9, 4, 100));
     EXPECT_NE(one.permuted, other.permuted);
     EXPECT_NE(one.folds, other.folds);
     // more permutations begin with the same ones, and the folds stay
-    const RunOutput more = run(d, search_options(d, 0), run_options(12, 4, 99));
+    const RunOutput more = run(d, search_options(d, 2), run_options(12, 4, 99));
     EXPECT_TRUE(std::equal(one.permuted.begin(), one.permuted.end(), more.permuted.begin()));
     EXPECT_EQ(one.folds, more.folds);
   }
@@ -293,14 +293,14 @@ TEST(Validation, AWeightIsThatManyCopiesOfTheRow) {
     copies.wt[10] = copies.wt[11] = 1;
     copies.wt[41] = 0;
     const boolsplit_validation_options v = run_options(9, 3, 5);
-    const RunOutput weighted = run(d, search_options(d, 0), v);
+    const RunOutput weighted = run(d, search_options(d, 2), v);
     ASSERT_EQ(weighted.status, 0) << weighted.message;
     EXPECT_EQ(weighted.summary.units, 60);
-    expect_same_run(weighted, run(copies, search_options(copies, 0), v), "copies");
+    expect_same_run(weighted, run(copies, search_options(copies, 2), v), "copies");
     // a row of weight 0 takes no part at all
     Data without = d;
     without.wt[40] = 7;
-    const RunOutput heavier = run(without, search_options(d, 0), v);
+    const RunOutput heavier = run(without, search_options(d, 2), v);
     EXPECT_EQ(heavier.summary.units, 67);
     EXPECT_NE(weighted.permuted, heavier.permuted);
   }
@@ -311,7 +311,7 @@ TEST(Validation, HeldOutScoresAreThoseOfTheModelOnTheFold) {
   // held-out units, and their between-group sum of squares per unit.
   const Data d = planted(41, 90, 5, 1.5, false);
   const Api& api = Api::get();
-  const boolsplit_options o = search_options(d, 0);
+  const boolsplit_options o = search_options(d, 2);
   boolsplit_validation* h = completed_run(d, run_options(0, 3, 8));
   ASSERT_NE(h, nullptr);
   std::vector<int32_t> fold(static_cast<size_t>(d.n));
@@ -367,7 +367,7 @@ TEST(Validation, HeldOutScoresAreThoseOfTheModelOnTheFold) {
 
 TEST(Validation, SurvivalFoldsShareTheEventsEvenly) {
   const Data d = planted(51, 103, 4, 1.0, true);
-  const RunOutput r = run(d, search_options(d, 0), run_options(0, 4, 3));
+  const RunOutput r = run(d, search_options(d, 2), run_options(0, 4, 3));
   ASSERT_EQ(r.status, 0) << r.message;
   std::vector<int32_t> events(4, 0), units(4, 0);
   for (int32_t i = 0; i < d.n; ++i) {
@@ -438,7 +438,7 @@ TEST(Validation, ProgressCoversTheRunAndCancellingStopsIt) {
   Progress p;
   v.progress = &Progress::call;
   v.progress_user = &p;
-  const RunOutput done = run(d, search_options(d, 0), v);
+  const RunOutput done = run(d, search_options(d, 2), v);
   ASSERT_EQ(done.status, 0);
   EXPECT_EQ(done.summary.searches, 10);
   ASSERT_FALSE(p.shares.empty());
@@ -449,14 +449,14 @@ TEST(Validation, ProgressCoversTheRunAndCancellingStopsIt) {
   Progress stopper;
   stopper.stop_after = 3;
   v.progress_user = &stopper;
-  const RunOutput stopped = run(d, search_options(d, 0), v);
+  const RunOutput stopped = run(d, search_options(d, 2), v);
   EXPECT_EQ(stopped.status, BOOLSPLIT_STATUS_CANCELLED);
   EXPECT_NE(stopped.message.find("cancelled"), std::string::npos);
   EXPECT_EQ(stopper.searches.back(), 3);
   EXPECT_EQ(stopped.summary.p_value, 0.0);
 
   const int32_t flag = 1;
-  boolsplit_options o = search_options(d, 0);
+  boolsplit_options o = search_options(d, 2);
   o.cancel = &flag;
   EXPECT_EQ(run(d, o, run_options(6, 3, 4)).status, BOOLSPLIT_STATUS_CANCELLED);
 }

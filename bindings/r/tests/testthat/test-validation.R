@@ -59,6 +59,10 @@ test_that("the cross-validation is printed and plotted", {
   expect_silent(plot(fit, which = "cv"))
   dev.off()
   expect_null(boolsplit(d$x, d$y)$cv)
+  # the formula interface passes the options on
+  frame <- data.frame(d$x, y = d$y)
+  by_formula <- boolsplit(y ~ ., data = frame, max_sizes = c(2, 1), cv = 3, cv_rule = "best")
+  expect_identical(by_formula$cv, fit$cv)
 })
 
 test_that("bad validation arguments are refused with the problem named", {
