@@ -9,6 +9,8 @@
 //          training copy at a time, the held-out fold in row form.
 #include "boolsplit_validation.h"
 
+#include "boolsplit_model.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -249,42 +251,34 @@ struct SearchHandle {
 
 // ---- scoring a model on held-out units -----------------------------------
 
-// The terms of an output list (0, each term's members followed by 0; the
-// list ends at a 0 that closes no member) as member and size arrays.
+// The terms of an output list (the library's rule, boolsplit_list_terms)
+// as member and size arrays; count -1 when the list does not decode.
 struct PlainList {
   std::vector<int32_t> members;
   std::vector<int32_t> sizes;
-  int32_t count() const { return static_cast<int32_t>(sizes.size()); }
+  int32_t count = -1;
 };
 
-PlainList decode(const std::vector<int32_t>& lst) {
+PlainList decode(const std::vector<int32_t>& lst, int32_t nv) {
   PlainList out;
-  int32_t size = 0;
-  for (size_t i = 1; i < lst.size(); ++i) {
-    if (lst[i] > 0) {
-      out.members.push_back(lst[i]);
-      ++size;
-    } else if (lst[i] == 0 && size > 0) {
-      out.sizes.push_back(size);
-      size = 0;
-    } else {
-      break;
-    }
-  }
-  if (out.members.empty()) out.members.push_back(0);
+  out.members.assign(kMaxMembers, 0);
+  out.sizes.assign(kMaxTerms + 1, 0);  // room behind the last term: never read
+  out.count = boolsplit_list_terms(lst.data(), static_cast<int32_t>(lst.size()), nv,
+                                   out.sizes.data(), kMaxTerms, out.members.data(), kMaxMembers);
   return out;
 }
 
 // A held-out fold in the row form the scoring routines read.
 struct HeldOut {
   int32_t n = 0;
+  int32_t nv = 0;
   int64_t stride = 0;
   bool survival = false;
   std::vector<int32_t> rowform, wt, event, order;
   std::vector<float> y, times;
 
   HeldOut(const Units& u, const std::vector<int32_t>& members)
-      : n(static_cast<int32_t>(members.size())), stride(int64_t{u.nv} + kRowPad),
+      : n(static_cast<int32_t>(members.size())), nv(u.nv), stride(int64_t{u.nv} + kRowPad),
         survival(u.survival) {
     rowform.assign(static_cast<size_t>(std::max<int64_t>(n * stride, 1)), 0);
     wt.assign(static_cast<size_t>(n), 1);
@@ -304,13 +298,12 @@ struct HeldOut {
   // between-group sum of squares per unit of weight, or the log-rank
   // chi-square.
   double score(const std::vector<int32_t>& lst1, const std::vector<int32_t>& lst0) {
-    PlainList e = decode(lst1);
-    PlainList t = decode(lst0);
-    int32_t ecount = e.count();
-    int32_t tcount = t.count();
-    if (ecount >= kMaxTerms || tcount >= kMaxTerms) return kNaN;
-    e.sizes.push_back(0);  // room behind the last term: never read
-    t.sizes.push_back(0);
+    PlainList e = decode(lst1, nv);
+    PlainList t = decode(lst0, nv);
+    int32_t ecount = e.count;
+    int32_t tcount = t.count;
+    // crnch_ takes fewer than kMaxTerms terms a list
+    if (ecount < 0 || tcount < 0 || ecount >= kMaxTerms || tcount >= kMaxTerms) return kNaN;
     int32_t count = n;
     int32_t lit = 1;
     float value = 0.0f;
@@ -458,7 +451,7 @@ int32_t cross_validation(boolsplit_validation& v, const Units& units, Runner& ru
   if (k == 0) return 0;
   deal_folds(v, units, seeding);
   v.fold_scores.assign(static_cast<size_t>(k) * kMaxModel, kNaN);
-  std::vector<int32_t> l1(kListLen), l0(kListLen);
+  std::vector<int32_t> l1(kListLen), l0(kListLen);  // -1 after the lists, as the rule reads them
   for (int32_t f = 1; f <= k; ++f) {
     std::vector<int32_t> held, kept;
     for (int32_t i = 0; i < units.n; ++i) (v.fold_of[static_cast<size_t>(i)] == f ? held : kept).push_back(i);
@@ -478,8 +471,8 @@ int32_t cross_validation(boolsplit_validation& v, const Units& units, Runner& ru
     s.search_status = worse(s.search_status, status);
     HeldOut test(units, held);
     for (int32_t size = 1; size <= kMaxModel; ++size) {
-      std::fill(l1.begin(), l1.end(), 0);
-      std::fill(l0.begin(), l0.end(), 0);
+      std::fill(l1.begin(), l1.end(), -1);
+      std::fill(l0.begin(), l0.end(), -1);
       if (boolsplit_result_model(h.r, size, l1.data(), l0.data(), nullptr) == 0) continue;
       v.fold_scores[static_cast<size_t>(f - 1) * kMaxModel + (size - 1)] = test.score(l1, l0);
     }

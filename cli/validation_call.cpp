@@ -37,19 +37,24 @@ ModelForms forms_of(const std::vector<int32_t>& lst1, const std::vector<int32_t>
   return read_output_lists(lst1.data(), lst0.data(), lst1.size());
 }
 
-void read_results(const boolsplit_validation* v, ValidationOutcome& out) {
-  boolsplit_validation_summary_get(v, &out.summary);
-  out.permuted.resize(static_cast<size_t>(out.summary.permutations));
-  boolsplit_validation_permuted(v, out.permuted.data(), out.summary.permutations);
+void read_results(const boolsplit_validation* v, double f, ValidationOutcome& out) {
+  boolsplit_validation_summary& s = out.summary;
+  boolsplit_validation_summary_get(v, &s);
+  out.statistic = s.statistic / f;
+  std::vector<float> permuted(static_cast<size_t>(s.permutations));
+  boolsplit_validation_permuted(v, permuted.data(), s.permutations);
+  for (float p : permuted) out.permuted.push_back(p / f);
+  for (double& q : s.quantile) q /= f;
+  for (boolsplit_cv_row& row : s.cv) {
+    row.mean /= f;
+    row.std_error /= f;
+  }
   const boolsplit_result* whole = boolsplit_validation_search(v);
-  boolsplit_summary s;
-  boolsplit_result_summary(whole, &s);
-  out.penalty = s.penalty;
   std::vector<int32_t> l1(BOOLSPLIT_LIST_LEN), l0(BOOLSPLIT_LIST_LEN);
   for (int32_t size = 1; size <= BOOLSPLIT_MAX_MODEL; ++size) {
     boolsplit_size_row row;
     if (boolsplit_size_row_get(whole, size, &row, l1.data(), l0.data()) == 0) continue;
-    out.sizes.push_back(SizeRow{row.size, row.score, row.penalised, row.on_hull != 0,
+    out.sizes.push_back(SizeRow{row.size, row.score / f, row.penalised / f, row.on_hull != 0,
                                 row.chosen != 0, forms_of(l1, l0)});
     if (size == out.summary.chosen_size) out.final_model = out.sizes.back().forms;
   }
@@ -84,7 +89,7 @@ ValidationOutcome run_validation(const SearchData& data, const SearchSettings& s
     std::fflush(stderr);
   }
   out.message = boolsplit_validation_message(v);
-  if (out.status == 0) read_results(v, out);
+  if (out.status == 0) read_results(v, data.scaling.score_factor, out);
   boolsplit_validation_free(v);
   return out;
 }

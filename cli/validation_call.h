@@ -27,19 +27,22 @@ struct ValidationRequest {
 // A row of the whole data's table of the best expression of every size.
 struct SizeRow {
   int32_t size = 0;
-  float score = 0.0f;
-  float penalised = 0.0f;
+  double score = 0.0;      // in the units of the response, as every score below
+  double penalised = 0.0;
   bool on_hull = false;
   bool chosen = false;
   ModelForms forms;
 };
 
+// Every score is the search's divided by the response's score factor (the
+// library's floats for ordinary data), the quantiles and the table of the
+// summary too.
 struct ValidationOutcome {
   int32_t status = -1;
   std::string message;
   boolsplit_validation_summary summary{};
-  float penalty = 0.0f;            // the whole-data search's penalty
-  std::vector<float> permuted;     // the permuted statistics, in order
+  double statistic = 0.0;          // the whole-data search's penalised best
+  std::vector<double> permuted;    // the permuted statistics, in order
   std::vector<SizeRow> sizes;
   ModelForms final_model;          // the whole data's best of the chosen size
   double seconds = 0.0;

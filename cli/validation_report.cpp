@@ -37,7 +37,7 @@ std::string permutation_section(const ResultView& r, const ValidationOutcome& v)
   std::string t = "Permutation test (" + format_count(s.permutations) + " permutations of the " +
                   (r.data.mode == Mode::survival ? "times and events" : "response") +
                   ", seed " + std::to_string(s.seed) + "):\n";
-  t += "  statistic:         " + format_number(s.statistic, 7) +
+  t += "  statistic:         " + format_number(v.statistic, 7) +
        " (the search's penalised best score)\n";
   t += "  as large or more:  " + format_count(s.exceed) + " of " + format_count(s.permutations) +
        " permuted searches\n";
@@ -114,8 +114,8 @@ void add_validation_json(Json& j, const ResultView& r) {
   Json sizes = Json::array();
   for (const SizeRow& row : v.sizes) {
     Json e = {{"size", row.size},
-              {"score", static_cast<double>(row.score)},
-              {"penalised", static_cast<double>(row.penalised)},
+              {"score", row.score},
+              {"penalised", row.penalised},
               {"on_hull", row.on_hull},
               {"chosen", row.chosen}};
     e["model"] = model_json(row.forms, names);
@@ -128,10 +128,10 @@ void add_validation_json(Json& j, const ResultView& r) {
       quantiles.push_back({{"probability", s.quantile_prob[q]}, {"value", s.quantile[q]}});
     }
     Json permuted = Json::array();
-    for (float p : v.permuted) permuted.push_back(static_cast<double>(p));
+    for (double p : v.permuted) permuted.push_back(p);
     j["permutation_test"] = {{"permutations", s.permutations},
                              {"seed", s.seed},
-                             {"statistic", static_cast<double>(s.statistic)},
+                             {"statistic", v.statistic},
                              {"exceed", s.exceed},
                              {"p_value", s.p_value},
                              {"automatic_penalty", r.settings.penalty < 0},

@@ -834,6 +834,20 @@ class Validation(unittest.TestCase):
                      "chosen size:       %d" % cv["chosen_size"]):
             self.assertIn(part, text)
 
+    def test_the_run_sees_the_response_the_search_sees(self):
+        # negative responses: the library shifts the response for every search
+        with open(fixture("planted_small.csv"), newline="") as f:
+            rows = list(csv.reader(f))
+        text = ",".join(rows[0]) + "\n" + "".join(
+            ",".join(r[:-1] + ["%.2f" % (float(r[-1]) - 60)]) + "\n" for r in rows[1:])
+        with TempCsv(text) as path:
+            doc = self.json_of(path, "--response", "y", "--permutations", "4", "--cv", "3")
+        self.assertNotEqual(doc["response_shift"], 0)
+        self.assertEqual(doc["permutation_test"]["statistic"], doc["best"])
+        self.assertEqual({r["size"]: r["score"] for r in doc["sizes"] if r["on_hull"]},
+                         {p["size"]: p["score"] for p in doc["hull"]})
+        self.assertEqual(doc["permutation_test"]["p_value"], 1 / 5)
+
     def test_a_seed_fixes_the_results_and_another_changes_them(self):
         args = ("--time", "time", "--event", "died", "--weight", "w", "--permutations", "9",
                 "--cv", "3")

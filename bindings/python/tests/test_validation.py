@@ -68,6 +68,18 @@ class PlantedData(unittest.TestCase):
         self.assertEqual(a.to_dict(), b.to_dict())
 
 
+    def test_the_run_sees_the_response_the_search_sees(self):
+        rows, y = planted_regression(n=120, nv=5, seed=6)
+        import warnings
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            res = boolsplit.search(rows, [v - 2 for v in y], permutations=4, **SEARCH)
+        self.assertNotEqual(res.response_shift, 0)
+        self.assertEqual(res.permutation_test.statistic, res.best)
+        self.assertEqual({s.size: s.score for s in res.sizes if s.on_hull},
+                         {p.size: p.score for p in res.hull})
+
+
 class SameAsTheTool(unittest.TestCase):
     """The tool and the package run the same library call: equal results."""
 

@@ -45,6 +45,15 @@ test_that("a seed fixes the results, and a weight of 2 is two copies of the row"
   expect_identical(first, run(d$x[rows, ], d$y[rows]))
 })
 
+test_that("the run sees the response the search sees", {
+  # negative responses: the library's rule shifts the response of every search
+  d <- planted_regression(n = 120, seed = 6)
+  fit <- suppressMessages(boolsplit(d$x, d$y - 2, max_sizes = c(2, 1), permutations = 4))
+  expect_true(fit$response_shift != 0)
+  expect_identical(fit$permutation_test$statistic, fit$best)
+  expect_identical(fit$sizes$score[fit$sizes$on_hull], fit$hull$score)
+})
+
 test_that("the cross-validation is printed and plotted", {
   d <- planted_regression(n = 120, seed = 2)
   fit <- boolsplit(d$x, d$y, max_sizes = c(2, 1), cv = 3, cv_rule = "best")
