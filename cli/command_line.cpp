@@ -100,6 +100,16 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
   search->add_option("--plot", out.plot_path,
                      "write the hull and the score histogram to FILE.svg (replaced whole, never "
                      "the input file)");
+  search->add_option("--permutations", out.validation.permutations,
+                     "search R permutations of the response too, for a p-value adjusted for "
+                     "the whole search (default 0: none)");
+  search->add_option("--cv", out.validation.folds,
+                     "cross-validate the model size with K folds (default 0: none)");
+  search->add_option("--seed", out.validation.seed,
+                     "seed of the permutations and the folds (default 1)");
+  search->add_flag("--cv-best-mean", out.validation.best_mean,
+                   "choose the size of the best cross-validated mean instead of the smallest "
+                   "within one standard error of it");
   search->add_flag("-q,--quiet", out.quiet, "no search plan and no progress on standard error");
   std::optional<std::string> threads;
   search->add_option("--threads", threads,

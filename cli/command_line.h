@@ -7,6 +7,7 @@
 
 #include "column_selection.h"
 #include "search_call.h"
+#include "validation_call.h"
 
 namespace boolsplit_cli {
 
@@ -22,6 +23,7 @@ struct CommandLine {
   bool json = false;
   std::string plot_path;  // empty: no plot
   bool quiet = false;     // no search plan, no progress
+  ValidationRequest validation;  // --permutations, --cv, --seed
 };
 
 // Parses argv. Returns an exit status when the program should stop now

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "validation_report.h"
+
 namespace boolsplit_cli {
 namespace {
 
@@ -128,6 +130,7 @@ std::string json_report(const ResultView& r) {
   j["predictors"] = names;
   j["settings"] = settings_json(r);
   j["seconds"] = o.seconds;
+  add_validation_json(j, r);
   // Names that are not valid UTF-8 are written with replacement characters.
   return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

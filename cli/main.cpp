@@ -33,6 +33,8 @@
 #include "search_call.h"
 #include "svg_plot.h"
 #include "text_report.h"
+#include "validation_call.h"
+#include "validation_report.h"
 
 namespace boolsplit_cli {
 namespace {
@@ -136,8 +138,28 @@ int run(const CommandLine& cl) {
     return kFailure;
   }
 
-  const ResultView view = view_result(data, cl.settings, outcome);
-  const std::string report = cl.json ? json_report(view) : text_report(view);
+  ValidationOutcome validation;
+  if (cl.validation.wanted()) {
+    {
+      const SearchSpan span;
+      validation = run_validation(data, cl.settings, cl.validation, how);
+    }
+    if (validation.status == BOOLSPLIT_STATUS_CANCELLED || interrupted()) {
+      std::cerr << "boolsplit: interrupted\n";
+      return kInterrupted;
+    }
+    if (validation.status == 5) throw UsageError("cannot validate: " + validation.message);
+    if (validation.status != 0) {
+      std::cerr << "boolsplit: the validation failed (status " << validation.status
+                << "): " << validation.message << "\n";
+      return kFailure;
+    }
+  }
+
+  ResultView view = view_result(data, cl.settings, outcome);
+  if (cl.validation.wanted()) view.validation = &validation;
+  const std::string report =
+      cl.json ? json_report(view) : text_report(view) + (view.validation ? "\n" : "") + validation_text(view);
   std::cout << report << std::flush;
   int status = 0;
   if (!std::cout) {

@@ -5,6 +5,7 @@
 #include "group_summary.h"
 #include "output_lists.h"
 #include "search_call.h"
+#include "validation_call.h"
 
 namespace boolsplit_cli {
 
@@ -14,6 +15,7 @@ struct ResultView {
   const SearchOutcome& outcome;
   ModelForms forms;
   Groups groups;
+  const ValidationOutcome* validation = nullptr;  // with --permutations or --cv
 };
 
 inline ResultView view_result(const SearchData& data, const SearchSettings& settings,

@@ -80,23 +80,13 @@ void read_result(const boolsplit_result* result, double score_factor, SearchOutc
 
 SearchFunction search_function = boolsplit_search;
 
-SearchOutcome run_search(SearchData& data, const SearchSettings& settings, const SearchRun& run) {
-  SearchOutcome out;
-  out.lst1.assign(BOOLSPLIT_LIST_LEN, -1);
-  out.lst0.assign(BOOLSPLIT_LIST_LEN, -1);
-  out.hx.assign(BOOLSPLIT_MAX_MODEL, -1.0f);
-  out.hy.assign(BOOLSPLIT_MAX_MODEL, -1.0f);
-  out.hist.assign(BOOLSPLIT_HIST_LEN, 0);
-
-  // The data in the compact form of the search interface.
+SearchInput::SearchInput(const SearchData& data, const SearchSettings& settings) {
   const bool survival = data.mode == Mode::survival;
   const auto cells = static_cast<std::ptrdiff_t>(data.n) * data.nv;
-  const std::vector<int8_t> x(data.x.begin(), data.x.begin() + cells);
-  std::vector<int8_t> event;
+  x.assign(data.x.begin(), data.x.begin() + cells);
   if (survival) event.assign(data.x.begin() + cells, data.x.end());
-  const boolsplit_data input{data.n, data.nv, x.data(), data.y.data(),
-                             survival ? event.data() : nullptr, data.wt.data()};
-  boolsplit_options options;
+  this->data = boolsplit_data{data.n, data.nv, x.data(), data.y.data(),
+                              survival ? event.data() : nullptr, data.wt.data()};
   boolsplit_options_default(&options);
   options.survival = survival ? 1 : 0;
   options.max_terms = settings.max_terms;
@@ -109,16 +99,29 @@ SearchOutcome run_search(SearchData& data, const SearchSettings& settings, const
                         : static_cast<float>(settings.penalty * score_factor);
   options.balance = settings.balance;
   options.threads = settings.threads;
-  options.cancel = run.cancel;
+}
+
+SearchOutcome run_search(SearchData& data, const SearchSettings& settings, const SearchRun& run) {
+  SearchOutcome out;
+  out.lst1.assign(BOOLSPLIT_LIST_LEN, -1);
+  out.lst0.assign(BOOLSPLIT_LIST_LEN, -1);
+  out.hx.assign(BOOLSPLIT_MAX_MODEL, -1.0f);
+  out.hy.assign(BOOLSPLIT_MAX_MODEL, -1.0f);
+  out.hist.assign(BOOLSPLIT_HIST_LEN, 0);
+
+  SearchInput in(data, settings);
+  const bool survival = data.mode == Mode::survival;
+  const double score_factor = data.scaling.score_factor;
+  in.options.cancel = run.cancel;
   SearchProgress progress(run.show_progress);
   if (progress.shown()) {
-    options.progress = &SearchProgress::report;
-    options.progress_user = &progress;
+    in.options.progress = &SearchProgress::report;
+    in.options.progress_user = &progress;
   }
 
   const auto start = std::chrono::steady_clock::now();
   boolsplit_result* result = nullptr;
-  out.status = search_function(&input, &options, &result);
+  out.status = search_function(&in.data, &in.options, &result);
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   progress.clear();
   if (result != nullptr) read_result(result, score_factor, out);

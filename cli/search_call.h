@@ -62,6 +62,17 @@ struct SearchOutcome {
   bool has_results() const { return status == 0 || status == 1 || status == 3 || status == 4; }
 };
 
+// The data in the compact form of the search interface and the options of
+// the settings (every core unless settings.threads says otherwise).
+struct SearchInput {
+  std::vector<int8_t> x, event;
+  boolsplit_data data{};
+  boolsplit_options options{};
+  SearchInput(const SearchData& data, const SearchSettings& settings);
+  SearchInput(const SearchInput&) = delete;
+  SearchInput& operator=(const SearchInput&) = delete;
+};
+
 // The search the tool runs: boolsplit_search, or a launcher's own that
 // shares the work with other processes (boolsplit-mpi).
 using SearchFunction = int32_t (*)(const boolsplit_data*, const boolsplit_options*,

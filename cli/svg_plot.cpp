@@ -387,6 +387,61 @@ std::string km_panel(const ResultView& r) {
   return s;
 }
 
+// The cross-validation curve: the mean held-out score of every size with
+// one standard error either side, the chosen size marked; drawn below the
+// other panels (from top_y), across the whole width.
+std::string cv_panel(const ResultView& r, double top_y) {
+  const auto& s = r.validation->summary;
+  Scales sc;
+  sc.sizes = std::max(1, s.cv_sizes);
+  double top = 0;
+  for (int32_t k = 0; k < s.cv_sizes; ++k) {
+    const boolsplit_cv_row& row = s.cv[k];
+    if (row.folds == 0) continue;
+    const double se = std::isnan(row.std_error) ? 0.0 : row.std_error;
+    top = std::max(top, row.mean + se);
+  }
+  sc.top = (std::isfinite(top) && top > 0) ? top * 1.05 : 1;
+  const std::string title = "Cross-validated score by model size (" + std::to_string(s.folds) +
+                            " folds, seed " + std::to_string(s.seed) + ")";
+  std::string out = "<g class=\"cross-validation\" transform=\"translate(0," + num(top_y) + ")\">\n";
+  out += axes(sc, kLeftX0, kRightX1, title, "model size", "mean held-out score");
+  std::string points;
+  for (int32_t k = 0; k < s.cv_sizes; ++k) {
+    const boolsplit_cv_row& row = s.cv[k];
+    if (row.folds == 0) continue;
+    const double x = sc.x(row.size, kLeftX0, kRightX1);
+    points += (points.empty() ? "" : " ") + num(x) + "," + num(sc.y(std::max(0.0, row.mean)));
+    if (!std::isnan(row.std_error)) {
+      const double lo = sc.y(std::max(0.0, row.mean - row.std_error));
+      const double hi = sc.y(row.mean + row.std_error);
+      out += "<path class=\"error-bar\" d=\"M" + num(x) + " " + num(lo) + " V" + num(hi) + " M" +
+             num(x - 5) + " " + num(lo) + " H" + num(x + 5) + " M" + num(x - 5) + " " + num(hi) +
+             " H" + num(x + 5) + "\" stroke=\"#555\" fill=\"none\"/>\n";
+    }
+    out += "<circle class=\"cv-point\" cx=\"" + num(x) + "\" cy=\"" +
+           num(sc.y(std::max(0.0, row.mean))) + "\" r=\"4\" fill=\"" +
+           (row.folds == s.folds ? "#2ca02c" : "#bbb") + "\"><title>size " +
+           std::to_string(row.size) + ": mean " + escaped(format_number(row.mean, 6)) +
+           ", standard error " + escaped(format_number(row.std_error, 4)) + ", " +
+           std::to_string(row.folds) + " folds</title></circle>\n";
+  }
+  if (!points.empty()) {
+    out += "<polyline class=\"cv-curve\" points=\"" + points +
+           "\" fill=\"none\" stroke=\"#2ca02c\" stroke-width=\"2\"/>\n";
+  }
+  if (s.chosen_size > 0) {
+    const boolsplit_cv_row& row = s.cv[s.chosen_size - 1];
+    const double cx = sc.x(row.size, kLeftX0, kRightX1), cy = sc.y(std::max(0.0, row.mean));
+    out += "<circle class=\"cv-chosen\" cx=\"" + num(cx) + "\" cy=\"" + num(cy) +
+           "\" r=\"8\" fill=\"none\" stroke=\"#d62728\" stroke-width=\"2\"/>\n";
+    out += "<text x=\"" + num(cx + 10) + "\" y=\"" + num(cy + 18) +
+           "\" font-size=\"12\" fill=\"#d62728\">chosen size " + std::to_string(row.size) +
+           (s.best_mean != 0 ? " (best mean)" : " (one-SE rule)") + "</text>\n";
+  }
+  return out + "</g>\n";
+}
+
 }  // namespace
 
 std::string svg_plot(const ResultView& r) {
@@ -396,7 +451,9 @@ std::string svg_plot(const ResultView& r) {
   // Every extra title line moves the panels down by one line.
   const double shift = kTitleLine * static_cast<double>(lines.size() - 1);
   const bool km = r.data.mode == Mode::survival && r.outcome.has_results();
-  const double height = kHeight + (km ? kKmHeight : 0) + shift;
+  const bool cv = r.validation != nullptr && r.validation->summary.folds > 0;
+  const double cv_top = kHeight + (km ? kKmHeight : 0);
+  const double height = cv_top + (cv ? kHeight : 0) + shift;
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" +
        num(height) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(height) +
@@ -426,6 +483,7 @@ std::string svg_plot(const ResultView& r) {
   s += hull_panel(r, sc);
   s += histogram_panel(r, sc);
   if (km) s += km_panel(r);
+  if (cv) s += cv_panel(r, cv_top);
   return s + "</g>\n</svg>\n";
 }
 

@@ -16,6 +16,9 @@ if(NOT BOOLSPLIT_SANITIZE AND NOT BOOLSPLIT_TSAN)
         "BOOLSPLIT_LIBRARY=$<TARGET_FILE:boolsplit>"
         "PYTHONPATH=${BOOLSPLIT_PY_ROOT}"
         "PYTHONDONTWRITEBYTECODE=1")
+    if(TARGET boolsplit_cli)
+      list(APPEND BOOLSPLIT_PY_ENV "BOOLSPLIT_CLI=$<TARGET_FILE:boolsplit_cli>")
+    endif()
     file(GLOB BOOLSPLIT_PY_TESTS CONFIGURE_DEPENDS ${BOOLSPLIT_PY_ROOT}/tests/test_*.py)
     foreach(module ${BOOLSPLIT_PY_TESTS})
       get_filename_component(name ${module} NAME_WE)

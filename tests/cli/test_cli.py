@@ -799,6 +799,99 @@ BAD_USAGE = [
 ]
 
 
+class Validation(unittest.TestCase):
+    """--permutations, --cv and --seed: the library's validation run."""
+
+    PLANTED = ("--response", "y", "--permutations", "19", "--cv", "4", "--seed", "11")
+
+    def json_of(self, path, *args):
+        status, out, err = run_tool(path, "--json", "-q", *args)
+        self.assertEqual(status, 0, err)
+        return json.loads(out)
+
+    def test_planted_split_is_significant_and_keeps_its_size(self):
+        doc = self.json_of(fixture("planted_small.csv"), *self.PLANTED)
+        test = doc["permutation_test"]
+        self.assertEqual((test["permutations"], test["seed"], test["exceed"]), (19, 11, 0))
+        self.assertEqual(test["p_value"], 1 / 20)
+        self.assertEqual(test["statistic"], doc["best"])
+        self.assertTrue(all(p < test["statistic"] for p in test["permuted"]))
+        self.assertEqual(len(test["quantiles"]), 5)
+        cv = doc["cross_validation"]
+        self.assertEqual((cv["folds"], cv["seed"], cv["rule"]), (4, 11, "one standard error"))
+        self.assertEqual(cv["chosen_size"], doc["chosen_size"])
+        self.assertEqual(term_sets(cv["model"]["terms"]), term_sets(doc["model"]["terms"]))
+        chosen = cv["table"][cv["chosen_size"] - 1]
+        self.assertEqual((chosen["size"], chosen["folds"]), (cv["chosen_size"], 4))
+        # every size of the hull is in the size table, marked so
+        hull = {p["size"]: p["score"] for p in doc["hull"]}
+        on_hull = {r["size"]: r["score"] for r in doc["sizes"] if r["on_hull"]}
+        self.assertEqual(on_hull, hull)
+        status, text, err = run_tool(fixture("planted_small.csv"), "-q", *self.PLANTED)
+        self.assertEqual(status, 0, err)
+        for part in ("Best expression of every model size", "p-value:           0.05 = (1 + 0) / (19 + 1)",
+                     "Cross-validation of the model size (4 folds, seed 11",
+                     "chosen size:       %d" % cv["chosen_size"]):
+            self.assertIn(part, text)
+
+    def test_the_run_sees_the_response_the_search_sees(self):
+        # negative responses: the library shifts the response for every search
+        with open(fixture("planted_small.csv"), newline="") as f:
+            rows = list(csv.reader(f))
+        text = ",".join(rows[0]) + "\n" + "".join(
+            ",".join(r[:-1] + ["%.2f" % (float(r[-1]) - 60)]) + "\n" for r in rows[1:])
+        with TempCsv(text) as path:
+            doc = self.json_of(path, "--response", "y", "--permutations", "4", "--cv", "3")
+        self.assertNotEqual(doc["response_shift"], 0)
+        self.assertEqual(doc["permutation_test"]["statistic"], doc["best"])
+        self.assertEqual({r["size"]: r["score"] for r in doc["sizes"] if r["on_hull"]},
+                         {p["size"]: p["score"] for p in doc["hull"]})
+        self.assertEqual(doc["permutation_test"]["p_value"], 1 / 5)
+
+    def test_a_seed_fixes_the_results_and_another_changes_them(self):
+        args = ("--time", "time", "--event", "died", "--weight", "w", "--permutations", "9",
+                "--cv", "3")
+        path = fixture("survival_small.csv")
+        first = self.json_of(path, *args, "--seed", "5")
+        again = self.json_of(path, *args, "--seed", "5")
+        other = self.json_of(path, *args, "--seed", "6")
+        for key in ("permutation_test", "cross_validation", "sizes"):
+            self.assertEqual(first[key], again[key])
+        self.assertNotEqual(first["permutation_test"]["permuted"], other["permutation_test"]["permuted"])
+        self.assertNotEqual(first["cross_validation"]["table"], other["cross_validation"]["table"])
+        # only what was asked for
+        plain = self.json_of(path, "--time", "time", "--event", "died", "--weight", "w", "--cv", "3")
+        self.assertNotIn("permutation_test", plain)
+        self.assertEqual(plain["cross_validation"]["seed"], 1)
+        self.assertNotIn("cross_validation", self.json_of(path, *args[:6]))
+
+    def test_the_plot_draws_the_curve_its_error_bars_and_the_chosen_size(self):
+        with tempfile.TemporaryDirectory() as d:
+            svg = os.path.join(d, "out.svg")
+            status, out, err = run_tool(fixture("planted_small.csv"), "--plot", svg, "--json", "-q",
+                                        "--response", "y", "--cv", "3")
+            self.assertEqual(status, 0, err)
+            root = ET.parse(svg).getroot()
+        doc = json.loads(out)
+        rows = [r for r in doc["cross_validation"]["table"] if r["folds"] > 0]
+        classes = [e.get("class") for e in root.iter()]
+        self.assertEqual(classes.count("cv-point"), len(rows))
+        self.assertEqual(classes.count("error-bar"), sum(1 for r in rows if r["std_error"] is not None))
+        self.assertEqual(classes.count("cv-curve"), 1)
+        self.assertEqual(classes.count("cv-chosen"), 1)
+
+    def test_bad_settings_are_refused(self):
+        for options, part in [(["--cv", "1"], "the number of folds must be 0 (none) or from 2"),
+                              (["--permutations", "-3"], "the number of permutations must be"),
+                              (["--cv", "601"], "more folds (601) than units of data (600)"),
+                              (["--seed", "x"], "--seed")]:
+            with self.subTest(options=options):
+                status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y", *options)
+                self.assertEqual(status, 2, err)
+                self.assertEqual(out, "")
+                self.assertIn(part, err)
+
+
 class BadInput(unittest.TestCase):
     def assert_refused(self, status, out, err, parts):
         self.assertEqual(status, 2, err)

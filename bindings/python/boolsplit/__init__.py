@@ -24,6 +24,8 @@ from ._search import search
 from ._estimators import BoolSplitRegressor, BoolSplitSurvival, NotFittedError, survival_target
 from ._plot import plot_fit as plot
 from ._survival import KaplanMeier, kaplan_meier
+from ._validation import (CrossValidation, CvRow, PermutationTest, SizeRow,
+                          ValidationCancelled, ValidationError)
 
 __version__ = "0.1.0"
 
@@ -31,4 +33,5 @@ __all__ = ["search", "SearchResult", "HullPoint", "Model", "GroupSummary", "Sear
            "LibraryNotFoundError", "STATUS_TEXT", "EXPRESSION_GROUP", "COMPLEMENT_GROUP",
            "NEITHER", "lowlevel", "load_library", "library_path", "__version__",
            "BoolSplitRegressor", "BoolSplitSurvival", "NotFittedError", "survival_target",
-           "KaplanMeier", "kaplan_meier", "plot"]
+           "KaplanMeier", "kaplan_meier", "plot", "PermutationTest", "CrossValidation", "CvRow",
+           "SizeRow", "ValidationError", "ValidationCancelled"]

@@ -5,7 +5,7 @@ from __future__ import annotations
 
 from collections.abc import Mapping
 from dataclasses import dataclass, field
-from typing import Dict, List, Optional, Tuple
+from typing import Any, Dict, List, Optional, Tuple
 
 from . import _rules
 from ._model import GroupSummary, Model
@@ -98,6 +98,10 @@ class SearchResult:
     neither: Dict[str, int] = field(default_factory=dict)
     groups_score: Optional[float] = None
     response_shift: float = 0.0
+    # search(..., permutations=R, cv=K): see boolsplit._validation
+    permutation_test: Optional[Any] = None
+    cross_validation: Optional[Any] = None
+    sizes: Tuple[Any, ...] = ()
 
     @property
     def expression(self):
@@ -150,7 +154,7 @@ class SearchResult:
                 entry["events"] = g.events
                 entry["median_time"] = g.median
             groups.append(entry)
-        return {
+        out = {
             "status": self.status, "status_text": self.status_text, "mode": self.mode,
             "chosen_size": self.chosen_size or 0, "best": self.best, "penalty": self.penalty,
             "bin_width": self.bin_width, "candidates": self.candidates,
@@ -162,6 +166,13 @@ class SearchResult:
             "hist": [list(row) for row in self.hist],
             "predictors": list(self.predictors),
         }
+        if self.sizes:
+            out["sizes"] = [row.to_dict() for row in self.sizes]
+        if self.permutation_test is not None:
+            out["permutation_test"] = self.permutation_test.to_dict()
+        if self.cross_validation is not None:
+            out["cross_validation"] = self.cross_validation.to_dict()
+        return out
 
     def __repr__(self):
         # A line, not the 20 x 100 histogram: print() or to_dict() show more.

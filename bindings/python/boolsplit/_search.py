@@ -19,7 +19,7 @@ import warnings
 from dataclasses import dataclass
 from typing import Optional, Sequence
 
-from . import _inputs, _native, _rules, lowlevel
+from . import _inputs, _native, _rules, _validation, lowlevel
 from ._model import Model, summarise_groups
 from ._result import HullPoint, SearchError, SearchResult, status_text
 
@@ -77,7 +77,8 @@ def _thread_count(threads):
 
 def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_MAX_TERMS,
            max_sizes=DEFAULT_MAX_SIZES, penalty=None, balance=0.0, names=None,
-           threads=DEFAULT_THREADS):
+           threads=DEFAULT_THREADS, permutations=0, cv=0, seed=1, cv_rule="one-se",
+           progress=None):
     """Search the Boolean expression over the binary columns of X that best
     splits the rows into two groups.
 
@@ -105,6 +106,21 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     (0: no weight). names: one name per column (default: the DataFrame's
     columns, else x1, x2, ...). threads: the number of threads of the
     search, 0 for one per core (the results are the same for any number).
+
+    permutations: R > 0 adds a permutation test of the whole search
+    (``result.permutation_test``: the p-value (1 + #{permuted >= observed})
+    / (R + 1) of the penalised best score, adjusted for every split the
+    search tried). cv: K >= 2 adds K-fold cross-validation of the model
+    size (``result.cross_validation``: the held-out score of every size,
+    the chosen size and its model). seed: the 64-bit seed of the
+    permutations and folds; a seed gives the same results here, in R and
+    in the command-line tool, for any number of threads. cv_rule: "one-se"
+    (the smallest size within one standard error of the best mean) or
+    "best" (the best mean). With either, ``result.sizes`` holds the whole
+    data's best expression of every size. progress: called as
+    progress(search, searches, share) during the run; a true return stops
+    it (ValidationCancelled); Ctrl-C stops it too (KeyboardInterrupt). A
+    weight k counts as k copies of its row throughout.
 
     Returns a SearchResult. Statuses 2 to 4 are reported on it (status 2,
     a penalty too large for the data, also warns); statuses 5 and 6 raise
@@ -151,9 +167,16 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     if pen >= 0:
         pen *= scaling.score_factor
 
-    raw = _call(SearchCall(x=_predictors(matrix), y=searched, event=events, weights=wts, n=n,
-                           nv=matrix.nv, survival=survival, max_terms=mxterm, max_sizes=mxsize,
-                           penalty=pen, balance=texp, threads=nthreads))
+    permutations = _inputs.whole_number(permutations, "permutations", 0)
+    cv = _inputs.whole_number(cv, "cv", 0)
+    seed = _inputs.whole_number(seed, "seed", 0, 2 ** 64 - 1)
+    if cv_rule not in ("one-se", "best"):
+        raise ValueError(f'cv_rule must be "one-se" or "best"; got {cv_rule!r}')
+
+    call = SearchCall(x=_predictors(matrix), y=searched, event=events, weights=wts, n=n,
+                      nv=matrix.nv, survival=survival, max_terms=mxterm, max_sizes=mxsize,
+                      penalty=pen, balance=texp, threads=nthreads)
+    raw = _call(call)
     if raw["ierr"] in (5, 6) or not 0 <= raw["ierr"] <= 6:
         # status 5 in the search's own words, with the limit it applies
         raise SearchError(raw["ierr"], raw.get("message", ""))
@@ -164,8 +187,15 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     if raw["ierr"] == 2:
         # The search cannot tell the best single score after status 2.
         raw["single"] = _rules.best_single_score(x, searched, wt, n, matrix.nv, survival)
-    return _result(raw, x, wt, matrix, predictors, searched, scaling, response, wts, events,
-                   survival, texp)
+    result = _result(raw, x, wt, matrix, predictors, searched, scaling, response, wts, events,
+                     survival, texp)
+    if (permutations or cv) and result.model is not None:
+        data, keep = _search_data(call)
+        result.permutation_test, result.cross_validation, result.sizes = _validation.run(
+            data, _search_options(call), scaling.score_factor, predictors, permutations, cv,
+            seed, cv_rule == "best", progress)
+        del keep
+    return result
 
 
 def _int8_buffer(values):
@@ -173,10 +203,9 @@ def _int8_buffer(values):
     return (ctypes.c_int8 * max(len(data), 1)).from_buffer(data or bytearray(1))
 
 
-def _call(call):
-    """Runs boolsplit_search on buffers made from ``call``; returns its
-    outputs under dolum_'s names (see _native.search). Raises
-    KeyboardInterrupt when Ctrl-C stopped the search."""
+def _search_data(call):
+    """(boolsplit_data, the buffers it points to) of ``call``; keep the
+    buffers alive while the data are used."""
     if isinstance(call.x, list):
         x_buffer = _int8_buffer(call.x)
         x = ctypes.cast(x_buffer, ctypes.POINTER(ctypes.c_int8))
@@ -190,6 +219,11 @@ def _call(call):
     data = _native.Data(call.n, call.nv, x, ctypes.cast(y, ctypes.POINTER(ctypes.c_float)),
                         ctypes.cast(events, ctypes.POINTER(ctypes.c_int8)) if events else None,
                         ctypes.cast(wts, ctypes.POINTER(ctypes.c_int32)))
+    return data, (x_buffer, y, events, wts)
+
+
+def _search_options(call):
+    """boolsplit_options of ``call``: no progress, no cancel flag."""
     options = _native.Options()
     _native.routine("boolsplit_options_default")(ctypes.byref(options))
     options.survival = 1 if call.survival else 0
@@ -199,13 +233,22 @@ def _call(call):
     options.penalty = call.penalty
     options.balance = call.balance
     options.threads = call.threads
-    # x_buffer, y, events and wts stay alive through the call, as does the
-    # callback (held by watch)
+    return options
+
+
+def _call(call):
+    """Runs boolsplit_search on buffers made from ``call``; returns its
+    outputs under dolum_'s names (see _native.search). Raises
+    KeyboardInterrupt when Ctrl-C stopped the search."""
+    data, keep = _search_data(call)  # the buffers stay alive through the call
+    options = _search_options(call)
+    # the callback stays alive through the call too (held by watch)
     watch = _InterruptWatch()
     with watch:
         if watch.armed:
             options.progress = watch.callback
         status, raw = _native.search(data, options)
+    del keep
     watch.raise_pending()
     if status == _native.STATUS_CANCELLED:
         raise KeyboardInterrupt

@@ -83,7 +83,8 @@ boolsplit <- function(x, ...) UseMethod("boolsplit")
 # object as y).
 boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = NULL,
                               max_terms = 2, max_sizes = NULL, penalty = NULL,
-                              balance = 0, threads = 0, ...) {
+                              balance = 0, threads = 0, permutations = 0, cv = 0,
+                              seed = 1, cv_rule = c("one-se", "best"), ...) {
   call <- match.call()
   call[[1L]] <- as.name("boolsplit")
   if (length(list(...))) {
@@ -110,6 +111,10 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
   texp <- check_balance(balance)
   nthreads <- check_threads(threads)
   progress <- isTRUE(getOption("boolsplit.progress", interactive()))
+  permutations <- check_count(permutations, "permutations")
+  cv <- check_count(cv, "cv")
+  seed <- check_seed(seed)
+  cv_rule <- match.arg(cv_rule)
 
   raw <- .Call(C_boolsplit_r_search, x, response$response, response$event, weights,
                sizes, pen, texp, nthreads, progress)
@@ -155,6 +160,10 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
     balance = texp,
     automatic_penalty = is.null(penalty),
     call = call)
+  if (found && (permutations > 0L || cv > 0L)) {
+    fit <- c(fit, run_validation(x, response, weights, sizes, pen, texp, nthreads, permutations,
+                                 cv, seed, cv_rule, progress))
+  }
   class(fit) <- "boolsplit"
   fit
 }

@@ -50,6 +50,7 @@ print.boolsplit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) 
   print_groups(x, digits)
   cat("Penalty ", format_number(x$penalty, digits), " per unit of size; penalised score ",
       format_number(x$best, digits), "\n", sep = "")
+  print_validation(x, digits)
   invisible(x)
 }
 
@@ -79,6 +80,7 @@ print.summary.boolsplit <- function(x, digits = max(3L, getOption("digits") - 3L
       if (x$automatic_penalty) " (chosen automatically)", "\n", sep = "")
   cat("Penalised score of the chosen model: ", format_number(x$best, digits), "\n", sep = "")
   cat("Histogram bin width: ", format_number(x$bin_width, digits), "\n", sep = "")
+  print_validation_tables(x, digits)
   invisible(x)
 }
 

@@ -149,13 +149,15 @@ plot_km <- function(x, ...) {
 
 plot.boolsplit <- function(x, which = c("hull", "histogram"), type = NULL, ...) {
   if (!is.null(type)) which <- type
-  which <- match.arg(which, c("hull", "histogram", "km"), several.ok = TRUE)
+  if (missing(which) && is.null(type) && !is.null(x$cv)) which <- c(which, "cv")
+  which <- match.arg(which, c("hull", "histogram", "km", "cv"), several.ok = TRUE)
   if (length(which) > 1L) {
     old <- par(mfrow = c(1L, length(which)))
     on.exit(par(old))
   }
   if ("hull" %in% which) plot_hull(x, ...)
   if ("histogram" %in% which) plot_histogram(x)
+  if ("cv" %in% which) plot_cv(x, ...)
   if ("km" %in% which) return(plot_km(x))
   invisible(x)
 }

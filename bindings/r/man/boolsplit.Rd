@@ -17,7 +17,8 @@ boolsplit(x, ...)
 
 \method{boolsplit}{default}(x, y = NULL, time = NULL, event = NULL, weights = NULL,
           max_terms = 2, max_sizes = NULL, penalty = NULL,
-          balance = 0, threads = 0, ...)
+          balance = 0, threads = 0, permutations = 0, cv = 0, seed = 1,
+          cv_rule = c("one-se", "best"), ...)
 
 \method{boolsplit}{formula}(formula, data = NULL, weights, subset, na.action, ...)
 
@@ -81,6 +82,25 @@ boolsplit(x, ...)
   \item{threads}{the number of threads the search runs on, a whole number;
     0 (the default) for one per core. The results are the same, bit for
     bit, for any number of threads.}
+  \item{permutations}{\eqn{R \ge 0}: repeat the whole search on \eqn{R}
+    permutations of the response against the predictors (survival: time and
+    event together) for a p-value adjusted for every split the search tried,
+    \eqn{(1 + \#\{\mbox{permuted} \ge \mbox{observed}\}) / (R + 1)} of the
+    penalised best score. With the automatic penalty every permuted search
+    chooses its own, as the search of the data did.}
+  \item{cv}{\eqn{K}: 0 for none, or the number of folds (2 or more) of a
+    cross-validation of the model size. Each fold is held out in turn, the
+    other folds are searched, and the best expression of every size is
+    scored on the held-out fold (between-group sum of squares per unit of
+    weight, or the log-rank chi-square). Survival folds hold the events
+    evenly.}
+  \item{seed}{a whole number from 0 to \eqn{2^{53}}: the seed of the
+    permutations and the folds. The generator is the library's, so a seed
+    gives the same results in R, Python and the command-line tool, for any
+    number of threads.}
+  \item{cv_rule}{\code{"one-se"}: the smallest size whose mean held-out
+    score is within one standard error of the best mean; \code{"best"}:
+    the size of the best mean. Only sizes found in every fold compete.}
 }
 \details{
   Every candidate expression is scored as the split of the observations for
@@ -107,7 +127,10 @@ boolsplit(x, ...)
   search that runs longer than two seconds shows a progress bar on the
   console (the step, the share of its candidates scored and the time
   elapsed), cleared when it ends; \code{options(boolsplit.progress =
-  FALSE)} turns it off and \code{TRUE} on in any session.
+  FALSE)} turns it off and \code{TRUE} on in any session. A run with
+  \code{permutations} or \code{cv} shows its progress (the search of the
+  run and its share done) under the same option, and an interrupt stops it
+  too.
 
   The formula method turns each predictor of the model frame into binary
   columns: logical variables and numeric variables of 0 and 1 as they are;
@@ -194,6 +217,23 @@ boolsplit(x, ...)
   \item{terms, xlevels, na.action}{for the formula method: the terms of
     the model frame, the levels of its factors (used by \code{predict} on
     new data) and the rows left out for missing values, if any.}
+  \item{sizes}{with \code{permutations} or \code{cv}: the whole data's best
+    expression of every model size, a data frame of \code{size},
+    \code{score}, \code{penalised}, \code{on_hull}, \code{chosen},
+    \code{expression} and \code{complement} (their models in full in
+    \code{sizes_models}). A weight \eqn{k} counts as \eqn{k} copies of its
+    row throughout the run.}
+  \item{permutation_test}{with \code{permutations}: \code{permutations},
+    \code{seed}, \code{statistic} (the penalised best score), \code{exceed},
+    \code{p_value}, \code{automatic_penalty}, \code{quantiles} (a data
+    frame of \code{probability} and \code{value}, as \code{quantile()}
+    computes them) and \code{permuted}, every permuted statistic.}
+  \item{cv}{with \code{cv}: the data frame of \code{size}, \code{folds}
+    (in which the size occurred), \code{mean} held-out score and its
+    \code{std_error}.}
+  \item{cross_validation}{with \code{cv}: \code{folds}, \code{seed},
+    \code{rule}, \code{best_size}, \code{chosen_size} and \code{model},
+    the whole data's best expression of the chosen size.}
 }
 \seealso{
   \code{\link{print.boolsplit}}, \code{\link{plot.boolsplit}},

@@ -15,7 +15,11 @@
 \arguments{
   \item{x}{an object returned by \code{\link{boolsplit}}.}
   \item{which}{the panels to draw, side by side: \code{"hull"},
-    \code{"histogram"}, \code{"km"} (survival fits) or several of them.}
+    \code{"histogram"}, \code{"km"} (survival fits), \code{"cv"} (fits
+    with \code{cv}: the mean held-out score of every size with one standard
+    error either side, the chosen size circled) or several of them. By
+    default the first two, and \code{"cv"} when the fit has a
+    cross-validation.}
   \item{type}{another name for \code{which}: \code{plot(fit, type = "km")}.}
   \item{\dots}{further graphical arguments for the hull panel.}
 }

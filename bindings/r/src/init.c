@@ -16,6 +16,7 @@ static const R_CallMethodDef call_methods[] = {
     {"boolsplit_r_terms", (DL_FUNC)&boolsplit_r_terms, 1},
     {"boolsplit_r_text", (DL_FUNC)&boolsplit_r_text, 2},
     {"boolsplit_r_penalty_text", (DL_FUNC)&boolsplit_r_penalty_text, 2},
+    {"boolsplit_r_validate", (DL_FUNC)&boolsplit_r_validate, 13},
     {NULL, NULL, 0}};
 
 void attribute_visible R_init_boolsplit(DllInfo* dll) {

@@ -135,3 +135,27 @@ test_that("the Kaplan-Meier curves of plot(type = \"km\") are those of the tool'
     expect_identical(attribute(group, "events"), curve$n.event)
   }
 })
+
+test_that("the validation run equals the command-line tool's", {
+  cli_tool()
+  d <- planted_survival(n = 160, seed = 21)
+  w <- rep(c(1, 2, 0), length.out = 160)
+  columns <- c(as.data.frame(d$x), list(time = d$time, event = d$event, w = w))
+  fit <- boolsplit(d$x, time = d$time, event = d$event, weights = w, max_sizes = c(2, 1),
+                   permutations = 9, cv = 4, seed = 31)
+  json <- run_tool(columns, c("--time", "time", "--event", "event", "--weight", "w",
+                              "--max-sizes", "2,1", "--permutations", "9", "--cv", "4",
+                              "--seed", "31"))
+  t <- json$permutation_test
+  expect_identical(as_float(t$statistic), fit$permutation_test$statistic)
+  expect_identical(t$p_value, fit$permutation_test$p_value)
+  expect_identical(as_float(t$permuted), fit$permutation_test$permuted)
+  cv <- json$cross_validation
+  expect_identical(as.integer(cv$chosen_size), fit$cross_validation$chosen_size)
+  expect_identical(vapply(cv$table, function(r) as.integer(r$folds), 1L), fit$cv$folds)
+  expect_equal(vapply(cv$table, function(r) r$mean, 1), fit$cv$mean, tolerance = 1e-15)
+  expect_equal(vapply(cv$table, function(r) if (is.na(r$std_error)) NA_real_ else r$std_error, 1),
+               fit$cv$std_error, tolerance = 1e-15)
+  expect_identical(vapply(json$sizes, function(r) as.integer(r$size), 1L), fit$sizes$size)
+  expect_identical(as_float(vapply(json$sizes, function(r) r$score, 1)), fit$sizes$score)
+})

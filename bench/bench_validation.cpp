@@ -1,0 +1,97 @@
+// The validation run at all cores: a permutation test of R permutations
+// and a 10-fold cross-validation of the model size, each on W1 and W5, the
+// data of bench_threads (seeded, the same in every run):
+//   W1  n = 1000,   nv = 20, mxterm 2, mxsize (2, 2), regression
+//   W5  n = 100000, nv = 40, mxterm 2, mxsize (2, 2), regression
+// R is BOOLSPLIT_BENCH_PERMUTATIONS (default 1000); with fewer, the time of
+// 1000 is also given as 1001 x the time per search. BOOLSPLIT_BENCH_WORKLOADS
+// (for example "W1") runs only the workloads it names. Prints one line
+// per run: searches, seconds, seconds per search, the p-value or the
+// chosen size.
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "boolsplit_validation.h"
+
+namespace {
+
+struct Workload {
+  const char* name;
+  int32_t n, nv;
+};
+
+// Binary predictors; the response shifted by 1 where (x1 AND x2) OR x3
+// holds, plus standard normal noise (bench_threads' rule and seed).
+struct Data {
+  std::vector<int8_t> x;
+  std::vector<float> y;
+  boolsplit_data view{};
+
+  explicit Data(const Workload& w) {
+    std::mt19937 rng(20240611u);
+    const size_t n = static_cast<size_t>(w.n);
+    x.assign(n * static_cast<size_t>(w.nv), 0);
+    for (size_t j = 0; j < static_cast<size_t>(w.nv); ++j)
+      for (size_t i = 0; i < n; ++i) x[i + n * j] = static_cast<int8_t>((rng() >> 7) & 1);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    for (size_t i = 0; i < n; ++i) {
+      const bool planted = (x[i] == 1 && x[i + n] == 1) || x[i + 2 * n] == 1;
+      y.push_back((planted ? 1.0f : 0.0f) + noise(rng));
+    }
+    view = boolsplit_data{w.n, w.nv, x.data(), y.data(), nullptr, nullptr};
+  }
+};
+
+void run(const Workload& w, int32_t permutations, int32_t folds) {
+  const Data d(w);
+  boolsplit_options o;
+  boolsplit_options_default(&o);
+  o.max_terms = 2;
+  o.max_sizes[0] = o.max_sizes[1] = 2;
+  boolsplit_validation_options v;
+  boolsplit_validation_options_default(&v);
+  v.permutations = permutations;
+  v.folds = folds;
+  v.seed = 2026;
+  boolsplit_validation* result = nullptr;
+  const auto start = std::chrono::steady_clock::now();
+  const int32_t status = boolsplit_validate(&d.view, &o, &v, &result);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  boolsplit_validation_summary s;
+  boolsplit_validation_summary_get(result, &s);
+  const double per_search = seconds / s.searches;
+  if (permutations > 0) {
+    std::printf("%-3s  permutations %5d  status %d  %5d searches  %10.2f s  %8.4f s/search"
+                "  p = %.4g  (1000 permutations: about %.1f s)\n",
+                w.name, permutations, status, s.searches, seconds, per_search, s.p_value,
+                1001 * per_search);
+  } else {
+    std::printf("%-3s  folds %12d  status %d  %5d searches  %10.2f s  %8.4f s/search"
+                "  chosen size %d\n",
+                w.name, folds, status, s.searches, seconds, per_search, s.chosen_size);
+  }
+  std::fflush(stdout);
+  boolsplit_validation_free(result);
+}
+
+}  // namespace
+
+int main() {
+  const char* env = std::getenv("BOOLSPLIT_BENCH_PERMUTATIONS");
+  const int32_t permutations = env != nullptr && *env != '\0' ? std::atoi(env) : 1000;
+  std::printf("validation runs at all %d cores (seconds include the whole-data search)\n",
+              boolsplit_hardware_threads());
+  const char* only = std::getenv("BOOLSPLIT_BENCH_WORKLOADS");
+  for (const Workload& w : {Workload{"W1", 1000, 20}, Workload{"W5", 100000, 40}}) {
+    if (only != nullptr && *only != '\0' && std::string(only).find(w.name) == std::string::npos) continue;
+    run(w, permutations, 0);
+    run(w, 0, 10);
+  }
+  return 0;
+}
