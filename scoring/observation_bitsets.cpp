@@ -3,7 +3,8 @@
 // Inputs:  row-form data with its stride, the slot order (observation of
 //          each slot), the lists of a pass in plain numbering.
 // Outputs: the bitsets (once per search); per pass two slot bitsets.
-// Work:    the bitsets live in the engine's work area; a pass needs only
+// Work:    the bitsets live in the engine's work area (with the slots in
+//          row order, while they are built); a pass needs only
 //          the bitset rows of its members (the caller's SplitScratch).
 #include "scoring/observation_bitsets.h"
 
@@ -19,6 +20,7 @@ void ObservationBitsets::take_storage(WorkArena& arena, int32_t slot_count, int3
   rows = arena.take<uint64_t>(int64_t{nvars} * 3 * words);
   any_missing = arena.take<uint8_t>(nvars);
   all = arena.take<uint64_t>(words);
+  by_row = arena.take<int64_t>(slots);
 }
 
 void build_observation_bitsets(ObservationBitsets& b, const int32_t* rowform, int64_t stride,
@@ -27,23 +29,29 @@ void build_observation_bitsets(ObservationBitsets& b, const int32_t* rowform, in
   std::fill_n(b.rows, int64_t{b.nvars} * 3 * words, uint64_t{0});
   std::fill_n(b.all, words, uint64_t{0});
   for (int32_t s = 0; s < b.slots; ++s) b.all[s / 64] |= uint64_t{1} << (s % 64);
-  for (int32_t v = 1; v <= b.nvars; ++v) {
-    uint64_t* sat0 = b.rows + (int64_t{v - 1} * 3) * words;
-    uint64_t* sat1 = sat0 + words;
-    uint64_t* miss = sat1 + words;
-    bool any = false;
-    for (int32_t s = 0; s < b.slots; ++s) {
-      const int32_t value = rowform[int64_t{slot_obs[s]} * stride + (v - 1)];
-      const uint64_t bit = uint64_t{1} << (s % 64);
+  std::fill_n(b.any_missing, b.nvars, uint8_t{0});
+  // The slots in the order of their rows, so that the row form is read
+  // front to back whatever the slot order (survival slots follow the times).
+  int64_t* by_row = b.by_row;
+  for (int32_t s = 0; s < b.slots; ++s) by_row[s] = int64_t{slot_obs[s]} << 32 | s;
+  std::sort(by_row, by_row + b.slots);
+  for (int32_t i = 0; i < b.slots; ++i) {
+    const int64_t key = by_row[i];
+    const int32_t s = static_cast<int32_t>(key & 0xFFFFFFFF);
+    const int32_t* row = rowform + (key >> 32) * stride;
+    const uint64_t bit = uint64_t{1} << (s % 64);
+    const int64_t at = s / 64;
+    for (int32_t v = 1; v <= b.nvars; ++v) {
+      uint64_t* sat0 = b.rows + (int64_t{v - 1} * 3) * words;
+      const int32_t value = row[v - 1];
       if (value == -1) {
-        miss[s / 64] |= bit;
-        any = true;
+        sat0[2 * words + at] |= bit;
+        b.any_missing[v - 1] = 1;
         continue;
       }
-      if (value != 1) sat0[s / 64] |= bit;
-      if (value != 0) sat1[s / 64] |= bit;
+      if (value != 1) sat0[at] |= bit;
+      if (value != 0) sat0[words + at] |= bit;
     }
-    b.any_missing[v - 1] = any ? 1 : 0;
   }
 }
 

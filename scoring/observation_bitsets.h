@@ -30,6 +30,7 @@ struct ObservationBitsets {
   uint64_t* rows = nullptr;        // 3 bitsets per variable
   uint8_t* any_missing = nullptr;  // per variable: its missing set is not empty
   uint64_t* all = nullptr;         // every slot
+  int64_t* by_row = nullptr;       // the slots in row order while the bitsets are built
 
   const uint64_t* satisfies(int32_t v, int32_t lit) const {
     return rows + (int64_t{v - 1} * 3 + lit) * words;
