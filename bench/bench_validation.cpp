@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "boolsplit_model.h"
 #include "boolsplit_validation.h"
 
 namespace {
@@ -27,7 +28,9 @@ struct Workload {
 };
 
 // Binary predictors; the response shifted by 1 where (x1 AND x2) OR x3
-// holds, plus standard normal noise (bench_threads' rule and seed).
+// holds, plus standard normal noise (bench_threads' rule and seed). The
+// run gets the response as the front ends give it: shifted to a minimum
+// of 0 (a negative value is a value, not a missing one).
 struct Data {
   std::vector<int8_t> x;
   std::vector<float> y;
@@ -43,6 +46,13 @@ struct Data {
     for (size_t i = 0; i < n; ++i) {
       const bool planted = (x[i] == 1 && x[i + n] == 1) || x[i + 2 * n] == 1;
       y.push_back((planted ? 1.0f : 0.0f) + noise(rng));
+    }
+    std::vector<double> given(y.begin(), y.end());
+    const std::vector<int32_t> ones(given.size(), 1);
+    boolsplit_response info;
+    if (boolsplit_prepare_response(w.n, given.data(), ones.data(), nullptr, 0, y.data(), &info) != 0) {
+      std::fprintf(stderr, "%s: the response cannot be searched\n", w.name);
+      std::exit(1);
     }
     view = boolsplit_data{w.n, w.nv, x.data(), y.data(), nullptr, nullptr};
   }

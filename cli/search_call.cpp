@@ -59,10 +59,8 @@ void read_result(const boolsplit_result* result, double score_factor, SearchOutc
   out.penalty = summary.penalty / score_factor;
   out.best = summary.best / score_factor;
   out.bin_width = summary.bin_width / score_factor;
-  out.candidates = summary.candidates32;
-  out.candidates64 = summary.candidates;
-  std::vector<int64_t> counts(BOOLSPLIT_HIST_LEN);
-  boolsplit_result_histogram(result, counts.data(), out.hist.data());
+  out.candidates = summary.candidates;
+  boolsplit_result_histogram(result, out.hist.data(), nullptr);
   if (!out.has_results()) return;
   const auto points = static_cast<size_t>(std::clamp(summary.hull_points, 0, BOOLSPLIT_MAX_MODEL));
   std::copy(summary.hull_size, summary.hull_size + points, out.hx.begin());

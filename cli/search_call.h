@@ -45,17 +45,16 @@ struct SearchOutcome {
   int32_t chosen_size = 0;          // ichos; 0 when no hull point has a penalised score above 0
   double penalty = 0.0;             // pen as returned
   double best = 0.0;
-  std::vector<int32_t> hist;        // BOOLSPLIT_HIST_LEN
+  std::vector<int64_t> hist;        // BOOLSPLIT_HIST_LEN, not capped
   double bin_width = 0.0;
   bool split_found = false;         // some hull point scores above 0
   double best_single = 0.0;         // status 2: the best single-predictor score
-  int32_t candidates = 0;           // ncand
-  int64_t candidates64 = 0;         // the same, not capped
+  int64_t candidates = 0;           // passes scored (ncand, not capped)
   std::string message;              // why the search was refused, in words
   double seconds = 0.0;             // time the call took
 
   // Histogram count of bin b (1..100) at model size s (1..20).
-  int32_t hist_at(int32_t b, int32_t s) const {
+  int64_t hist_at(int32_t b, int32_t s) const {
     return hist[static_cast<size_t>(b - 1 + BOOLSPLIT_HIST_BINS * (s - 1))];
   }
   // True when the search wrote its results (statuses 0, 1, 3, 4).

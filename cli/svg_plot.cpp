@@ -90,8 +90,8 @@ struct Scales {
   }
 };
 
-int32_t hist_total(const SearchOutcome& o, int32_t s) {
-  int32_t total = 0;
+int64_t hist_total(const SearchOutcome& o, int32_t s) {
+  int64_t total = 0;
   for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) total += o.hist_at(b, s);
   return total;
 }
@@ -208,21 +208,22 @@ std::string histogram_panel(const ResultView& r, const Scales& sc) {
   // count, so a bar never reaches the next column and widths compare
   // across sizes.
   const double column = (kRightX1 - kRightX0) / sc.sizes;
-  int32_t most = 1;
+  int64_t most = 1;
   for (int32_t size = 1; size <= sc.sizes && size <= BOOLSPLIT_MAX_MODEL; ++size) {
     for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) most = std::max(most, o.hist_at(b, size));
   }
-  const auto half_width = [&](int32_t count) {
-    return std::max(0.75, 0.4 * column * std::log1p(count) / std::log1p(most));
+  const auto half_width = [&](int64_t count) {
+    return std::max(0.75, 0.4 * column * std::log1p(static_cast<double>(count)) /
+                              std::log1p(static_cast<double>(most)));
   };
   for (int32_t size = 1; size <= sc.sizes && size <= BOOLSPLIT_MAX_MODEL; ++size) {
-    const int32_t total = hist_total(o, size);
+    const int64_t total = hist_total(o, size);
     if (total == 0) continue;
     s += "<g class=\"histogram\" fill=\"#6baed6\"><title>size " + std::to_string(size) + ": " +
          std::to_string(total) + " candidates</title>\n";
     const double cx = sc.x(size, kRightX0, kRightX1);
     for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) {
-      const int32_t c = o.hist_at(b, size);
+      const int64_t c = o.hist_at(b, size);
       if (c == 0) continue;
       const double half = half_width(c);
       const double y0 = sc.y(b * static_cast<double>(o.bin_width));
@@ -238,11 +239,12 @@ std::string histogram_panel(const ResultView& r, const Scales& sc) {
   s += "<g class=\"width-key\" font-size=\"11\" fill=\"#333\">\n<text x=\"" + num(kRightX0) +
        "\" y=\"" + num(kKeyY + 4) + "\">bar width: candidates in a bin</text>\n";
   double x = kRightX0 + 175;
-  std::vector<int32_t> marks{1};
-  const auto middle = static_cast<int32_t>(std::pow(10.0, std::round(std::log10(most) / 2)));
+  std::vector<int64_t> marks{1};
+  const auto middle = static_cast<int64_t>(
+      std::pow(10.0, std::round(std::log10(static_cast<double>(most)) / 2)));
   if (middle > 1 && middle < most) marks.push_back(middle);
   if (most > 1) marks.push_back(most);
-  for (int32_t m : marks) {
+  for (int64_t m : marks) {
     const double half = half_width(m);
     s += "<rect x=\"" + num(x) + "\" y=\"" + num(kKeyY - 5) + "\" width=\"" + num(2 * half) +
          "\" height=\"10\" fill=\"#6baed6\"/>\n<text x=\"" + num(x + 2 * half + 3) + "\" y=\"" +
