@@ -63,7 +63,8 @@ print.summary.boolsplit <- function(x, digits = max(3L, getOption("digits") - 3L
   cat("Terms per candidate at most ", length(x$max_sizes), ", term sizes at most ",
       paste(x$max_sizes, collapse = ", "),
       if (x$balance > 0) paste0("; balance exponent ", format(x$balance)), "\n", sep = "")
-  cat("Candidates scored: ", x$candidates, "\n", sep = "")
+  # a double (64-bit counts): cat() alone would write 3e+09
+  cat("Candidates scored: ", format(x$candidates, scientific = FALSE), "\n", sep = "")
   if (is.null(x$model)) {
     no_model(x)
     return(invisible(x))

@@ -170,7 +170,8 @@ boolsplit(x, ...)
   \item{best}{the penalised score of the chosen model.}
   \item{penalty}{the penalty used.}
   \item{bin_width}{the width of the histogram's score bins.}
-  \item{candidates}{the number of candidates scored.}
+  \item{candidates}{the number of candidates scored, exact (a double: R's
+    integers have 32 bits, and the count is not capped at 2147483647).}
   \item{hull}{a data frame of the hull points: \code{size}, \code{score}
     (the best score of that size), \code{penalised} (score minus penalty
     times size) and \code{chosen}.}
@@ -204,7 +205,8 @@ boolsplit(x, ...)
     negative values (else 0).}
   \item{unclassified_rows}{\code{neither["missing_predictor"]}.}
   \item{left_out_rows}{the rows of weight 0 or with a missing response.}
-  \item{hist}{a 100 x 20 matrix of counts: candidates by score bin (rows;
+  \item{hist}{a 100 x 20 matrix of counts (doubles, exact like
+    \code{candidates}): candidates by score bin (rows;
     bin \eqn{b} holds the scores from \eqn{(b-1)} to \eqn{b} bin widths,
     the last bin also everything above) and model size (columns).}
   \item{predictors}{the column names of \code{x}.}

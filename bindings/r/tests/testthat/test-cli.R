@@ -36,7 +36,7 @@ expect_same_as_tool <- function(fit, json) {
   expect_identical(json$status_text, fit$status_text)
   expect_identical(json$mode, fit$mode)
   expect_identical(as.integer(json$chosen_size), fit$chosen_size)
-  expect_identical(as.integer(json$candidates), fit$candidates)
+  expect_identical(json$candidates, fit$candidates)
   for (field in c("best", "penalty", "bin_width")) {
     expect_identical(as_float(json[[field]]), fit[[field]], label = field)
   }
@@ -50,7 +50,7 @@ expect_same_as_tool <- function(fit, json) {
   expect_identical(as.integer(json$model$size), fit$model$size)
   expect_identical(json$model$terms, fit$model$terms)
   expect_identical(json$model$complement_terms, fit$model$complement_terms)
-  expect_identical(matrix(as.integer(unlist(json$hist)), 100L, 20L), unname(fit$hist))
+  expect_identical(matrix(unlist(json$hist), 100L, 20L), unname(fit$hist))
   expect_identical(json$predictors, fit$predictors)
 
   groups <- json$groups
