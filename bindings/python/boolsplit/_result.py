@@ -168,7 +168,8 @@ class SearchResult:
             "hist": [list(row) for row in self.hist],
             "predictors": list(self.predictors),
         }
-        if self.sizes:
+        if self.permutation_test is not None or self.cross_validation is not None:
+            # with the validation, even when the search found no expression
             out["sizes"] = [row.to_dict() for row in self.sizes]
         if self.permutation_test is not None:
             out["permutation_test"] = self.permutation_test.to_dict()
