@@ -44,6 +44,7 @@ print.boolsplit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) 
   print_header(x)
   if (is.null(x$model)) {
     no_model(x)
+    print_validation(x, digits)
     return(invisible(x))
   }
   print_model(x)
@@ -67,6 +68,7 @@ print.summary.boolsplit <- function(x, digits = max(3L, getOption("digits") - 3L
   cat("Candidates scored: ", format(x$candidates, scientific = FALSE), "\n", sep = "")
   if (is.null(x$model)) {
     no_model(x)
+    print_validation_tables(x, digits)
     return(invisible(x))
   }
   print_model(x)

@@ -87,7 +87,10 @@ boolsplit(x, ...)
     event together) for a p-value adjusted for every split the search tried,
     \eqn{(1 + \#\{\mbox{permuted} \ge \mbox{observed}\}) / (R + 1)} of the
     penalised best score. With the automatic penalty every permuted search
-    chooses its own, as the search of the data did.}
+    chooses its own, as the search of the data did. The test and the
+    cross-validation follow every search that gave results, also one that
+    found no split scoring above 0 (as the command-line tool does), but not
+    one of status 2.}
   \item{cv}{\eqn{K}: 0 for none, or the number of folds (2 or more) of a
     cross-validation of the model size. Each fold is held out in turn, the
     other folds are searched, and the best expression of every size is
@@ -223,8 +226,8 @@ boolsplit(x, ...)
     expression of every model size, a data frame of \code{size},
     \code{score}, \code{penalised}, \code{on_hull}, \code{chosen},
     \code{expression} and \code{complement} (their models in full in
-    \code{sizes_models}). A weight \eqn{k} counts as \eqn{k} copies of its
-    row throughout the run.}
+    \code{sizes_models}); no rows when the search found no expression. A
+    weight \eqn{k} counts as \eqn{k} copies of its row throughout the run.}
   \item{permutation_test}{with \code{permutations}: \code{permutations},
     \code{seed}, \code{statistic} (the penalised best score), \code{exceed},
     \code{p_value}, \code{automatic_penalty}, \code{quantiles} (a data

@@ -159,3 +159,32 @@ test_that("the validation run equals the command-line tool's", {
   expect_identical(vapply(json$sizes, function(r) as.integer(r$size), 1L), fit$sizes$size)
   expect_identical(as_float(vapply(json$sizes, function(r) r$score, 1)), fit$sizes$score)
 })
+
+test_that("a validation without a split equals the command-line tool's", {
+  cli_tool()
+  d <- no_split_data()
+  common <- c("--max-sizes", "2,1", "--permutations", "7", "--cv", "3", "--seed", "12")
+  cases <- list(
+    regression = list(fit = boolsplit(d$x, d$y, max_sizes = c(2, 1), permutations = 7, cv = 3,
+                                      seed = 12),
+                      columns = c(as.data.frame(d$x), list(y = d$y)),
+                      args = c("--response", "y", common)),
+    survival = list(fit = boolsplit(d$x, time = d$time, event = d$event, max_sizes = c(2, 1),
+                                    permutations = 7, cv = 3, seed = 12),
+                    columns = c(as.data.frame(d$x), list(time = d$time, event = d$event)),
+                    args = c("--time", "time", "--event", "event", common)))
+  for (mode in names(cases)) {
+    fit <- cases[[mode]]$fit
+    json <- run_tool(cases[[mode]]$columns, cases[[mode]]$args)
+    expect_false(json$split_found, label = mode)
+    t <- json$permutation_test
+    expect_identical(as_float(t$statistic), fit$permutation_test$statistic)
+    expect_identical(c(t$exceed, t$p_value),
+                     c(as.numeric(fit$permutation_test$exceed), fit$permutation_test$p_value))
+    expect_identical(as_float(t$permuted), fit$permutation_test$permuted)
+    cv <- json$cross_validation
+    expect_identical(as.integer(cv$chosen_size), fit$cross_validation$chosen_size)
+    expect_identical(length(cv$table), nrow(fit$cv))
+    expect_identical(length(json$sizes), nrow(fit$sizes))
+  }
+})
