@@ -126,8 +126,11 @@ predict.boolsplit <- function(object, newdata, ...) {
   classify_rows(x, object$lst1, object$lst0)
 }
 
-# The observations the search scored: weight above 0 and, in regression,
-# a response of 0 or more.
+# The observations the search used: weight above 0 and a response (or
+# time) that is not NA, in either mode; a response below 0 counts (the
+# search sees it shifted). Rows that the chosen model puts in neither group
+# for a missing predictor count too: candidates without that predictor
+# scored them.
 nobs.boolsplit <- function(object, ...) {
   sum(!left_out_rows(object$response, object$weights))
 }
