@@ -20,7 +20,7 @@ import inspect
 
 from . import _inputs
 from ._model import COMPLEMENT_GROUP, EXPRESSION_GROUP, NEITHER
-from ._search import DEFAULT_MAX_SIZES, DEFAULT_MAX_TERMS, search
+from ._search import DEFAULT_MAX_SIZES, DEFAULT_MAX_TERMS, DEFAULT_THREADS, search
 from ._survival import concordance_index, kaplan_meier, observed_expected
 
 try:
@@ -79,20 +79,37 @@ def _uses_numpy(X):
     return not _inputs.is_plain(X) and _inputs._np is not None
 
 
+def _score_weights(sample_weight, n):
+    """The sample weights of ``score``: one finite number of 0 or more per
+    row (None: 1 each). A weight counts as that many copies of its row."""
+    if sample_weight is None:
+        return [1.0] * n
+    values = _inputs._as_list(sample_weight, "sample_weight")
+    _inputs._checked_length(values, "sample_weight", n)
+    weights = []
+    for i, v in enumerate(values):
+        f = _inputs._number(v, "sample_weight", i)
+        if f < 0:
+            raise ValueError(f"sample_weight must be 0 or more; sample_weight[{i}] is {v!r}")
+        weights.append(f)
+    return weights
+
+
 class _BoolSplitBase(_Base):
     """Parameters and fitted attributes both estimators share."""
 
     def __init__(self, max_terms=DEFAULT_MAX_TERMS, max_sizes=DEFAULT_MAX_SIZES, penalty=None,
-                 balance=0.0):
+                 balance=0.0, threads=DEFAULT_THREADS):
         self.max_terms = max_terms
         self.max_sizes = max_sizes
         self.penalty = penalty
         self.balance = balance
+        self.threads = threads
 
     def _search(self, X, sample_weight, **response):
         result = search(X, weights=sample_weight, max_terms=self.max_terms,
                         max_sizes=self.max_sizes, penalty=self.penalty, balance=self.balance,
-                        **response)
+                        threads=self.threads, **response)
         self.result_ = result
         self.expression_ = result.expression
         self.complement_ = result.complement
@@ -136,9 +153,12 @@ class BoolSplitRegressor(_RegressorBase, _BoolSplitBase):
     rows by a continuous response, as a scikit-learn regressor.
 
     Parameters are those of ``boolsplit.search``: ``max_terms``,
-    ``max_sizes``, ``penalty`` (None: chosen by the library) and
-    ``balance``. ``fit(X, y, sample_weight=None)`` takes X of 0/1 (NaN,
-    None or -1 for missing) and whole-number sample weights.
+    ``max_sizes``, ``penalty`` (None: chosen by the library), ``balance``
+    and ``threads`` (threads of the search, 0 for one per core; the fit is
+    the same for any number, so keep it at 1 when scikit-learn already runs
+    fits in parallel with ``n_jobs``). ``fit(X, y, sample_weight=None)``
+    takes X of 0/1 (NaN, None or -1 for missing) and whole-number sample
+    weights.
 
     ``predict`` gives the weighted mean response of the row's group on the
     training data (``group_means_``). A row in neither group (a predictor
@@ -175,16 +195,20 @@ class BoolSplitRegressor(_RegressorBase, _BoolSplitBase):
         return _output([float(v) for v in values], _uses_numpy(X))
 
     def score(self, X, y, sample_weight=None):
-        """The coefficient of determination R^2 of ``predict(X)`` for y."""
+        """The coefficient of determination R^2 of ``predict(X)`` for y,
+        weighted by ``sample_weight`` (finite, 0 or more; a weight counts as
+        that many copies of its row, as in scikit-learn's r2_score). Rows
+        with a missing y take no part."""
         predicted = self.predict(X)
         n = len(predicted)
         actual = _inputs.response_vector(y, "y", n)
-        weights = ([1.0] * n if sample_weight is None
-                   else [float(w) for w in _inputs._as_list(sample_weight, "sample_weight")])
+        weights = _score_weights(sample_weight, n)
         kept = [k for k, v in enumerate(actual) if v is not None]  # a missing y says nothing
         actual, predicted = [actual[k] for k in kept], [predicted[k] for k in kept]
         weights = [weights[k] for k in kept]
         total = sum(weights)
+        if not total > 0:
+            raise ValueError("score needs a row with a response and a sample weight above 0")
         mean = sum(w * v for w, v in zip(weights, actual)) / total
         residual = sum(w * (v - p) ** 2 for w, v, p in zip(weights, actual, predicted))
         spread = sum(w * (v - mean) ** 2 for w, v in zip(weights, actual))
@@ -229,10 +253,15 @@ class BoolSplitSurvival(_BoolSplitBase):
     or -1 (neither: a predictor the model names is missing, or the search
     found no model).
 
-    ``score(X, y)`` is Harrell's concordance index of the groups' risks
-    (``risk_``: observed over expected events of each group on the training
-    data, the log-rank comparison's ratio) with the observed times; rows in
-    neither group get risk 1, the ratio of the data as a whole.
+    ``score(X, y, sample_weight=None)`` is Harrell's concordance index of
+    the groups' risks (``risk_``: observed over expected events of each
+    group on the training data, the log-rank comparison's ratio) with the
+    observed times; rows in neither group get risk 1, the ratio of the data
+    as a whole. A sample weight counts as that many copies of its row: a
+    comparable pair counts the product of the two weights.
+
+    Parameters: ``max_terms``, ``max_sizes``, ``penalty``, ``balance`` and
+    ``threads``, as for ``BoolSplitRegressor``.
 
     Fitted attributes: ``result_``, ``expression_``, ``complement_``,
     ``risk_`` ({1: ..., 0: ...}), ``km_`` ({1: KaplanMeier of the expression
@@ -265,8 +294,11 @@ class BoolSplitSurvival(_BoolSplitBase):
         return self.predict_group(X)
 
     def score(self, X, y, sample_weight=None):
-        """Harrell's concordance index of the groups' risks (see the class)."""
+        """Harrell's concordance index of the groups' risks, weighted by
+        ``sample_weight`` (finite, 0 or more; a weight counts as that many
+        copies of its row; see the class)."""
         groups = self.predict_group(X)
         events, times = survival_target(y, len(groups))
+        weights = _score_weights(sample_weight, len(groups))
         risk = [self.risk_.get(int(g), 1.0) for g in groups]
-        return concordance_index(risk, times, events)
+        return concordance_index(risk, times, events, weights)

@@ -79,8 +79,9 @@ def search(data, options):
     through the call, with everything they point to). Returns the status
     and, unless the search was cancelled, every output under dolum_'s
     names: ierr, lst1 and lst0 (-1 after the written part), hx (-1 after
-    the hull) and hy (0 after it), ichos, pen, ncand, best, hist (dolum_'s
-    32-bit counts), binw, and message (the library's reason for a refusal)."""
+    the hull) and hy (0 after it), ichos, pen, ncand, best, hist, binw, and
+    message (the library's reason for a refusal). ncand and hist are the
+    64-bit counts, not capped at 2147483647 as dolum_'s are."""
     handle = c_void_p()
     status = routine("boolsplit_search")(ctypes.byref(data), ctypes.byref(options),
                                          ctypes.byref(handle))
@@ -103,11 +104,11 @@ def _read(handle, status):
     summary = Summary()
     if not handle or not routine("boolsplit_result_summary")(handle, ctypes.byref(summary)):
         return raw
-    raw.update(ichos=summary.chosen_size, pen=summary.penalty, ncand=summary.candidates32,
+    raw.update(ichos=summary.chosen_size, pen=summary.penalty, ncand=summary.candidates,
                best=summary.best, binw=summary.bin_width)
-    counts, hist = (c_int64 * lowlevel.HIST_LEN)(), (c_int32 * lowlevel.HIST_LEN)()
-    routine("boolsplit_result_histogram")(handle, counts, hist)
-    raw["hist"] = list(hist)
+    counts = (c_int64 * lowlevel.HIST_LEN)()
+    routine("boolsplit_result_histogram")(handle, counts, None)
+    raw["hist"] = list(counts)
     lst1, lst0 = (c_int32 * lowlevel.LIST_LEN)(), (c_int32 * lowlevel.LIST_LEN)()
     if routine("boolsplit_result_model")(handle, 0, lst1, lst0, None):
         raw["lst1"], raw["lst0"] = _written(list(lst1)), _written(list(lst0))

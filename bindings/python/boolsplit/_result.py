@@ -63,9 +63,11 @@ class SearchResult:
     library's lists then name an arbitrary expression, which is not shown).
     ``chosen_size`` is None when no hull point has a penalised
     score above 0; the model then shows the running best. ``best`` is the
-    penalised score of the chosen hull point. ``hist[s-1][b-1]`` counts the
-    candidates of model size s whose score fell in bin b (width
-    ``bin_width``). ``lst1`` and ``lst0`` are the library's two output
+    penalised score of the chosen hull point. ``candidates`` is the number
+    of candidates scored and ``hist[s-1][b-1]`` counts the candidates of
+    model size s whose score fell in bin b (width ``bin_width``), both
+    exact (the library's 64-bit counts, not capped at 2147483647 as the
+    classic routines' are). ``lst1`` and ``lst0`` are the library's two output
     lists as written (empty when not written). ``groups`` summarises the
     two groups the search scored; ``neither`` counts the rows in neither
     group by reason (missing_predictor: a missing value in a predictor the
@@ -166,7 +168,8 @@ class SearchResult:
             "hist": [list(row) for row in self.hist],
             "predictors": list(self.predictors),
         }
-        if self.sizes:
+        if self.permutation_test is not None or self.cross_validation is not None:
+            # with the validation, even when the search found no expression
             out["sizes"] = [row.to_dict() for row in self.sizes]
         if self.permutation_test is not None:
             out["permutation_test"] = self.permutation_test.to_dict()

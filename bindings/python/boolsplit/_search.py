@@ -23,6 +23,11 @@ from . import _inputs, _native, _rules, _validation, lowlevel
 from ._model import Model, summarise_groups
 from ._result import HullPoint, SearchError, SearchResult, status_text
 
+
+def _has_results(status):
+    """True for the statuses after which the search wrote its results."""
+    return status in (0, 1, 3, 4)
+
 DEFAULT_MAX_TERMS = 2
 DEFAULT_MAX_SIZES = None  # (3, 1, 1, ...): see _inputs.shape_limits
 DEFAULT_THREADS = 0       # one per core
@@ -120,7 +125,10 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
     data's best expression of every size. progress: called as
     progress(search, searches, share) during the run; a true return stops
     it (ValidationCancelled); Ctrl-C stops it too (KeyboardInterrupt). A
-    weight k counts as k copies of its row throughout.
+    weight k counts as k copies of its row throughout. The run follows
+    every search that gave results, also one without a split scoring above
+    0 (``split_found`` False; ``sizes`` may then be empty), as in the
+    command-line tool; after status 2 (no results) there is none.
 
     Returns a SearchResult. Statuses 2 to 4 are reported on it (status 2,
     a penalty too large for the data, also warns); statuses 5 and 6 raise
@@ -189,7 +197,9 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
         raw["single"] = _rules.best_single_score(x, searched, wt, n, matrix.nv, survival)
     result = _result(raw, x, wt, matrix, predictors, searched, scaling, response, wts, events,
                      survival, texp)
-    if (permutations or cv) and result.model is not None:
+    # As in the command-line tool: the run follows every search that gave
+    # results (status 2 gave none), with or without a split scoring above 0.
+    if (permutations or cv) and _has_results(result.status):
         data, keep = _search_data(call)
         result.permutation_test, result.cross_validation, result.sizes = _validation.run(
             data, _search_options(call), scaling.score_factor, predictors, permutations, cv,

@@ -95,29 +95,36 @@ def observed_expected(groups, time, weight, event, codes=(1, 0)):
     return observed, expected
 
 
-def concordance_index(risk, time, event):
+def concordance_index(risk, time, event, weight=None):
     """Harrell's concordance index: among the pairs where the shorter time
     is an event, the share in which that row has the higher risk (ties in
-    risk count one half). 0.5 when no pair is comparable."""
+    risk count one half). 0.5 when no pair is comparable. ``weight``: one
+    per row (default 1), a weight counting as that many copies of the row,
+    so that a pair of rows counts the product of their weights (copies of
+    one row share its time and are never comparable)."""
+    if weight is None:
+        weight = [1.0] * len(risk)
     try:
         import numpy as np
     except ImportError:
         np = None
     if np is not None:
-        risk, time, event = (np.asarray(v, dtype=float) for v in (risk, time, event))
+        risk, time, event, weight = (np.asarray(v, dtype=float)
+                                     for v in (risk, time, event, weight))
         earlier = (time[:, None] < time[None, :]) & (event[:, None] == 1)
-        pairs = earlier.sum()
+        pair = np.where(earlier, weight[:, None] * weight[None, :], 0.0)
+        pairs = pair.sum()
         if pairs == 0:
             return 0.5
-        higher = (risk[:, None] > risk[None, :]) & earlier
-        tied = (risk[:, None] == risk[None, :]) & earlier
-        return float((higher.sum() + 0.5 * tied.sum()) / pairs)
+        higher = pair[risk[:, None] > risk[None, :]].sum()
+        tied = pair[risk[:, None] == risk[None, :]].sum()
+        return float((higher + 0.5 * tied) / pairs)
     pairs = agree = 0.0
-    for ri, ti, ei in zip(risk, time, event):
-        if ei != 1:
+    for ri, ti, ei, wi in zip(risk, time, event, weight):
+        if ei != 1 or wi == 0:
             continue
-        for rj, tj in zip(risk, time):
+        for rj, tj, wj in zip(risk, time, weight):
             if ti < tj:
-                pairs += 1
-                agree += 1.0 if ri > rj else 0.5 if ri == rj else 0.0
+                pairs += wi * wj
+                agree += wi * wj * (1.0 if ri > rj else 0.5 if ri == rj else 0.0)
     return agree / pairs if pairs else 0.5

@@ -5,10 +5,12 @@ show the groups of the fit. Without scikit-learn (or numpy) the estimators
 still work on plain lists."""
 
 import unittest
+from unittest import mock
 
 from _support import (HAVE_NUMPY, HAVE_PANDAS, boolsplit, planted_regression,
                       planted_survival)
 
+from boolsplit import _search
 from boolsplit._estimators import HAVE_SKLEARN
 
 if HAVE_NUMPY:
@@ -28,6 +30,11 @@ need_numpy = unittest.skipUnless(HAVE_NUMPY, "numpy is not installed")
 
 def structured(event, time):
     return np.array(list(zip(event, time)), dtype=[("event", bool), ("time", float)])
+
+
+def copies(values, weights):
+    """Every value repeated as many times as its weight."""
+    return [v for v, w in zip(values, weights) for _ in range(w)]
 
 
 def survival_data(n=400, missing_rows=()):
@@ -76,11 +83,25 @@ class Regressor(unittest.TestCase):
         self.assertAlmostEqual(est.score(rows, y), expected, places=5)
         self.assertGreater(est.score(rows, y), 0.7)
 
+    def test_score_weights_count_as_copies(self):
+        rows, y = planted_regression(n=150, seed=8)
+        est = boolsplit.BoolSplitRegressor().fit(rows, y)
+        weights = [k % 4 for k in range(len(rows))]
+        self.assertAlmostEqual(est.score(rows, y, sample_weight=weights),
+                               est.score(copies(rows, weights), copies(y, weights)), places=12)
+        self.assertNotAlmostEqual(est.score(rows, y, sample_weight=weights), est.score(rows, y))
+        self.assertEqual(est.score(rows, y, sample_weight=[1] * len(rows)), est.score(rows, y))
+        bad = [([1] * 3, "3 values but X has 150 rows"), ([-1] + [1] * 149, "0 or more"),
+               ([0] * 150, "sample weight above 0"), ([float("nan")] * 150, "missing")]
+        for weights, message in bad:
+            with self.subTest(message), self.assertRaisesRegex(ValueError, message):
+                est.score(rows, y, sample_weight=weights)
+
     def test_parameters_without_scikit_learn_too(self):
         est = boolsplit.BoolSplitRegressor(max_terms=3, penalty=0.5)
         params = est.get_params()
         self.assertEqual(params, {"balance": 0.0, "max_sizes": None, "max_terms": 3,
-                                  "penalty": 0.5})
+                                  "penalty": 0.5, "threads": 0})
         copy = type(est)(**params)
         self.assertEqual(copy.get_params(), params)
         self.assertIs(copy.set_params(max_terms=1, balance=1.0), copy)
@@ -94,6 +115,23 @@ class Regressor(unittest.TestCase):
         rows, y = planted_regression(n=40)
         with self.assertRaisesRegex(ValueError, "max_terms"):
             boolsplit.BoolSplitRegressor(max_terms=0).fit(rows, y)
+        with self.assertRaisesRegex(ValueError, "threads"):
+            boolsplit.BoolSplitRegressor(threads=-1).fit(rows, y)
+
+    def test_threads_reach_the_search(self):
+        rows, y = planted_regression(n=120)
+        handed = []
+
+        def recorder(call):
+            handed.append(call.threads)
+            return real(call)
+        real = _search._call
+        with mock.patch.object(_search, "_call", recorder):
+            one = boolsplit.BoolSplitRegressor(threads=1).fit(rows, y)
+            every = boolsplit.BoolSplitRegressor().fit(rows, y)
+            boolsplit.BoolSplitRegressor().set_params(threads=3).fit(rows, y)
+        self.assertEqual(handed, [1, 0, 3])
+        self.assertEqual(one.result_.to_dict(), every.result_.to_dict())
 
     @need_numpy
     def test_arrays_and_frames(self):
@@ -155,18 +193,47 @@ class Survival(unittest.TestCase):
             boolsplit.BoolSplitSurvival().fit(X[:-1], Y)
 
     def test_concordance(self):
-        from boolsplit._survival import concordance_index
-        # (risk, time, event): the earlier event of each comparable pair should be riskier
+        from boolsplit import _survival
+        # (risk, time, event, weight): the earlier event of each comparable
+        # pair should be riskier; a pair counts the product of its weights
         cases = [
-            ([2, 1, 0], [1, 2, 3], [1, 1, 1], 1.0),
-            ([0, 1, 2], [1, 2, 3], [1, 1, 1], 0.0),
-            ([1, 1, 1], [1, 2, 3], [1, 1, 1], 0.5),
-            ([0, 1, 2], [1, 2, 3], [0, 0, 0], 0.5),   # nothing comparable
-            ([2, 0, 1], [1, 2, 3], [1, 0, 1], 1.0),   # (1,2), (1,3) comparable; 2 censored
+            ([2, 1, 0], [1, 2, 3], [1, 1, 1], None, 1.0),
+            ([0, 1, 2], [1, 2, 3], [1, 1, 1], None, 0.0),
+            ([1, 1, 1], [1, 2, 3], [1, 1, 1], None, 0.5),
+            ([0, 1, 2], [1, 2, 3], [0, 0, 0], None, 0.5),   # nothing comparable
+            ([2, 0, 1], [1, 2, 3], [1, 0, 1], None, 1.0),   # (1,2), (1,3) comparable; 2 censored
+            # pairs (1,2) concordant, (1,3) and (2,3) discordant: weights 2x1, 2x3, 1x3
+            ([1, 0, 2], [1, 2, 3], [1, 1, 0], [2, 1, 3], 2 / 11),
+            ([1, 0, 2], [1, 2, 3], [1, 1, 0], [1, 1, 0], 1.0),  # weight 0 leaves row 3 out
+            ([1, 1, 0], [1, 2, 3], [1, 1, 0], [2, 2, 1], (0.5 * 4 + 2 + 2) / 8),
+            ([1, 0], [2, 2], [1, 1], [3, 3], 0.5),  # equal times are never comparable
         ]
-        for risk, time, event, expected in cases:
-            with self.subTest(risk=risk, event=event):
-                self.assertAlmostEqual(concordance_index(risk, time, event), expected)
+        numpy_too = [False, True] if HAVE_NUMPY else [False]
+        for risk, time, event, weight, expected in cases:
+            for with_numpy in numpy_too:
+                with self.subTest(risk=risk, weight=weight, numpy=with_numpy):
+                    if with_numpy:
+                        got = _survival.concordance_index(risk, time, event, weight)
+                    else:
+                        with mock.patch.dict("sys.modules", {"numpy": None}):
+                            got = _survival.concordance_index(risk, time, event, weight)
+                    self.assertAlmostEqual(got, expected)
+
+    @need_numpy
+    def test_score_weights_count_as_copies(self):
+        X, Y, time, event = survival_data(n=160, missing_rows=(2, 9))
+        est = boolsplit.BoolSplitSurvival(threads=1).fit(X, Y)
+        self.assertEqual(est.get_params()["threads"], 1)
+        weights = [(k * 7) % 4 for k in range(len(X))]
+        expanded = np.array(copies(list(range(len(X))), weights))
+        weighted = est.score(X, Y, sample_weight=np.array(weights))
+        self.assertAlmostEqual(weighted, est.score(X[expanded], Y[expanded]), places=12)
+        self.assertNotAlmostEqual(weighted, est.score(X, Y))
+        self.assertEqual(est.score(X, Y, sample_weight=[1] * len(X)), est.score(X, Y))
+        for weights, message in (([1] * 5, "5 values but X has 160 rows"),
+                                 ([1] * 159 + [-2], "0 or more")):
+            with self.subTest(message), self.assertRaisesRegex(ValueError, message):
+                est.score(X, Y, sample_weight=weights)
 
 
 @need_sklearn
@@ -192,12 +259,13 @@ class ScikitLearn(unittest.TestCase):
         from sklearn.exceptions import NotFittedError
         for est, X, y in self.estimators():
             with self.subTest(type(est).__name__):
-                est.set_params(penalty=0.01)
+                est.set_params(penalty=0.01, threads=2)
                 with self.assertRaises(NotFittedError):
                     est.predict(X)
                 fitted = est.fit(X, y)
                 copy = clone(fitted)
                 self.assertEqual(copy.get_params(), fitted.get_params())
+                self.assertEqual(copy.threads, 2)
                 self.assertFalse(hasattr(copy, "result_"))
                 self.assertEqual(fitted.predict(X).shape, (len(X),))
                 self.assertEqual(fitted.predict(X[:7]).shape, (7,))
@@ -215,9 +283,11 @@ class ScikitLearn(unittest.TestCase):
                 scores = cross_val_score(est, X, y, cv=folds, error_score="raise")
                 self.assertEqual(len(scores), 3)
                 self.assertTrue(np.isfinite(scores).all())
-                grid = GridSearchCV(est, {"max_terms": [1, 2], "balance": [0.0, 0.5]},
+                grid = GridSearchCV(est, {"max_terms": [1, 2], "balance": [0.0, 0.5],
+                                          "threads": [1]},
                                     cv=folds, error_score="raise").fit(X, y)
                 self.assertIn(grid.best_params_["max_terms"], (1, 2))
+                self.assertEqual(grid.best_estimator_.threads, 1)
                 pipe = make_pipeline(FunctionTransformer(), est).fit(X, y)
                 self.assertEqual(list(pipe.predict(X)), list(est.fit(X, y).predict(X)))
         # rows in neither group (missing values) get predictions the scorers take
@@ -233,6 +303,9 @@ class ScikitLearn(unittest.TestCase):
         est, X, y = self.estimators()[0]
         est.fit(X, y)
         self.assertAlmostEqual(est.score(X, y), r2_score(y, est.predict(X)))
+        w = np.arange(len(y)) % 3 + 0.5
+        self.assertAlmostEqual(est.score(X, y, sample_weight=w),
+                               r2_score(y, est.predict(X), sample_weight=w))
 
 
 @unittest.skipUnless(HAVE_MATPLOTLIB and HAVE_NUMPY, "matplotlib is not installed")

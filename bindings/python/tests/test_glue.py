@@ -10,7 +10,14 @@ from unittest import mock
 
 from _support import HAVE_NUMPY, HAVE_PANDAS, boolsplit
 
-from boolsplit import _search, lowlevel
+from boolsplit import _native, _search, lowlevel
+
+try:
+    import matplotlib
+    matplotlib.use("Agg")
+    HAVE_MATPLOTLIB = True
+except ImportError:
+    HAVE_MATPLOTLIB = False
 
 
 class FakeSearch:
@@ -374,6 +381,82 @@ class StatusesAndOutputs(unittest.TestCase):
         for lst in ((0, 9, 0), (3, 0), (0, 1)):
             with self.subTest(lst=lst), self.assertRaisesRegex(RuntimeError, "malformed"):
                 run_fake(FakeSearch(lst1=lst), [[0, 1], [1, 0]], [1, 2])
+
+
+class FakeResult:
+    """Stands in for the library's result routines (_native.routine): the
+    result of a search whose counts pass 32 bits, as boolsplit_result_summary
+    and boolsplit_result_histogram give them, the 64-bit counts beside
+    dolum_'s capped ones. Routines not faked are the library's."""
+
+    CAP = 2147483647
+
+    def __init__(self, candidates, counts):
+        self.candidates, self.counts = candidates, counts  # counts: {position: count}
+        self.real = _native.routine
+
+    def routine(self, name):
+        return getattr(self, name, None) or self.real(name)
+
+    def boolsplit_search(self, data, options, handle):
+        handle._obj.value = 1
+        return 0
+
+    def boolsplit_result_free(self, handle):
+        pass
+
+    def boolsplit_result_message(self, handle):
+        return b""
+
+    def boolsplit_result_summary(self, handle, summary):
+        s = summary._obj
+        s.status, s.chosen_size, s.penalty, s.best, s.bin_width = 0, 1, 0.5, 1.5, 0.25
+        s.candidates, s.candidates32 = self.candidates, min(self.candidates, self.CAP)
+        s.hull_points, s.hull_size[0], s.hull_score[0] = 1, 1.0, 2.0
+        return 1
+
+    def boolsplit_result_histogram(self, handle, counts, hist32):
+        for pos, count in self.counts.items():
+            counts[pos] = count
+            if hist32:
+                hist32[pos] = min(count, self.CAP)
+        return 1
+
+    def boolsplit_result_model(self, handle, size, lst1, lst0, score):
+        lst1[:3], lst0[:3] = [0, 1, 0], [0, 1, 0]
+        return 1
+
+
+class CountsBeyond32Bits(unittest.TestCase):
+    """candidates and the histogram are the library's 64-bit counts, not
+    dolum_'s capped ones."""
+
+    BIG, BIN = 3_000_000_000, 5_000_000_007
+
+    def search(self):
+        fake = FakeResult(self.BIG, {0: self.BIN, 150: 12})
+        with mock.patch.object(_native, "routine", fake.routine):
+            return boolsplit.search([[0], [1], [1]], [1.0, 2.0, 2.5])
+
+    def test_result_and_dict(self):
+        res = self.search()
+        self.assertEqual(res.candidates, self.BIG)
+        self.assertEqual((res.hist[0][0], res.hist[1][50], sum(map(sum, res.hist))),
+                         (self.BIN, 12, self.BIN + 12))
+        d = res.to_dict()
+        self.assertEqual((d["candidates"], d["hist"][0][0]), (self.BIG, self.BIN))
+        self.assertIn("3000000000 candidates scored", str(res))
+        self.assertIn("candidates=3000000000", repr(res))
+
+    @unittest.skipUnless(HAVE_MATPLOTLIB and HAVE_NUMPY, "matplotlib is not installed")
+    def test_plot(self):
+        import matplotlib.pyplot as plt
+        figure = self.search().plot()
+        try:
+            mesh = figure.axes[1].collections[0]
+            self.assertAlmostEqual(float(mesh.get_array().max()), math.log10(self.BIN))
+        finally:
+            plt.close(figure)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@ arguments."""
 
 import json
 import os
+import random
 import struct
 import subprocess
 import tempfile
@@ -80,6 +81,46 @@ class PlantedData(unittest.TestCase):
                          {p.size: p.score for p in res.hull})
 
 
+def no_split_data(n=40, seed=3):
+    """Random rows with a response no split can separate: a constant y, and
+    survival times all equal (every row an event)."""
+    rng = random.Random(seed)
+    rows = [[rng.randint(0, 1) for _ in range(4)] for _ in range(n)]
+    return rows, [2.5] * n, [1.0] * n, [1] * n
+
+
+class NoSplitFound(unittest.TestCase):
+    """A search without a split scoring above 0 is validated all the same,
+    as the command-line tool does: every permuted statistic ties the
+    observed 0, and no size occurs in every fold."""
+
+    def test_regression_and_survival(self):
+        rows, y, time, event = no_split_data()
+        for mode, response in (("regression", dict(y=y)),
+                               ("survival", dict(time=time, event=event))):
+            with self.subTest(mode):
+                res = boolsplit.search(rows, permutations=5, cv=3, seed=4, **response, **SEARCH)
+                self.assertEqual((res.status, res.split_found, res.model), (0, False, None))
+                test, cv = res.permutation_test, res.cross_validation
+                self.assertEqual((test.permutations, test.statistic, test.exceed, test.p_value),
+                                 (5, 0.0, 5, 1.0))
+                self.assertEqual((cv.folds, cv.table, cv.chosen_size, cv.model), (3, (), 0, None))
+                d = res.to_dict()
+                self.assertEqual(d["sizes"], [])
+                self.assertEqual(d["cross_validation"]["model"], None)
+                only_test = boolsplit.search(rows, permutations=2, **response, **SEARCH)
+                self.assertIsNone(only_test.cross_validation)
+                self.assertEqual(only_test.permutation_test.p_value, 1.0)
+
+    def test_no_run_after_status_two(self):
+        rows, y = planted_regression(n=60, nv=5, seed=2)
+        with self.assertWarns(UserWarning):
+            res = boolsplit.search(rows, y, penalty=1e6, permutations=3, cv=2, **SEARCH)
+        self.assertEqual(res.status, 2)
+        self.assertIsNone(res.permutation_test)
+        self.assertNotIn("sizes", res.to_dict())
+
+
 class SameAsTheTool(unittest.TestCase):
     """The tool and the package run the same library call: equal results."""
 
@@ -131,6 +172,23 @@ class SameAsTheTool(unittest.TestCase):
                              ["--time", "t", "--event", "d", "--max-terms", "2", "--max-sizes",
                               "2,1", "--permutations", "9", "--cv", "4", "--seed", "3",
                               "--cv-best-mean"])
+        self.compare(res, doc)
+
+    def test_no_split_found(self):
+        rows, y, time, event = no_split_data()
+        names = ["a", "b", "c", "d"]
+        cols = [[r[j] for r in rows] for j in range(4)]
+        common = ["--max-terms", "2", "--max-sizes", "2,1", "--permutations", "7", "--cv", "3",
+                  "--seed", "12"]
+        res = boolsplit.search(rows, y, names=names, permutations=7, cv=3, seed=12, **SEARCH)
+        doc = self.tool_json(names + ["y"], cols + [y], ["--response", "y", *common])
+        self.assertFalse(doc["split_found"])
+        self.compare(res, doc)
+        res = boolsplit.search(rows, time=time, event=event, names=names, permutations=7, cv=3,
+                               seed=12, **SEARCH)
+        doc = self.tool_json(names + ["t", "died"], cols + [time, event],
+                             ["--time", "t", "--event", "died", *common])
+        self.assertFalse(doc["split_found"])
         self.compare(res, doc)
 
 

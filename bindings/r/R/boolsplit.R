@@ -160,7 +160,9 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
     balance = texp,
     automatic_penalty = is.null(penalty),
     call = call)
-  if (found && (permutations > 0L || cv > 0L)) {
+  # As in the command-line tool: the run follows every search that gave
+  # results (status 2 gave none), whether or not a split scored above 0.
+  if (raw$status != 2L && (permutations > 0L || cv > 0L)) {
     fit <- c(fit, run_validation(x, response, weights, sizes, pen, texp, nthreads, permutations,
                                  cv, seed, cv_rule, progress))
   }

@@ -55,8 +55,12 @@ check_length <- function(v, n, what) {
   }
 }
 
-# Finite values that a 32-bit float holds, no NA.
-# NA (and NaN) is a missing value, whose row takes no part in the search.
+# One number per row, returned as doubles: numeric (logical and text are
+# refused), n of them, none infinite. NA (and NaN) is a missing value, whose
+# row takes no part in the search. Any size and sign pass here: the
+# library shifts a response below 0 and scales the response by a power of
+# two into the range of its float arithmetic (boolsplit_prepare_response),
+# and refuses a negative survival time there.
 check_real <- function(v, n, what) {
   if (!is.numeric(v)) stop_input("'", what, "' must be numeric")
   check_length(v, n, what)

@@ -44,6 +44,7 @@ print.boolsplit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) 
   print_header(x)
   if (is.null(x$model)) {
     no_model(x)
+    print_validation(x, digits)
     return(invisible(x))
   }
   print_model(x)
@@ -63,9 +64,11 @@ print.summary.boolsplit <- function(x, digits = max(3L, getOption("digits") - 3L
   cat("Terms per candidate at most ", length(x$max_sizes), ", term sizes at most ",
       paste(x$max_sizes, collapse = ", "),
       if (x$balance > 0) paste0("; balance exponent ", format(x$balance)), "\n", sep = "")
-  cat("Candidates scored: ", x$candidates, "\n", sep = "")
+  # a double (64-bit counts): cat() alone would write 3e+09
+  cat("Candidates scored: ", format(x$candidates, scientific = FALSE), "\n", sep = "")
   if (is.null(x$model)) {
     no_model(x)
+    print_validation_tables(x, digits)
     return(invisible(x))
   }
   print_model(x)
@@ -123,8 +126,11 @@ predict.boolsplit <- function(object, newdata, ...) {
   classify_rows(x, object$lst1, object$lst0)
 }
 
-# The observations the search scored: weight above 0 and, in regression,
-# a response of 0 or more.
+# The observations the search used: weight above 0 and a response (or
+# time) that is not NA, in either mode; a response below 0 counts (the
+# search sees it shifted). Rows that the chosen model puts in neither group
+# for a missing predictor count too: candidates without that predictor
+# scored them.
 nobs.boolsplit <- function(object, ...) {
   sum(!left_out_rows(object$response, object$weights))
 }

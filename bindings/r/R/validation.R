@@ -81,7 +81,9 @@ print_validation <- function(x, digits) {
 }
 
 print_validation_tables <- function(x, digits) {
-  if (!is.null(x$sizes)) {
+  if (!is.null(x$sizes) && nrow(x$sizes) == 0L) {
+    cat("Best expression of every model size: none (no split found)\n")
+  } else if (!is.null(x$sizes)) {
     cat("Best expression of every model size:\n")
     shown <- x$sizes[c("size", "score", "penalised", "on_hull", "expression")]
     shown$score <- format_number(shown$score, digits)
@@ -94,7 +96,9 @@ print_validation_tables <- function(x, digits) {
     print(stats::setNames(format_number(q$value, digits), paste0(100 * q$probability, "%")),
           quote = FALSE)
   }
-  if (!is.null(x$cv)) {
+  if (!is.null(x$cv) && nrow(x$cv) == 0L) {
+    cat("Cross-validated held-out score by model size: no size in any fold\n")
+  } else if (!is.null(x$cv)) {
     cat("Cross-validated held-out score by model size:\n")
     cv <- x$cv
     cv$mean <- format_number(cv$mean, digits)
@@ -112,6 +116,7 @@ plot_cv <- function(x, ...) {
   cv <- x$cv
   if (is.null(cv)) return(empty_panel(main, "no cross-validation (use cv = K)"))
   cv <- cv[cv$folds > 0L, , drop = FALSE]
+  if (nrow(cv) == 0L) return(empty_panel(main, "no model size was found in any fold"))
   se <- ifelse(is.na(cv$std_error), 0, cv$std_error)
   plot(cv$size, cv$mean, type = "b", pch = 19, xaxt = "n",
        ylim = range(0, cv$mean + se, cv$mean - se), xlab = "model size",

@@ -87,7 +87,10 @@ boolsplit(x, ...)
     event together) for a p-value adjusted for every split the search tried,
     \eqn{(1 + \#\{\mbox{permuted} \ge \mbox{observed}\}) / (R + 1)} of the
     penalised best score. With the automatic penalty every permuted search
-    chooses its own, as the search of the data did.}
+    chooses its own, as the search of the data did. The test and the
+    cross-validation follow every search that gave results, also one that
+    found no split scoring above 0 (as the command-line tool does), but not
+    one of status 2.}
   \item{cv}{\eqn{K}: 0 for none, or the number of folds (2 or more) of a
     cross-validation of the model size. Each fold is held out in turn, the
     other folds are searched, and the best expression of every size is
@@ -170,7 +173,8 @@ boolsplit(x, ...)
   \item{best}{the penalised score of the chosen model.}
   \item{penalty}{the penalty used.}
   \item{bin_width}{the width of the histogram's score bins.}
-  \item{candidates}{the number of candidates scored.}
+  \item{candidates}{the number of candidates scored, exact (a double: R's
+    integers have 32 bits, and the count is not capped at 2147483647).}
   \item{hull}{a data frame of the hull points: \code{size}, \code{score}
     (the best score of that size), \code{penalised} (score minus penalty
     times size) and \code{chosen}.}
@@ -204,7 +208,8 @@ boolsplit(x, ...)
     negative values (else 0).}
   \item{unclassified_rows}{\code{neither["missing_predictor"]}.}
   \item{left_out_rows}{the rows of weight 0 or with a missing response.}
-  \item{hist}{a 100 x 20 matrix of counts: candidates by score bin (rows;
+  \item{hist}{a 100 x 20 matrix of counts (doubles, exact like
+    \code{candidates}): candidates by score bin (rows;
     bin \eqn{b} holds the scores from \eqn{(b-1)} to \eqn{b} bin widths,
     the last bin also everything above) and model size (columns).}
   \item{predictors}{the column names of \code{x}.}
@@ -221,8 +226,8 @@ boolsplit(x, ...)
     expression of every model size, a data frame of \code{size},
     \code{score}, \code{penalised}, \code{on_hull}, \code{chosen},
     \code{expression} and \code{complement} (their models in full in
-    \code{sizes_models}). A weight \eqn{k} counts as \eqn{k} copies of its
-    row throughout the run.}
+    \code{sizes_models}); no rows when the search found no expression. A
+    weight \eqn{k} counts as \eqn{k} copies of its row throughout the run.}
   \item{permutation_test}{with \code{permutations}: \code{permutations},
     \code{seed}, \code{statistic} (the penalised best score), \code{exceed},
     \code{p_value}, \code{automatic_penalty}, \code{quantiles} (a data

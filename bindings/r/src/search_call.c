@@ -20,8 +20,9 @@
  *   searched (an R error).
  * Returns a named list: status, lst1, lst0 (the output lists as written,
  * without the unused room), hull_size, hull_score, hull_penalised (the
- * hull points written), chosen, penalty, best, bin_width, candidates, hist
- * (2000), split_found, best_single (status 2: the best single-predictor
+ * hull points written), chosen, penalty, best, bin_width, candidates and
+ * hist (2000) (the library's 64-bit counts, not capped at 2147483647 as
+ * dolum_'s are, as doubles: exact up to 2^53), split_found, best_single (status 2: the best single-predictor
  * score), shift (subtracted from a response with values below 0),
  * negative (rows below 0), group (the library's code of every row: 1, 0,
  * or -1, -2, -3 for neither group) and the group table: group_rows,
@@ -152,6 +153,14 @@ static SEXP double_vector(const float* v, R_xlen_t length) {
   return out;
 }
 
+/* 64-bit counts as doubles (R's integers have 32 bits). */
+static SEXP count_vector(const int64_t* v, R_xlen_t length) {
+  SEXP out = PROTECT(allocVector(REALSXP, length));
+  for (R_xlen_t i = 0; i < length; ++i) REAL(out)[i] = (double)v[i];
+  UNPROTECT(1);
+  return out;
+}
+
 /* The response as doubles, NA as NaN (a missing value). */
 static void copy_response(SEXP v, double* out, R_xlen_t length) {
   for (R_xlen_t i = 0; i < length; ++i) {
@@ -180,8 +189,7 @@ typedef struct {
   int32_t lst0[BOOLSPLIT_LIST_LEN];
   float hx[BOOLSPLIT_MAX_MODEL];
   float hy[BOOLSPLIT_MAX_MODEL];
-  int32_t hist[BOOLSPLIT_HIST_LEN];
-  int64_t hist64[BOOLSPLIT_HIST_LEN];
+  int64_t hist[BOOLSPLIT_HIST_LEN];
   boolsplit_summary summary;
   char message[512];
 } SearchOutputs;
@@ -204,7 +212,7 @@ static void read_result(const boolsplit_result* r, SearchOutputs* o) {
   strncpy(o->message, r != NULL ? message : "out of memory", sizeof o->message - 1);
   o->message[sizeof o->message - 1] = '\0';
   if (r == NULL || !boolsplit_result_summary(r, &o->summary)) return;
-  boolsplit_result_histogram(r, o->hist64, o->hist);
+  boolsplit_result_histogram(r, o->hist, NULL);
   if (boolsplit_result_model(r, 0, o->lst1, o->lst0, NULL)) {
     mark_unwritten(o->lst1);
     mark_unwritten(o->lst0);
@@ -218,7 +226,8 @@ static void read_result(const boolsplit_result* r, SearchOutputs* o) {
 }
 
 typedef struct {
-  int32_t status, chosen, ncand;
+  int32_t status, chosen;
+  int64_t candidates;
   float pen, best, binw, single;
   double score_factor, shift;
   int64_t negative;
@@ -272,8 +281,8 @@ static SEXP results_list(const SearchOutputs* o, const SearchScalars* r, const i
   SET_VECTOR_ELT(out, 7, ScalarReal((double)r->pen / f));
   SET_VECTOR_ELT(out, 8, ScalarReal((double)r->best / f));
   SET_VECTOR_ELT(out, 9, ScalarReal((double)r->binw / f));
-  SET_VECTOR_ELT(out, 10, ScalarInteger(r->ncand));
-  SET_VECTOR_ELT(out, 11, int_vector(o->hist, BOOLSPLIT_HIST_LEN));
+  SET_VECTOR_ELT(out, 10, ScalarReal((double)r->candidates));
+  SET_VECTOR_ELT(out, 11, count_vector(o->hist, BOOLSPLIT_HIST_LEN));
   SET_VECTOR_ELT(out, 12, ScalarLogical(r->found));
   SET_VECTOR_ELT(out, 13, ScalarReal((double)r->single / f));
   SET_VECTOR_ELT(out, 14, ScalarReal(r->shift));
@@ -427,7 +436,7 @@ SEXP boolsplit_r_search(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP ma
 
   const int32_t ierr = o->status;
   const boolsplit_summary* sum = &o->summary;
-  SearchScalars r = {ierr, sum->chosen_size, sum->candidates32, sum->penalty, sum->best,
+  SearchScalars r = {ierr, sum->chosen_size, sum->candidates, sum->penalty, sum->best,
                      sum->bin_width, 0.0f, info.score_factor, info.shift, info.negative, 0};
   const int results = ierr == 0 || ierr == 1 || ierr == 3 || ierr == 4;
   r.found = results && boolsplit_split_found(o->hx, o->hy, BOOLSPLIT_MAX_MODEL);

@@ -23,6 +23,14 @@ planted_survival <- function(n = 240, seed = 5) {
   list(x = x, time = time, event = event, truth = truth)
 }
 
+# Random predictors q1..q4 with responses no split can separate: a
+# constant y, and survival times all equal (every row an event).
+no_split_data <- function(n = 40, seed = 3) {
+  set.seed(seed)
+  x <- matrix(rbinom(n * 4, 1, 0.5), n, dimnames = list(NULL, paste0("q", 1:4)))
+  list(x = x, y = rep(2.5, n), time = rep(1, n), event = rep(1L, n))
+}
+
 # Terms as sorted character vectors in a canonical order, for comparing
 # models regardless of the order the library lists them in.
 canonical_terms <- function(terms) {

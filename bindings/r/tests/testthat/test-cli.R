@@ -36,7 +36,7 @@ expect_same_as_tool <- function(fit, json) {
   expect_identical(json$status_text, fit$status_text)
   expect_identical(json$mode, fit$mode)
   expect_identical(as.integer(json$chosen_size), fit$chosen_size)
-  expect_identical(as.integer(json$candidates), fit$candidates)
+  expect_identical(json$candidates, fit$candidates)
   for (field in c("best", "penalty", "bin_width")) {
     expect_identical(as_float(json[[field]]), fit[[field]], label = field)
   }
@@ -50,7 +50,7 @@ expect_same_as_tool <- function(fit, json) {
   expect_identical(as.integer(json$model$size), fit$model$size)
   expect_identical(json$model$terms, fit$model$terms)
   expect_identical(json$model$complement_terms, fit$model$complement_terms)
-  expect_identical(matrix(as.integer(unlist(json$hist)), 100L, 20L), unname(fit$hist))
+  expect_identical(matrix(unlist(json$hist), 100L, 20L), unname(fit$hist))
   expect_identical(json$predictors, fit$predictors)
 
   groups <- json$groups
@@ -158,4 +158,33 @@ test_that("the validation run equals the command-line tool's", {
                fit$cv$std_error, tolerance = 1e-15)
   expect_identical(vapply(json$sizes, function(r) as.integer(r$size), 1L), fit$sizes$size)
   expect_identical(as_float(vapply(json$sizes, function(r) r$score, 1)), fit$sizes$score)
+})
+
+test_that("a validation without a split equals the command-line tool's", {
+  cli_tool()
+  d <- no_split_data()
+  common <- c("--max-sizes", "2,1", "--permutations", "7", "--cv", "3", "--seed", "12")
+  cases <- list(
+    regression = list(fit = boolsplit(d$x, d$y, max_sizes = c(2, 1), permutations = 7, cv = 3,
+                                      seed = 12),
+                      columns = c(as.data.frame(d$x), list(y = d$y)),
+                      args = c("--response", "y", common)),
+    survival = list(fit = boolsplit(d$x, time = d$time, event = d$event, max_sizes = c(2, 1),
+                                    permutations = 7, cv = 3, seed = 12),
+                    columns = c(as.data.frame(d$x), list(time = d$time, event = d$event)),
+                    args = c("--time", "time", "--event", "event", common)))
+  for (mode in names(cases)) {
+    fit <- cases[[mode]]$fit
+    json <- run_tool(cases[[mode]]$columns, cases[[mode]]$args)
+    expect_false(json$split_found, label = mode)
+    t <- json$permutation_test
+    expect_identical(as_float(t$statistic), fit$permutation_test$statistic)
+    expect_identical(c(t$exceed, t$p_value),
+                     c(as.numeric(fit$permutation_test$exceed), fit$permutation_test$p_value))
+    expect_identical(as_float(t$permuted), fit$permutation_test$permuted)
+    cv <- json$cross_validation
+    expect_identical(as.integer(cv$chosen_size), fit$cross_validation$chosen_size)
+    expect_identical(length(cv$table), nrow(fit$cv))
+    expect_identical(length(json$sizes), nrow(fit$sizes))
+  }
 })

@@ -86,6 +86,36 @@ test_that("both panels share the score range and the histogram has a colour key"
                                                    trim = TRUE))
 })
 
+test_that("counts beyond 32 bits are printed and keyed in full", {
+  # the counts are doubles, whole and exact beyond R's 32-bit integers
+  d <- planted_regression(n = 120)
+  fit <- boolsplit(d$x, d$y, penalty = 0)
+  expect_type(fit$candidates, "double")
+  expect_type(fit$hist, "double")
+  expect_identical(fit$candidates, round(fit$candidates))
+  expect_gt(fit$candidates, sum(fit$hist) - 1)
+  # a search of more candidates than 2^31, as the library reports it
+  fit$candidates <- 3000000001
+  top <- which.max(fit$hist)
+  fit$hist[top] <- 5e9 + 7
+  expect_match(capture.output(print(summary(fit))), "Candidates scored: 3000000001",
+               fixed = TRUE, all = FALSE)
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  seen <- new.env()
+  seen$legends <- list()
+  suppressMessages(trace("legend", print = FALSE, where = asNamespace("boolsplit"),
+                         tracer = bquote(assign("legends", envir = .(seen),
+                                                c(get("legends", envir = .(seen)),
+                                                  list(list(title = title, legend = legend)))))))
+  on.exit(suppressMessages(untrace("legend", where = asNamespace("boolsplit"))), add = TRUE)
+  plot(fit, which = "histogram")
+  key <- Filter(function(l) identical(l$title, "candidates\nin a bin"), seen$legends)
+  expect_length(key, 1L)
+  expect_identical(trimws(tail(key[[1]]$legend, 1L)), "1,000,000,000")
+  expect_length(key[[1]]$legend, 10L)
+})
+
 test_that("a search and its plot on a device write no file", {
   d <- planted_regression(n = 60)
   folder <- tempfile("boolsplit-files")

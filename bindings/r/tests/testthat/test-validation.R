@@ -74,6 +74,39 @@ test_that("the cross-validation is printed and plotted", {
   expect_identical(by_formula$cv, fit$cv)
 })
 
+test_that("a search without a split is validated all the same, but not after status 2", {
+  d <- no_split_data()
+  fits <- list(regression = boolsplit(d$x, d$y, max_sizes = c(2, 1), permutations = 5, cv = 3,
+                                      seed = 4),
+               survival = boolsplit(d$x, time = d$time, event = d$event, max_sizes = c(2, 1),
+                                    permutations = 5, cv = 3, seed = 4))
+  for (mode in names(fits)) {
+    fit <- fits[[mode]]
+    expect_false(fit$split_found, label = mode)
+    expect_null(fit$model)
+    t <- fit$permutation_test
+    expect_identical(c(t$permutations, t$exceed), c(5L, 5L))
+    expect_identical(c(t$statistic, t$p_value), c(0, 1))
+    expect_identical(nrow(fit$cv), 0L)
+    expect_identical(nrow(fit$sizes), 0L)
+    expect_identical(fit$cross_validation$chosen_size, 0L)
+    expect_null(fit$cross_validation$model)
+    expect_output(print(fit), "Permutation test \\(5 permutations, seed 4\\): p = 1")
+    expect_output(print(summary(fit)), "no size in any fold")
+    grDevices::pdf(NULL)
+    expect_silent(plot(fit))
+    grDevices::dev.off()
+  }
+  only_test <- boolsplit(d$x, d$y, permutations = 2)
+  expect_identical(only_test$permutation_test$p_value, 1)
+  expect_null(only_test$cv)
+  p <- planted_regression(n = 60, seed = 2)
+  status2 <- suppressWarnings(boolsplit(p$x, p$y, penalty = 1e6, permutations = 3, cv = 2))
+  expect_identical(status2$status, 2L)
+  expect_null(status2$permutation_test)
+  expect_null(status2$sizes)
+})
+
 test_that("bad validation arguments are refused with the problem named", {
   d <- planted_regression(n = 30, seed = 1)
   cases <- list(
