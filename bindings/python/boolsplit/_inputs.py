@@ -94,7 +94,7 @@ def _binary_value(v):
 
 def _is_minus_one(v):
     return (not isinstance(v, (bool, str, bytes)) and isinstance(v, numbers.Real)
-            and float(v) == -1.0)
+            and _float(v) == -1.0)
 
 
 def _plain_rows(rows, what, where, minus_ones=None):
@@ -234,6 +234,14 @@ def _as_list(v, what):
         raise ValueError(f"{what} must be a 1-D sequence of numbers, not {type(v).__name__}") from None
 
 
+def _float(v):
+    """float(v), with an integer beyond the doubles as an infinity of its sign."""
+    try:
+        return float(v)
+    except OverflowError:
+        return math.inf if v > 0 else -math.inf
+
+
 def _number(v, what, i):
     """A finite float from one element, or a ValueError."""
     if v is None:
@@ -242,9 +250,11 @@ def _number(v, what, i):
         return float(v)
     if not isinstance(v, numbers.Real):
         raise ValueError(f"{what} must hold numbers; {what}[{i}] is {_shown_value(v)}")
-    f = float(v)
+    f = _float(v)
     if math.isnan(f):
         raise ValueError(f"{what}[{i}] is missing (NaN); {what} may not have missing values")
+    if math.isinf(f) and isinstance(v, numbers.Integral):
+        raise ValueError(f"{what}[{i}] is beyond the range of 64-bit floats ({_shown_value(v)})")
     if math.isinf(f):
         raise ValueError(f"{what} must be finite; {what}[{i}] is {f!r}")
     return f
@@ -271,7 +281,7 @@ def response_vector(v, what, n):
         if isinstance(x, bool):
             raise ValueError(f"{what} must hold numbers, not True/False; {what}[{i}] is {x!r} "
                              f"(give 0 and 1 as numbers if that is meant)")
-        if x is None or (isinstance(x, numbers.Real) and math.isnan(float(x))):
+        if x is None or (isinstance(x, numbers.Real) and math.isnan(_float(x))):
             out.append(None)
             continue
         out.append(_number(x, what, i))
@@ -328,7 +338,7 @@ def whole_number(v, what, low, high=None):
 def real_number(v, what, nonnegative=True):
     if isinstance(v, bool) or not isinstance(v, numbers.Real):
         raise ValueError(f"{what} must be a number; got {_shown_value(v)}")
-    f = float(v)
+    f = _float(v)
     if not math.isfinite(f) or abs(f) > FLOAT32_MAX:
         raise ValueError(f"{what} must be a finite number that fits a 32-bit float; got {_shown_value(v)}")
     if nonnegative and f < 0:
