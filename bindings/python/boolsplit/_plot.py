@@ -141,8 +141,12 @@ def plot_fit(fitted, axes=None):
     panels = 3 if km is not None else 2
     if axes is None:
         plt = _pyplot()
-        figure, axes = plt.subplots(1, panels, figsize=(5.2 * panels, 4.8),
+        # the numbers at risk below the Kaplan-Meier axis need room of their own
+        figure, axes = plt.subplots(1, panels, figsize=(5.2 * panels, 5.4 if km is not None else 4.8),
                                     constrained_layout=True)
+        engine = getattr(figure, "get_layout_engine", None)  # matplotlib 3.5 and later
+        if km is not None and engine is not None:
+            engine().set(rect=(0, 0.08, 1, 0.92))
     else:
         axes = list(axes)
         if len(axes) != panels:
