@@ -59,6 +59,19 @@ test_that("plot draws the hull and the histogram, also without results", {
   expect_gt(file.size(file), 0)
 })
 
+# Every legend the package draws in the histogram panel, as it is called.
+histogram_key <- function(fit) {
+  seen <- new.env()
+  seen$legends <- list()
+  suppressMessages(trace("legend", print = FALSE, where = asNamespace("boolsplit"),
+                         tracer = bquote(assign("legends", envir = .(seen),
+                                                c(get("legends", envir = .(seen)),
+                                                  list(list(title = title, legend = legend)))))))
+  on.exit(suppressMessages(untrace("legend", where = asNamespace("boolsplit"))))
+  plot(fit, which = "histogram")
+  seen$legends
+}
+
 test_that("both panels share the score range and the histogram has a colour key", {
   d <- planted_regression(n = 200)
   fit <- boolsplit(d$x, d$y, penalty = 0)
@@ -66,16 +79,7 @@ test_that("both panels share the score range and the histogram has a colour key"
   on.exit(grDevices::dev.off())
   plot(fit, which = "hull")
   hull_range <- par("usr")[3:4]
-  # every legend the package draws, as it is called
-  seen <- new.env()
-  seen$legends <- list()
-  suppressMessages(trace("legend", print = FALSE, where = asNamespace("boolsplit"),
-                         tracer = bquote(assign("legends", envir = .(seen),
-                                                c(get("legends", envir = .(seen)),
-                                                  list(list(title = title, legend = legend)))))))
-  on.exit(suppressMessages(untrace("legend", where = asNamespace("boolsplit"))), add = TRUE)
-  plot(fit, which = "histogram")
-  legends <- seen$legends
+  legends <- histogram_key(fit)
   expect_equal(par("usr")[3:4], hull_range)
   top <- max(max(fit$hull$score), max(which(rowSums(fit$hist) > 0)) * fit$bin_width)
   expect_equal(hull_range, c(0, top) + c(-0.04, 0.04) * top)
@@ -102,15 +106,7 @@ test_that("counts beyond 32 bits are printed and keyed in full", {
                fixed = TRUE, all = FALSE)
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
-  seen <- new.env()
-  seen$legends <- list()
-  suppressMessages(trace("legend", print = FALSE, where = asNamespace("boolsplit"),
-                         tracer = bquote(assign("legends", envir = .(seen),
-                                                c(get("legends", envir = .(seen)),
-                                                  list(list(title = title, legend = legend)))))))
-  on.exit(suppressMessages(untrace("legend", where = asNamespace("boolsplit"))), add = TRUE)
-  plot(fit, which = "histogram")
-  key <- Filter(function(l) identical(l$title, "candidates\nin a bin"), seen$legends)
+  key <- Filter(function(l) identical(l$title, "candidates\nin a bin"), histogram_key(fit))
   expect_length(key, 1L)
   expect_identical(trimws(tail(key[[1]]$legend, 1L)), "1,000,000,000")
   expect_length(key[[1]]$legend, 10L)
