@@ -34,6 +34,10 @@
 #include "boolsplit_validation.h"
 #include "glue.h"
 
+/* R's own interrupt (declared for R's front ends, in a header a package
+ * does not include). */
+extern void Rf_onintr(void);
+
 typedef struct {
   int show;
   int interrupted;
@@ -246,7 +250,7 @@ SEXP boolsplit_r_validate(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP 
   if (p.show && p.last_share >= 0) REprintf("\n");
   if (p.interrupted) {
     boolsplit_validation_free(v);
-    R_CheckUserInterrupt();
+    Rf_onintr();  /* R's interrupt condition, as for a search */
     error("boolsplit: the validation was interrupted");
   }
   SEXP out;

@@ -116,7 +116,8 @@ test_that("the number of threads does not change the results", {
 # Rscript running one long search (seconds on one thread) in the background,
 # its pid written just before the search starts; an interrupt prints
 # "interrupted" and the seconds the search ran.
-start_long_search <- function(progress) {
+start_long_search <- function(progress,
+                              call = "boolsplit(x, y, max_sizes = c(2, 2), threads = 1)") {
   files <- tempfile(c("pid", "out", "err", "script"))
   writeLines(c(
     sprintf("library(boolsplit, lib.loc = '%s')", dirname(find.package("boolsplit"))),
@@ -125,7 +126,7 @@ start_long_search <- function(progress) {
     "x <- matrix(rbinom(3000 * 60, 1, 0.5), 3000)",
     "y <- runif(3000)",
     sprintf("writeLines(as.character(Sys.getpid()), '%s')", files[1]),
-    "r <- tryCatch(boolsplit(x, y, max_sizes = c(2, 2), threads = 1),",
+    paste0("r <- tryCatch(", call, ","),
     "              interrupt = function(e) 'interrupted')",
     "cat(if (is.character(r)) r else 'finished', '\\n')"), files[4])
   system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", files[4]),
@@ -169,4 +170,13 @@ test_that("an interrupt stops a long search; the bar shows only when asked for",
   expect_identical(trimws(r$out), "interrupted")
   expect_match(r$err, "\rstep  1 \\[=* *\\] +[0-9]+%  [0-9]+ s")
   expect_match(r$err, "\r +\r\n?$")  # cleared before R ends the line
+})
+
+test_that("an interrupt stops a validation run as it stops a search", {
+  skip_on_os("windows")
+  run <- start_long_search(progress = "NULL",
+                           call = "boolsplit(x[1:300, 1:8], y[1:300], permutations = 100000, threads = 1)")
+  r <- interrupt_long_search(run, after = 0.5)
+  expect_identical(trimws(r$out), "interrupted")
+  expect_lt(r$seconds, 3)
 })
