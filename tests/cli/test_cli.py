@@ -19,6 +19,7 @@ import json
 import os
 import pty
 import random
+import re
 import signal
 import subprocess
 import sys
@@ -694,6 +695,22 @@ class ReadmeSample(unittest.TestCase):
                                text=True, timeout=600)
             self.assertEqual(p.returncode, 0, p.stderr)
             self.assertEqual(without_time(p.stdout).rstrip("\n"), without_time(shown).rstrip("\n"))
+
+    def test_the_readme_shows_what_the_validation_run_prints(self):
+        # the sample shows the report from the permutation test on, after "..."
+        root = os.path.join(HERE, "..", "..")
+        with open(os.path.join(root, "README.md")) as f:
+            readme = f.read()
+        block = readme.split("### Is the split real, and which size holds up?", 1)[1].split("```\n", 2)[1]
+        command, shown = block.split("...\n", 1)
+        args = command.replace("$ boolsplit search ", "").replace("\\\n", " ").split()
+        p = subprocess.run([TOOL, "search", *args], cwd=root, capture_output=True, text=True,
+                           timeout=600)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        seconds = re.compile(r"searches in [0-9.]+ s$", re.M)
+        tail = p.stdout[p.stdout.index("Permutation test"):]
+        self.assertEqual(seconds.sub("searches in S", tail).rstrip("\n"),
+                         seconds.sub("searches in S", shown).rstrip("\n"))
 
 
 BASE = "y,a,b\n1.5,0,1\n2.5,1,0\n"
