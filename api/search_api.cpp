@@ -21,6 +21,7 @@
 #include "driver/argument_check.h"
 #include "driver/search_engine.h"
 #include "api/search_in_group.h"
+#include "api/search_rules.h"
 #include "driver/small_routines.h"
 
 struct boolsplit_result {
@@ -49,9 +50,6 @@ struct boolsplit_result {
 };
 
 namespace boolsplit {
-namespace {
-
-bool completed(int32_t status) { return status == 0 || status == 1 || status == 3 || status == 4; }
 
 std::string data_problem(const boolsplit_data* d, const boolsplit_options* o) {
   if (d == nullptr) return "no data given";
@@ -63,6 +61,8 @@ std::string data_problem(const boolsplit_data* d, const boolsplit_options* o) {
   if (o->max_terms < 1) return "at least 1 term in a candidate, not " + std::to_string(o->max_terms);
   return "";
 }
+
+namespace {
 
 // Row form and events of the frame from the host's compact data.
 void fill_frame(const boolsplit_data& d, bool survival, PerCallArrays& arrays) {

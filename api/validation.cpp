@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "api/search_rules.h"
 #include "core/capacity.h"
 #include "scoring/literal_scores.h"
 
@@ -137,15 +138,12 @@ struct Units {
   }
 };
 
-std::string data_problem(const boolsplit_data* d, const boolsplit_options* o,
-                         const boolsplit_validation_options* v) {
-  if (d == nullptr) return "no data given";
-  if (o == nullptr) return "no search options given";
+// The search's own checks, then the run's.
+std::string run_problem(const boolsplit_data* d, const boolsplit_options* o,
+                        const boolsplit_validation_options* v) {
+  const std::string search = data_problem(d, o);
+  if (!search.empty()) return search;
   if (v == nullptr) return "no validation options given";
-  if (d->n < 0 || d->nv < 0) return "the numbers of observations and predictors must not be negative";
-  if (d->n > 0 && d->y == nullptr) return "no responses given";
-  if (d->n > 0 && d->nv > 0 && d->x == nullptr) return "no predictors given";
-  if (o->survival != 0 && d->n > 0 && d->event == nullptr) return "no event indicators given";
   if (v->permutations < 0 || v->permutations > BOOLSPLIT_MAX_PERMUTATIONS) {
     return "the number of permutations must be from 0 to " +
            std::to_string(BOOLSPLIT_MAX_PERMUTATIONS) + ", not " + std::to_string(v->permutations);
@@ -191,8 +189,6 @@ Units expand(const boolsplit_data& d, bool survival) {
 }
 
 // ---- the searches of a run -------------------------------------------------
-
-bool completed(int32_t status) { return status == 0 || status == 1 || status == 3 || status == 4; }
 
 // The run's searches one after another, with the progress of the run.
 class Runner {
@@ -483,7 +479,7 @@ int32_t cross_validation(boolsplit_validation& v, const Units& units, Runner& ru
 
 int32_t validate(const boolsplit_data* d, const boolsplit_options* o,
                  const boolsplit_validation_options* vo, boolsplit_validation& v) {
-  const std::string problem = data_problem(d, o, vo);
+  const std::string problem = run_problem(d, o, vo);
   if (!problem.empty()) return finish(v, 5, problem);
   boolsplit_validation_summary& s = v.summary;
   s.permutations = vo->permutations;
@@ -516,7 +512,6 @@ int32_t validate(const boolsplit_data* d, const boolsplit_options* o,
   uint64_t fold_seeding = seeding;
   for (int i = 0; i < 4; ++i) splitmix64(fold_seeding);  // outputs 5..8 seed the folds
   int32_t part = permutation_test(v, units, runner, seeding);
-  s.searches = runner.searches_run();
   if (part == 0) part = cross_validation(v, units, runner, fold_seeding);
   s.searches = runner.searches_run();
   if (part == BOOLSPLIT_STATUS_CANCELLED) return finish(v, part, "the run was cancelled");

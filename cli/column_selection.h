@@ -37,13 +37,6 @@ struct SearchData {
   boolsplit_response scaling{};  // shift and factor from response to y
   std::vector<int32_t> wt;       // weights
   int64_t total_weight = 0;
-
-  // Value of predictor j (0-based) for row i (0-based): 0, 1 or -1.
-  int32_t value(int32_t i, int32_t j) const {
-    return x[static_cast<size_t>(j) * static_cast<size_t>(n) + static_cast<size_t>(i)];
-  }
-  // Event indicator of row i (survival).
-  int32_t event(int32_t i) const { return value(i, nv); }
 };
 
 // Resolves the roles against the header and converts every field. Throws

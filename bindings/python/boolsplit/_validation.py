@@ -25,7 +25,6 @@ from ._model import Model, parse_output_list
 
 QUANTILES = 5
 MAX_MODEL = lowlevel.MAX_MODEL
-CANCELLED = 7
 
 
 _RunProgress = ctypes.CFUNCTYPE(c_int32, c_void_p, c_int32, c_int32, c_double)
