@@ -263,7 +263,7 @@ BOOLSPLIT_API const char* boolsplit_result_message(const boolsplit_result* r) {
 
 BOOLSPLIT_API int32_t boolsplit_hardware_threads(void) {
   const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : static_cast<int32_t>(std::min<unsigned>(n, 256));
+  return n == 0 ? 1 : static_cast<int32_t>(std::min<unsigned>(n, BOOLSPLIT_MAX_THREADS));
 }
 
 }  // extern "C"

@@ -38,7 +38,7 @@ SearchSettings resolve_shape_limits(std::optional<int32_t> max_terms,
                                     const std::vector<int32_t>& max_sizes);
 
 // The most threads a search runs on (the library runs no more).
-constexpr int32_t kMaxThreads = 256;
+constexpr int32_t kMaxThreads = BOOLSPLIT_MAX_THREADS;
 
 // The value of --threads: a whole number from 0 (one thread per core) to
 // kMaxThreads. Throws UsageError.

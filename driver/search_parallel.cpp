@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "boolsplit_search.h"
 #include "driver/candidate_pass.h"
 #include "driver/search_engine.h"
 #include "driver/search_walk.h"
@@ -38,13 +39,15 @@ namespace boolsplit {
 namespace {
 
 // Candidates per chunk: about 2^18 words of bitset work (a few to about
-// ten milliseconds of one core), at most 256 so that small searches have
-// chunks enough for every thread; from the number of observations only.
-constexpr int32_t kMaxChunkPasses = 2 * 256;
+// ten milliseconds of one core), at most kMaxChunkCandidates so that small
+// searches have chunks enough for every thread; from the number of
+// observations only. A candidate makes at most two passes.
+constexpr int32_t kMaxChunkCandidates = 256;
+constexpr int32_t kMaxChunkPasses = 2 * kMaxChunkCandidates;
 
 int32_t chunk_candidates(int32_t words) {
   const int64_t c = (int64_t{1} << 18) / (int64_t{words} + 4);
-  return static_cast<int32_t>(std::clamp<int64_t>(c, 8, 256));
+  return static_cast<int32_t>(std::clamp<int64_t>(c, 8, kMaxChunkCandidates));
 }
 
 // The bytes of a chunk's result or a shape's record, for other processes.
@@ -333,7 +336,7 @@ class ParallelSearch {
     if (!ctx_.scoring.prepare(ctx_.input, pc_.engine_work, data_bytes)) return false;
     int32_t threads = ctx_.options.threads;
     if (threads <= 0) threads = static_cast<int32_t>(std::thread::hardware_concurrency());
-    threads = std::clamp(threads, 1, 256);
+    threads = std::clamp(threads, 1, BOOLSPLIT_MAX_THREADS);
     chunk_ = chunk_candidates(ctx_.scoring.words());
     const ScoringChoice choice{KernelChoice::automatic(ctx_.options.baseline_kernels),
                                ctx_.options.literal_scoring_every};

@@ -56,7 +56,7 @@ typedef struct boolsplit_options {
   int32_t max_sizes[BOOLSPLIT_MAX_SHAPE]; /* mxsize, max_terms entries used */
   float penalty;          /* pen; negative: 0.03 x the best single score */
   float balance;          /* texp, exponent of the (p(1-p))^t weight */
-  int32_t threads;        /* threads; 0: one per core */
+  int32_t threads;        /* threads; 0: one per core; at most BOOLSPLIT_MAX_THREADS are used */
   boolsplit_progress_fn progress; /* or NULL */
   void *progress_user;
   const int32_t *cancel;  /* or NULL; another thread sets it nonzero to stop */
@@ -114,6 +114,9 @@ BOOLSPLIT_API int32_t boolsplit_result_model(const boolsplit_result *result, int
 /* Why a search was refused or stopped, in words ("" when it completed);
  * never NULL; owned by the result. */
 BOOLSPLIT_API const char *boolsplit_result_message(const boolsplit_result *result);
+
+/* The most threads a search runs (a larger count runs this many). */
+#define BOOLSPLIT_MAX_THREADS 256
 
 /* The number of threads `threads = 0` stands for. */
 BOOLSPLIT_API int32_t boolsplit_hardware_threads(void);
