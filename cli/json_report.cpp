@@ -89,6 +89,15 @@ Json settings_json(const ResultView& r) {
 
 }  // namespace
 
+Json model_json(const ModelForms& forms, const std::vector<std::string>& names, int32_t size) {
+  Json m = {{"expression", expression_text(forms.ones, false, names)},
+            {"complement", expression_text(forms.zeros, true, names)}};
+  if (size > 0) m["size"] = size;
+  m["terms"] = term_names(forms.ones, names);
+  m["complement_terms"] = term_names(forms.zeros, names);
+  return m;
+}
+
 std::string json_report(const ResultView& r) {
   const auto& o = r.outcome;
   const auto& names = r.data.predictors;
@@ -109,13 +118,7 @@ std::string json_report(const ResultView& r) {
   j["split_found"] = o.split_found;
   j["model"] = nullptr;
   j["groups"] = Json::array();
-  if (o.split_found) {
-    j["model"] = {{"expression", expression},
-                  {"complement", complement},
-                  {"size", model_size(r.forms)},
-                  {"terms", term_names(r.forms.ones, names)},
-                  {"complement_terms", term_names(r.forms.zeros, names)}};
-  }
+  if (o.split_found) j["model"] = model_json(r.forms, names, model_size(r.forms));
   if (r.groups.formed) {
     j["groups"] =
         Json::array({group_json("expression true", expression, r.groups.ones, r.data.mode),

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "json_report.h"
 #include "number_format.h"
 
 namespace boolsplit_cli {
@@ -21,15 +22,16 @@ std::string percent(double p) { return format_number(100.0 * p, 3) + "%"; }
 Json maybe(double v) { return std::isnan(v) ? Json(nullptr) : Json(v); }
 
 std::string sizes_section(const ResultView& r, const ValidationOutcome& v) {
-  std::string s = "Best expression of every model size (whole data):\n";
-  s += "     size    best score     penalised  hull  expression\n";
+  std::vector<std::vector<std::string>> rows{{"", "size", "best score", "penalised", "hull"}};
+  std::vector<std::string> tails{"  expression"};
   for (const SizeRow& row : v.sizes) {
-    s += std::string(row.chosen ? "  *" : "   ") + pad(std::to_string(row.size), 6) +
-         pad(format_number(row.score, 7, true), 14) + pad(format_number(row.penalised, 7, true), 14) +
-         pad(row.on_hull ? "yes" : "no", 6) + "  " +
-         expression_text(row.forms.ones, false, r.data.predictors) + "\n";
+    rows.push_back({row.chosen ? "*" : "", std::to_string(row.size), format_number(row.score, 7, true),
+                    format_number(row.penalised, 7, true), row.on_hull ? "yes" : "no"});
+    tails.push_back("  " + expression_text(row.forms.ones, false, r.data.predictors));
   }
-  return s + "\n";
+  return "Best expression of every model size (whole data):\n" +
+         aligned_table(rows, {1, 6, 14, 14, 6}, {true, false, false, false, false}, "  ", tails) +
+         "\n";
 }
 
 std::string permutation_section(const ResultView& r, const ValidationOutcome& v) {
@@ -61,15 +63,14 @@ std::string cv_section(const ResultView& r, const ValidationOutcome& v) {
                   " folds, seed " + std::to_string(s.seed) + "; held-out " +
                   (r.data.mode == Mode::survival ? "log-rank chi-square" : "between-group sum of squares per unit of weight") +
                   "):\n";
-  t += "     size  folds    mean score    std. error\n";
+  std::vector<std::vector<std::string>> rows{{"", "size", "folds", "mean score", "std. error"}};
   for (int32_t k = 0; k < s.cv_sizes; ++k) {
     const boolsplit_cv_row& row = s.cv[k];
-    const bool chosen = row.size == s.chosen_size;
-    t += std::string(chosen ? "  *" : "   ") + pad(std::to_string(row.size), 6) +
-         pad(std::to_string(row.folds), 7) +
-         pad(row.folds > 0 ? format_number(row.mean, 7, true) : "-", 14) +
-         pad(std::isnan(row.std_error) ? "-" : format_number(row.std_error, 7, true), 14) + "\n";
+    rows.push_back({row.size == s.chosen_size ? "*" : "", std::to_string(row.size),
+                    std::to_string(row.folds), row.folds > 0 ? format_number(row.mean, 7, true) : "-",
+                    std::isnan(row.std_error) ? "-" : format_number(row.std_error, 7, true)});
   }
+  t += aligned_table(rows, {1, 6, 7, 14, 14}, {true, false, false, false, false}, "  ");
   if (s.chosen_size == 0) {
     return t + "  No model size occurred in every fold: no size was chosen.\n\n";
   }
@@ -85,13 +86,6 @@ std::string cv_section(const ResultView& r, const ValidationOutcome& v) {
   t += "  final model:       " + expression_text(v.final_model.ones, false, r.data.predictors) +
        "\n";
   return t + "\n";
-}
-
-Json model_json(const ModelForms& forms, const std::vector<std::string>& names) {
-  return {{"expression", expression_text(forms.ones, false, names)},
-          {"complement", expression_text(forms.zeros, true, names)},
-          {"terms", term_names(forms.ones, names)},
-          {"complement_terms", term_names(forms.zeros, names)}};
 }
 
 }  // namespace
