@@ -10,14 +10,26 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+
+#include "search_progress.h"
 
 namespace boolsplit_cli {
 namespace {
 
+// The run's progress line on a terminal, as the search's (format and
+// clearing); rewritten at most ten times a second, since a run of small
+// searches reports after each of them.
 struct ProgressLine {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point last{};
   bool written = false;
+
+  ~ProgressLine() {
+    if (!written) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+  }
 
   static int32_t call(void* user, int32_t search, int32_t searches, double share) {
     auto* p = static_cast<ProgressLine*>(user);
@@ -25,8 +37,8 @@ struct ProgressLine {
     if (search < searches && now - p->last < std::chrono::milliseconds(100)) return 0;
     p->last = now;
     const double s = std::chrono::duration<double>(now - p->start).count();
-    std::fprintf(stderr, "\r\033[K  validating: search %d of %d, %.1f %% done, %.1f s", search,
-                 searches, 100.0 * share, s);
+    std::fprintf(stderr, "\r\033[K  validating: search %d of %d, %.1f %% done, %s elapsed", search,
+                 searches, 100.0 * share, format_duration(s).c_str());
     std::fflush(stderr);
     p->written = true;
     return 0;
@@ -74,19 +86,16 @@ ValidationOutcome run_validation(const SearchData& data, const SearchSettings& s
   vo.folds = request.folds;
   vo.seed = request.seed;
   vo.best_mean = request.best_mean ? 1 : 0;
-  ProgressLine line;
-  if (how.show_progress && isatty(STDERR_FILENO) == 1) {
-    vo.progress = &ProgressLine::call;
-    vo.progress_user = &line;
-  }
-
   boolsplit_validation* v = nullptr;
-  const auto start = std::chrono::steady_clock::now();
-  out.status = boolsplit_validate(&in.data, &in.options, &vo, &v);
-  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (line.written) {
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
+  {
+    ProgressLine line;  // cleared when the run has ended
+    if (how.show_progress && isatty(STDERR_FILENO) == 1) {
+      vo.progress = &ProgressLine::call;
+      vo.progress_user = &line;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    out.status = boolsplit_validate(&in.data, &in.options, &vo, &v);
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   out.message = boolsplit_validation_message(v);
   if (out.status == 0) read_results(v, data.scaling.score_factor, out);
