@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/workload.h"
 #include "boolsplit_model.h"
 #include "boolsplit_validation.h"
 
@@ -27,30 +27,24 @@ struct Workload {
   int32_t n, nv;
 };
 
-// Binary predictors; the response shifted by 1 where (x1 AND x2) OR x3
-// holds, plus standard normal noise (bench_threads' rule and seed). The
-// run gets the response as the front ends give it: shifted to a minimum
-// of 0 (a negative value is a value, not a missing one).
+// bench_threads' data (bench/workload.h) in the compact form of the
+// re-entrant API. The run gets the response as the front ends give it:
+// shifted to a minimum of 0 (a negative value is a value, not a missing
+// one).
 struct Data {
   std::vector<int8_t> x;
   std::vector<float> y;
   boolsplit_data view{};
 
   explicit Data(const Workload& w) {
-    std::mt19937 rng(20240611u);
-    const size_t n = static_cast<size_t>(w.n);
-    x.assign(n * static_cast<size_t>(w.nv), 0);
-    for (size_t j = 0; j < static_cast<size_t>(w.nv); ++j)
-      for (size_t i = 0; i < n; ++i) x[i + n * j] = static_cast<int8_t>((rng() >> 7) & 1);
-    std::normal_distribution<float> noise(0.0f, 1.0f);
-    for (size_t i = 0; i < n; ++i) {
-      const bool planted = (x[i] == 1 && x[i + n] == 1) || x[i + 2 * n] == 1;
-      y.push_back((planted ? 1.0f : 0.0f) + noise(rng));
-    }
-    std::vector<double> given(y.begin(), y.end());
-    const std::vector<int32_t> ones(given.size(), 1);
+    const boolsplit_bench::Search search(boolsplit_bench::Workload{w.name, w.n, w.nv, 2, {2, 2}, false});
+    const size_t cells = static_cast<size_t>(w.n) * static_cast<size_t>(w.nv);
+    x.assign(search.x.begin(), search.x.begin() + static_cast<std::ptrdiff_t>(cells));
+    y.resize(search.y.size());
+    const std::vector<double> given(search.y.begin(), search.y.end());
     boolsplit_response info;
-    if (boolsplit_prepare_response(w.n, given.data(), ones.data(), nullptr, 0, y.data(), &info) != 0) {
+    if (boolsplit_prepare_response(w.n, given.data(), search.wt.data(), nullptr, 0, y.data(),
+                                   &info) != 0) {
       std::fprintf(stderr, "%s: the response cannot be searched\n", w.name);
       std::exit(1);
     }
