@@ -25,6 +25,7 @@
 #include "driver/search_engine.h"
 #include "fuzz_support.h"
 #include "scoring_data.h"
+#include "term_lists.h"
 
 using namespace fuzz;
 
@@ -182,26 +183,6 @@ bool all_fill(const Guarded<float>& a) {
 
 // An output list: 0, then terms of members 1..max_member each closed by a
 // 0, at most 100 terms and 10000 members, nothing written after it.
-void check_output_list(const Guarded<int32_t>& l, int32_t max_member) {
-  FUZZ_CHECK(l[0] == 0);
-  int64_t at = 1, terms = 0, members = 0;
-  while (at < l.size() && l[at] != kFill) {
-    int64_t term = 0;
-    while (at < l.size() && l[at] != 0) {
-      FUZZ_CHECK(l[at] >= 1 && l[at] <= max_member);
-      ++term;
-      ++at;
-    }
-    FUZZ_CHECK(at < l.size());  // every term is closed by a 0
-    FUZZ_CHECK(term >= 1);
-    ++at;
-    ++terms;
-    members += term;
-  }
-  FUZZ_CHECK(terms <= BOOLSPLIT_MAX_TERMS && members <= BOOLSPLIT_MAX_MEMBERS);
-  for (; at < l.size(); ++at) FUZZ_CHECK(l[at] == kFill);
-}
-
 void check_outputs(const Problem& p, const Outputs& o) {
   const int32_t st = o.ierr.get();
   FUZZ_CHECK(st >= 0 && st <= 6);
@@ -228,8 +209,8 @@ void check_outputs(const Problem& p, const Outputs& o) {
     FUZZ_CHECK(o.ichos.get() == p.ichos && same_bits(o.pen.get(), p.pen));
     return;
   }
-  check_output_list(o.lst1, p.nv + 1);
-  check_output_list(o.lst0, p.nv + 1);
+  check_output_list(o.lst1, p.nv + 1, kFill, true);
+  check_output_list(o.lst0, p.nv + 1, kFill, true);
   int32_t h = 0;
   while (h < BOOLSPLIT_MAX_MODEL && !same_bits(o.hx[h], kFillF)) {
     if (h > 0) FUZZ_CHECK(o.hx[h] > o.hx[h - 1]);

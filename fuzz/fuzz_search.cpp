@@ -14,21 +14,16 @@
 
 #include "boolsplit_search.h"
 #include "fuzz_support.h"
+#include "term_lists.h"
 
 using namespace fuzz;
 
 namespace {
 
+// A list read back ends with a 0 after its last term's 0; what follows
+// may be left from a longer list read before.
 void check_list(const std::vector<int32_t>& l, int32_t max_member) {
-  FUZZ_CHECK(l[0] == 0);
-  size_t at = 1;
-  int32_t terms = 0;
-  while (at < l.size() && !(l[at] == 0 && l[at - 1] == 0)) {
-    if (l[at] != 0) FUZZ_CHECK(l[at] >= 1 && l[at] <= max_member);
-    if (l[at] == 0) ++terms;
-    ++at;
-  }
-  FUZZ_CHECK(terms <= BOOLSPLIT_MAX_TERMS);
+  check_output_list(l, max_member, 0, false);
 }
 
 }  // namespace

@@ -78,4 +78,32 @@ inline bool list_true(const std::vector<std::vector<int32_t>>& terms,
   return false;
 }
 
+// An output list as the search writes it: 0, then terms of members 1 to
+// max_member each closed by a 0, then `fill` where the list ends; at most
+// the capacities' terms and members. With rest_filled every entry after
+// the list is `fill` too.
+template <class List>
+void check_output_list(const List& l, int32_t max_member, int32_t fill, bool rest_filled) {
+  const int64_t n = static_cast<int64_t>(l.size());
+  FUZZ_CHECK(l[0] == 0);
+  int64_t at = 1, terms = 0, members = 0;
+  while (at < n && l[at] != fill) {
+    int64_t term = 0;
+    while (at < n && l[at] != 0) {
+      FUZZ_CHECK(l[at] >= 1 && l[at] <= max_member);
+      ++term;
+      ++at;
+    }
+    FUZZ_CHECK(at < n);  // every term is closed by a 0
+    FUZZ_CHECK(term >= 1);
+    ++at;
+    ++terms;
+    members += term;
+  }
+  FUZZ_CHECK(terms <= BOOLSPLIT_MAX_TERMS && members <= BOOLSPLIT_MAX_MEMBERS);
+  if (rest_filled) {
+    for (; at < n; ++at) FUZZ_CHECK(l[at] == fill);
+  }
+}
+
 }  // namespace fuzz
