@@ -189,7 +189,8 @@ struct ChunkResult {
   int64_t passes = 0;
   int32_t status = 0;  // the last failure (3 or 4), 0 for none
   std::vector<float> singles;
-  std::vector<int32_t> bins;  // histogram positions, for a result sent to the root
+  std::vector<int32_t> bins;       // histogram positions, in a result on its way to the root
+  std::vector<int32_t> bin_pairs;  // (position, count), in a result the root received
   PassChain running{false};
   std::vector<PassChain> by_size;
 
@@ -202,11 +203,13 @@ struct ChunkResult {
     status = 0;
     singles.clear();
     bins.clear();
+    bin_pairs.clear();
     running.clear();
     for (auto& c : by_size) c.clear();
   }
 
-  void write(std::vector<uint8_t>& out) const {
+  // Sorts the histogram positions on the way.
+  void write(std::vector<uint8_t>& out) {
     Bytes b(out);
     b.put(id);
     b.put(candidates);
@@ -214,16 +217,16 @@ struct ChunkResult {
     b.put(status);
     b.put_all(singles.data(), singles.size());
     // the histogram positions as (position, count) pairs
-    std::vector<int32_t> sorted(bins), pairs;
-    std::sort(sorted.begin(), sorted.end());
-    for (size_t i = 0; i < sorted.size();) {
+    std::sort(bins.begin(), bins.end());
+    bin_pairs.clear();
+    for (size_t i = 0; i < bins.size();) {
       size_t j = i;
-      while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
-      pairs.push_back(sorted[i]);
-      pairs.push_back(static_cast<int32_t>(j - i));
+      while (j < bins.size() && bins[j] == bins[i]) ++j;
+      bin_pairs.push_back(bins[i]);
+      bin_pairs.push_back(static_cast<int32_t>(j - i));
       i = j;
     }
-    b.put_all(pairs.data(), pairs.size());
+    b.put_all(bin_pairs.data(), bin_pairs.size());
     for (int32_t c = 0; c <= kMaxModel; ++c) {
       const PassChain& chain = c == 0 ? running : by_size[c];
       b.put<uint64_t>(chain.size());
@@ -247,12 +250,10 @@ struct ChunkResult {
     passes = b.get<int64_t>();
     status = b.get<int32_t>();
     b.get_all(singles);
-    std::vector<int32_t> pairs;
-    b.get_all(pairs);
-    if (pairs.size() % 2 != 0) return false;
-    for (size_t i = 0; i < pairs.size(); i += 2) {
-      if (pairs[i + 1] < 0 || pairs[i + 1] > kMaxChunkPasses) return false;
-      bins.insert(bins.end(), static_cast<size_t>(pairs[i + 1]), pairs[i]);
+    b.get_all(bin_pairs);
+    if (bin_pairs.size() % 2 != 0) return false;
+    for (size_t i = 0; i < bin_pairs.size(); i += 2) {
+      if (bin_pairs[i + 1] < 0 || bin_pairs[i + 1] > kMaxChunkPasses) return false;
     }
     for (int32_t c = 0; c <= kMaxModel; ++c) {
       PassChain& chain = c == 0 ? running : by_size[c];
@@ -672,8 +673,9 @@ class ParallelSearch {
     for (float v : r.singles) {
       if (st_.nsingle < a_.nv) pc_.single_scores[st_.nsingle++] = v;
     }
-    for (int32_t at : r.bins) {
-      if (at >= 0 && at < kHistLen) add_to_histogram(at, 1);
+    for (size_t i = 0; i + 1 < r.bin_pairs.size(); i += 2) {
+      const int32_t at = r.bin_pairs[i];
+      if (at >= 0 && at < kHistLen) add_to_histogram(at, r.bin_pairs[i + 1]);
     }
     for (int32_t s = 1; s <= kMaxModel; ++s) {
       const PassChain& chain = r.by_size[s];
