@@ -135,7 +135,7 @@ int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup
   ctx->options.group = group;
   run_on_frame(parallel_engine(), *ctx, args, arrays);
   const SearchState& st = ctx->state;
-  if (st.stopped && st.out_of_memory) {
+  if (ierr == 6) {
     r.message = "out of memory";
     return r.status = 6;
   }
@@ -144,7 +144,6 @@ int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup
     return r.status = BOOLSPLIT_STATUS_CANCELLED;
   }
   r.status = ierr;
-  if (ierr == 6) r.message = "out of memory";
   r.pen = pen;
   r.candidates = st.candidates;
   r.steps = st.step;

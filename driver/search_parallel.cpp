@@ -361,6 +361,8 @@ class ParallelSearch {
   }
 
   void run() { walk_search(st_, ctx_.used, a_, pc_, *this); }
+  // Memory ran out on a thread: the search stopped and has status 6.
+  bool out_of_memory() const { return out_of_memory_.load(); }
 
   // Every candidate of one shape, on every thread (and every process of
   // the group).
@@ -414,7 +416,6 @@ class ParallelSearch {
       }
     }
     if (cancelled()) st_.stopped = true;
-    if (out_of_memory_.load()) st_.out_of_memory = true;
     if (group_ != nullptr) share_shape_record();
   }
 
@@ -784,7 +785,7 @@ void run_parallel_search(SearchContext& ctx, const SearchArgs& args, PerCallArra
   bool failed = search == nullptr;
   if (!failed && search->prepare(failed)) {
     search->run();
-    if (ctx.state.out_of_memory) *args.ierr = 6;
+    if (search->out_of_memory()) *args.ierr = 6;
     return;
   }
   if (failed) {

@@ -38,7 +38,6 @@ void begin_search(SearchState& st, const SearchArgs& args) {
   std::fill(st.hist64, st.hist64 + kHistLen, int64_t{0});
   st.nhull = 0;
   st.stopped = false;
-  st.out_of_memory = false;
 }
 
 int32_t histogram_bin(double value, float binw) {

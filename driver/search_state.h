@@ -54,8 +54,7 @@ struct SearchState {
   int64_t step_candidates[kMaxSteps];  // passes scored in each step
   int64_t hist64[kHistLen];            // the histogram, not capped like hist
   int32_t nhull = 0;                   // hull points of the selection
-  bool stopped = false;                // the search was cancelled
-  bool out_of_memory = false;          // ... because memory ran out
+  bool stopped = false;                // the search was cancelled (or memory ran out on a thread)
 };
 
 // Outcome of one scored pass: what it names (expanded, shifted numbering)
