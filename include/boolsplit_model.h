@@ -13,7 +13,7 @@
  *     it, and why a row is in neither group;
  *   - the group table: rows, weight, mean response or events and the
  *     Kaplan-Meier median of each group, and the score recomputed from
- *     the groups alone;
+ *     the groups alone; the Kaplan-Meier curve of a group;
  *   - the status texts and the message for a penalty that is too large.
  *
  * Plain C linkage; scalars by value, arrays by pointer (positions counted
@@ -148,6 +148,29 @@ BOOLSPLIT_API int32_t boolsplit_group_table(int32_t n, const int32_t *group, con
  * when the estimate never reaches one half. */
 BOOLSPLIT_API int32_t boolsplit_km_median(int32_t n, const double *time, const int32_t *wt,
                                           const int32_t *event, double *median);
+
+/* Negative returns of boolsplit_km_curve. */
+#define BOOLSPLIT_KM_BAD_ARGUMENT (-1) /* n or capacity below 0, a null array, a negative weight */
+#define BOOLSPLIT_KM_NO_ROOM (-2)      /* more distinct times than capacity */
+#define BOOLSPLIT_KM_NO_MEMORY (-3)    /* the work array could not be allocated */
+
+/* The weighted Kaplan-Meier curve of n (time, weight, event) rows, the
+ * steps boolsplit_km_median walks: rows of weight 0 or a NaN time are
+ * skipped; the others, in ascending time, form one step per distinct time
+ * t (rows of equal times are tied, whatever their order), with
+ *   step_time  t;
+ *   at_risk    the weight of the rows with time t or later;
+ *   events     the weight of the rows at t with event 1;
+ *   censored   the weight of the other rows at t (any event but 1);
+ *   survival   the estimate just after t: the product over the steps so
+ *              far of 1 - events / at_risk (in double, in time order).
+ * Writes at most capacity steps into the five arrays (n steps always
+ * fit) and returns the number of steps, or a negative code above (the
+ * steps written before NO_ROOM are those of the first times). */
+BOOLSPLIT_API int32_t boolsplit_km_curve(int32_t n, const double *time, const int32_t *wt,
+                                         const int32_t *event, double *step_time,
+                                         int64_t *at_risk, int64_t *events, int64_t *censored,
+                                         double *survival, int32_t capacity);
 
 /* ---- outcomes ---------------------------------------------------------- */
 
