@@ -182,6 +182,11 @@ BOOLSPLIT_API const char *boolsplit_status_text(int32_t status);
  * sizes rise from 1, and the first entry that does not ends the hull. */
 BOOLSPLIT_API int32_t boolsplit_hull_points(const float *hx, int32_t len);
 
+/* The penalised score of an expression of `size` members scoring `score`
+ * under `penalty` (both in the search's units), as the search forms it:
+ * score - penalty x size in double, rounded to float. */
+BOOLSPLIT_API float boolsplit_penalised_score(float score, float penalty, int32_t size);
+
 /* 1 when some hull point scores above 0 (a split was found), else 0:
  * with every score 0 the lists name an arbitrary expression. */
 BOOLSPLIT_API int32_t boolsplit_split_found(const float *hx, const float *hy, int32_t len);

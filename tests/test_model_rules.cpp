@@ -3,8 +3,8 @@
 // the search reported, with missing values in both modes; a change of the
 // response's unit by 1e-18, 1e-12 or 1e18 keeps the model and scales the
 // scores; negative responses are values; data that cannot be searched is
-// named; the output lists, the Kaplan-Meier median and curve, the texts and the
-// penalty rule.
+// named; the output lists, the Kaplan-Meier median and curve, the texts, the
+// penalised score and the penalty rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -528,6 +528,26 @@ TEST(Penalty, TheMessageNamesTheRealBestSingleScore) {
   EXPECT_EQ(MODEL_ROUTINE(boolsplit_penalty_message)(1.0, 2.0, small, 8),
             MODEL_ROUTINE(boolsplit_penalty_message)(1.0, 2.0, nullptr, 0));
   EXPECT_EQ(std::strlen(small), 7u);
+}
+
+// score - penalty x size in double, rounded once to float: not the float
+// arithmetic, which rounds the product first.
+TEST(Penalty, PenalisedScoreIsRoundedOnce) {
+  struct Case {
+    float score, penalty;
+    int32_t size;
+    float expected;
+  };
+  const Case cases[] = {{9.690406799316406f, 0.7258526086807251f, 17, -2.649087429046631f},
+                        {2.5f, 0.5f, 3, 1.0f},
+                        {0.0f, 0.25f, 2, -0.5f},
+                        {1.5f, 0.0f, 7, 1.5f}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(MODEL_ROUTINE(boolsplit_penalised_score)(c.score, c.penalty, c.size), c.expected)
+        << c.score << " " << c.penalty << " " << c.size;
+  }
+  const volatile float product = cases[0].penalty * float(cases[0].size);
+  EXPECT_NE(cases[0].score - product, cases[0].expected);  // the case tells the two apart
 }
 
 TEST(StatusTexts, EveryStatusHasItsText) {
