@@ -50,6 +50,7 @@ _PROTOTYPES = {
                                      POINTER(c_int64), POINTER(c_int64), _D, c_int32]),
     "boolsplit_status_text": (c_char_p, [c_int32]),
     "boolsplit_hull_points": (c_int32, [_F, c_int32]),
+    "boolsplit_penalised_score": (c_float, [c_float, c_float, c_int32]),
     "boolsplit_split_found": (c_int32, [_F, _F, c_int32]),
     "boolsplit_best_single_score": (c_int32, [_I, _F, _I, c_int32, c_int32, c_int32, _F]),
     "boolsplit_penalty_message": (c_int32, [c_double, c_double, ctypes.c_char_p, c_int32]),
@@ -196,6 +197,11 @@ def km_curve(times, weights, events):
 
 def hull_points(hx):
     return routine("boolsplit_hull_points")((c_float * len(hx))(*hx), len(hx))
+
+
+def penalised_score(score, penalty, size):
+    """score - penalty x size as the search forms it (in its units)."""
+    return routine("boolsplit_penalised_score")(score, penalty, size)
 
 
 def split_found(hx, hy):

@@ -272,8 +272,8 @@ static SEXP results_list(const SearchOutputs* o, const SearchScalars* r, const i
   SEXP penalised = PROTECT(allocVector(REALSXP, nhull));
   for (R_xlen_t i = 0; i < nhull; ++i) {
     REAL(score)[i] = (double)o->hy[i] / f;
-    /* rounded as the search rounds a penalised score */
-    REAL(penalised)[i] = (double)(float)((double)o->hy[i] - (double)r->pen * o->hx[i]) / f;
+    REAL(penalised)[i] =
+        (double)boolsplit_penalised_score(o->hy[i], r->pen, (int32_t)o->hx[i]) / f;
   }
   SET_VECTOR_ELT(out, 4, score);
   SET_VECTOR_ELT(out, 5, penalised);
