@@ -28,12 +28,6 @@ report_status <- function(status, penalty, best_single, message = "") {
   }
 }
 
-# R has no 32-bit float type; writing doubles as 4-byte floats and reading
-# them back rounds them as the library's float arithmetic does.
-as_float <- function(v) {
-  readBin(writeBin(as.double(v), raw(), size = 4L), "double", n = length(v), size = 4L)
-}
-
 # The hull points, scores in the units of the response.
 hull_table <- function(raw) {
   data.frame(size = as.integer(raw$hull_size), score = raw$hull_score,
