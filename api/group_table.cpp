@@ -4,7 +4,8 @@
 //
 // Inputs: the group code of every row (boolsplit_classify_rows), y (n, the
 // caller's units), wt (n), event (n, survival).
-// Outputs: boolsplit_groups; the median of boolsplit_km_median.
+// Outputs: boolsplit_groups; the median of boolsplit_km_median; the steps
+// of boolsplit_km_curve.
 // Work: the (time, weight, event, group) rows of a survival table, from
 // calloc.
 #include <cmath>
@@ -44,43 +45,58 @@ void sort_by_time(TimedRows rows) {
   if (rows.count > 1) std::qsort(rows.rows, rows.size(), sizeof(TimedRow), by_time);
 }
 
+// The weighted Kaplan-Meier estimate at each distinct time of rows sorted
+// by time: step(time, at_risk, events, leaving, survival) with the weight
+// at risk (time at or after it), the weighted events and all the weight
+// leaving there, and the estimate just after it; a step returning false
+// ends the walk.
+template <typename Step>
+void km_walk(const TimedRows& rows, Step step) {
+  int64_t at_risk = 0;
+  for (const auto& r : rows) at_risk += r.weight;
+  double survival = 1.0;
+  for (size_t i = 0; i < rows.size();) {
+    // The rows tied at this time (a NaN time is a tie group of its own).
+    size_t j = i;
+    int64_t deaths = 0, leaving = 0;
+    do {
+      leaving += rows[j].weight;
+      if (rows[j].event == 1) deaths += rows[j].weight;
+      ++j;
+    } while (j < rows.size() && rows[j].time == rows[i].time);
+    if (deaths > 0 && at_risk > 0) {
+      survival *= 1.0 - static_cast<double>(deaths) / static_cast<double>(at_risk);
+    }
+    if (!step(rows[i].time, at_risk, deaths, leaving, survival)) return;
+    at_risk -= leaving;
+    i = j;
+  }
+}
+
 // The print median of survival::survfit: the curve is a step function of
 // the distinct times; the median is the first time whose estimate is
 // below 1/2 + tol, or the midpoint of that time and the next time of a
 // lower estimate when the estimate there equals 1/2 within tol.
 bool km_median_sorted(const TimedRows& rows, double& median) {
   constexpr double kTolerance = 1.4901161193847656e-08;  // sqrt of the double epsilon
-  double at_risk = 0.0;
-  for (const auto& r : rows) at_risk += r.weight;
-  double survival = 1.0;
-  bool found = false;
+  bool found = false, midpoint = false;
   double first_time = 0.0, first_value = 0.0;
-  for (size_t i = 0; i < rows.size();) {
-    // The rows tied at this time (a NaN time is a tie group of its own).
-    size_t j = i;
-    double deaths = 0.0, leaving = 0.0;
-    do {
-      leaving += rows[j].weight;
-      if (rows[j].event == 1) deaths += rows[j].weight;
-      ++j;
-    } while (j < rows.size() && rows[j].time == rows[i].time);
-    if (deaths > 0.0 && at_risk > 0.0) survival *= 1.0 - deaths / at_risk;
-    const double t = rows[i].time;
-    at_risk -= leaving;
-    i = j;
+  km_walk(rows, [&](double t, int64_t, int64_t, int64_t, double survival) {
     if (!found) {
       if (survival < 0.5 + kTolerance) {
         found = true;
         first_time = t;
         first_value = survival;
-        if (!(std::fabs(survival - 0.5) < kTolerance)) break;
+        if (!(std::fabs(survival - 0.5) < kTolerance)) return false;
       }
     } else if (survival < first_value) {
       median = (first_time + t) / 2.0;
-      return true;
+      midpoint = true;
+      return false;
     }
-  }
-  if (found) median = first_time;
+    return true;
+  });
+  if (found && !midpoint) median = first_time;
   return found;
 }
 
@@ -133,6 +149,42 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_km_median(int32_t n, const double* ti
   }
   sort_by_time(rows);
   return km_median_sorted(rows, *median) ? 1 : 0;
+}
+
+extern "C" BOOLSPLIT_API int32_t boolsplit_km_curve(int32_t n, const double* time,
+                                                    const int32_t* wt, const int32_t* event,
+                                                    double* step_time, int64_t* at_risk,
+                                                    int64_t* events, int64_t* censored,
+                                                    double* survival, int32_t capacity) {
+  using namespace boolsplit;
+  if (n < 0 || capacity < 0 ||
+      (n > 0 && (time == nullptr || wt == nullptr || event == nullptr)) ||
+      (capacity > 0 && (step_time == nullptr || at_risk == nullptr || events == nullptr ||
+                        censored == nullptr || survival == nullptr))) {
+    return BOOLSPLIT_KM_BAD_ARGUMENT;
+  }
+  if (n == 0) return 0;
+  Buffer<TimedRow> buffer(n);
+  if (!buffer.ok()) return BOOLSPLIT_KM_NO_MEMORY;
+  TimedRows rows{buffer.data(), 0};
+  for (int64_t i = 0; i < n; ++i) {
+    if (wt[i] < 0) return BOOLSPLIT_KM_BAD_ARGUMENT;
+    if (wt[i] > 0 && !std::isnan(time[i])) rows.rows[rows.count++] = {time[i], wt[i], event[i], 0};
+  }
+  sort_by_time(rows);
+  int32_t count = 0;
+  bool room = true;
+  km_walk(rows, [&](double t, int64_t risk, int64_t deaths, int64_t leaving, double s) {
+    if (count == capacity) return room = false;
+    step_time[count] = t;
+    at_risk[count] = risk;
+    events[count] = deaths;
+    censored[count] = leaving - deaths;
+    survival[count] = s;
+    ++count;
+    return true;
+  });
+  return room ? count : BOOLSPLIT_KM_NO_ROOM;
 }
 
 extern "C" BOOLSPLIT_API int32_t boolsplit_group_table(int32_t n, const int32_t* group,

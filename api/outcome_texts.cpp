@@ -1,6 +1,6 @@
 // What the front ends say about a search: the status texts, the reasons
 // of neither group, the statuses of the input, the hull points written,
-// whether a split was found, and the message for a penalty that is too
+// the penalised score of a size, whether a split was found, and the message for a penalty that is too
 // large (with the best single-predictor score it names).
 //
 // Inputs and outputs: as boolsplit_model.h says.
@@ -59,6 +59,11 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_hull_points(const float* hx, int32_t 
     ++count;
   }
   return count;
+}
+
+extern "C" BOOLSPLIT_API float boolsplit_penalised_score(float score, float penalty,
+                                                        int32_t size) {
+  return static_cast<float>(static_cast<double>(score) - static_cast<double>(penalty) * size);
 }
 
 extern "C" BOOLSPLIT_API int32_t boolsplit_split_found(const float* hx, const float* hy,

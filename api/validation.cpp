@@ -627,8 +627,7 @@ BOOLSPLIT_API int32_t boolsplit_size_row_get(const boolsplit_result* result, int
   if (row != nullptr) {
     row->size = size;
     row->score = score;
-    row->penalised = static_cast<float>(static_cast<double>(score) -
-                                        static_cast<double>(sum.penalty) * size);
+    row->penalised = boolsplit_penalised_score(score, sum.penalty, size);
     row->on_hull = 0;
     for (int32_t h = 0; h < sum.hull_points; ++h) {
       if (static_cast<int32_t>(sum.hull_size[h]) == size) row->on_hull = 1;

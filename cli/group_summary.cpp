@@ -4,11 +4,11 @@
 // Returns: Groups (rows, weight, mean or events and median of each group
 // from the library's group table, and the Kaplan-Meier curve of each group
 // for the plot).
-// Work: the group code of every row; the (time, weight, event) triples of
-// each group in survival mode.
+// Work: the group code of every row; the times, weights and events of
+// each group and its curve from the library (boolsplit_km_curve) in
+// survival mode.
 #include "group_summary.h"
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -18,33 +18,19 @@
 namespace boolsplit_cli {
 namespace {
 
-struct TimedRow {
-  double time;
-  int32_t weight;
-  int32_t event;
-};
-
-// Weighted Kaplan-Meier estimate at each distinct time.
-std::vector<KmStep> km_curve(std::vector<TimedRow> rows) {
-  std::sort(rows.begin(), rows.end(), [](const TimedRow& a, const TimedRow& b) { return a.time < b.time; });
-  int64_t risk = 0;
-  for (const auto& r : rows) risk += r.weight;
+// The library's weighted Kaplan-Meier curve of the rows of one group.
+std::vector<KmStep> km_curve(const std::vector<double>& time, const std::vector<int32_t>& wt,
+                             const std::vector<int32_t>& event) {
+  const size_t n = time.size();
+  std::vector<double> t(n), survival(n);
+  std::vector<int64_t> risk(n), deaths(n), censored(n);
+  const int32_t steps = boolsplit_km_curve(static_cast<int32_t>(n), time.data(), wt.data(),
+                                           event.data(), t.data(), risk.data(), deaths.data(),
+                                           censored.data(), survival.data(),
+                                           static_cast<int32_t>(n));
   std::vector<KmStep> curve;
-  double survival = 1.0;
-  for (size_t i = 0; i < rows.size();) {
-    size_t j = i;
-    int64_t deaths = 0, leaving = 0;
-    while (j < rows.size() && rows[j].time == rows[i].time) {
-      leaving += rows[j].weight;
-      if (rows[j].event == 1) deaths += rows[j].weight;
-      ++j;
-    }
-    if (deaths > 0 && risk > 0) {
-      survival *= 1.0 - static_cast<double>(deaths) / static_cast<double>(risk);
-    }
-    curve.push_back({rows[i].time, risk, deaths, leaving - deaths, survival});
-    risk -= leaving;
-    i = j;
+  for (int32_t k = 0; k < steps; ++k) {
+    curve.push_back({t[k], risk[k], deaths[k], censored[k], survival[k]});
   }
   return curve;
 }
@@ -92,14 +78,17 @@ Groups summarise_groups(const SearchOutcome& outcome, const SearchData& data, fl
   g.missing_response = t.missing_response;
   g.score = t.score;
   if (survival) {
-    std::vector<TimedRow> timed[2];
+    std::vector<double> time[2];
+    std::vector<int32_t> weight[2], event[2];
     for (size_t i = 0; i < codes.size(); ++i) {
       if (codes[i] == 0 || codes[i] == 1) {
-        timed[codes[i]].push_back({data.response[i], data.wt[i], events[i]});
+        time[codes[i]].push_back(data.response[i]);
+        weight[codes[i]].push_back(data.wt[i]);
+        event[codes[i]].push_back(events[i]);
       }
     }
-    g.ones.km = km_curve(std::move(timed[1]));
-    g.zeros.km = km_curve(std::move(timed[0]));
+    g.ones.km = km_curve(time[1], weight[1], event[1]);
+    g.zeros.km = km_curve(time[0], weight[0], event[0]);
   }
   return g;
 }

@@ -27,9 +27,7 @@ void read_hull(SearchOutcome& out, float pen, double score_factor) {
     HullPoint p;
     p.size = static_cast<int32_t>(out.hx[k]);
     p.score = out.hy[k] / score_factor;
-    const float penalised = static_cast<float>(static_cast<double>(out.hy[k]) -
-                                               static_cast<double>(pen) * p.size);
-    p.penalised = penalised / score_factor;
+    p.penalised = boolsplit_penalised_score(out.hy[k], pen, p.size) / score_factor;
     p.chosen = p.size == out.chosen_size;
     out.hull.push_back(p);
   }

@@ -13,7 +13,7 @@
  *     it, and why a row is in neither group;
  *   - the group table: rows, weight, mean response or events and the
  *     Kaplan-Meier median of each group, and the score recomputed from
- *     the groups alone;
+ *     the groups alone; the Kaplan-Meier curve of a group;
  *   - the status texts and the message for a penalty that is too large.
  *
  * Plain C linkage; scalars by value, arrays by pointer (positions counted
@@ -149,6 +149,29 @@ BOOLSPLIT_API int32_t boolsplit_group_table(int32_t n, const int32_t *group, con
 BOOLSPLIT_API int32_t boolsplit_km_median(int32_t n, const double *time, const int32_t *wt,
                                           const int32_t *event, double *median);
 
+/* Negative returns of boolsplit_km_curve. */
+#define BOOLSPLIT_KM_BAD_ARGUMENT (-1) /* n or capacity below 0, a null array, a negative weight */
+#define BOOLSPLIT_KM_NO_ROOM (-2)      /* more distinct times than capacity */
+#define BOOLSPLIT_KM_NO_MEMORY (-3)    /* the work array could not be allocated */
+
+/* The weighted Kaplan-Meier curve of n (time, weight, event) rows, the
+ * steps boolsplit_km_median walks: rows of weight 0 or a NaN time are
+ * skipped; the others, in ascending time, form one step per distinct time
+ * t (rows of equal times are tied, whatever their order), with
+ *   step_time  t;
+ *   at_risk    the weight of the rows with time t or later;
+ *   events     the weight of the rows at t with event 1;
+ *   censored   the weight of the other rows at t (any event but 1);
+ *   survival   the estimate just after t: the product over the steps so
+ *              far of 1 - events / at_risk (in double, in time order).
+ * Writes at most capacity steps into the five arrays (n steps always
+ * fit) and returns the number of steps, or a negative code above (the
+ * steps written before NO_ROOM are those of the first times). */
+BOOLSPLIT_API int32_t boolsplit_km_curve(int32_t n, const double *time, const int32_t *wt,
+                                         const int32_t *event, double *step_time,
+                                         int64_t *at_risk, int64_t *events, int64_t *censored,
+                                         double *survival, int32_t capacity);
+
 /* ---- outcomes ---------------------------------------------------------- */
 
 /* The text of a status of dolum_, or of boolsplit_search (7, cancelled),
@@ -158,6 +181,11 @@ BOOLSPLIT_API const char *boolsplit_status_text(int32_t status);
 /* Hull points dolum_ wrote into hx (len entries, pre-filled with -1): the
  * sizes rise from 1, and the first entry that does not ends the hull. */
 BOOLSPLIT_API int32_t boolsplit_hull_points(const float *hx, int32_t len);
+
+/* The penalised score of an expression of `size` members scoring `score`
+ * under `penalty` (both in the search's units), as the search forms it:
+ * score - penalty x size in double, rounded to float. */
+BOOLSPLIT_API float boolsplit_penalised_score(float score, float penalty, int32_t size);
 
 /* 1 when some hull point scores above 0 (a split was found), else 0:
  * with every score 0 the lists name an arbitrary expression. */

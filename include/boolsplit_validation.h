@@ -200,7 +200,7 @@ BOOLSPLIT_API const char *boolsplit_validation_message(const boolsplit_validatio
 typedef struct boolsplit_size_row {
   int32_t size;      /* 1..20 */
   float score;       /* the best score of this size */
-  float penalised;   /* score - penalty x size, formed in double, rounded to float */
+  float penalised;   /* boolsplit_penalised_score of score and size */
   int32_t on_hull;   /* 1 when the size is a point of the hull */
   int32_t chosen;    /* 1 when it is the search's chosen size */
 } boolsplit_size_row;

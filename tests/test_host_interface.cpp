@@ -71,8 +71,10 @@ TEST(HostInterface, ExportsExactlyTheInterface) {
                               "boolsplit_prepare_response", "boolsplit_input_text",
                               "boolsplit_list_terms", "boolsplit_classify_rows",
                               "boolsplit_neither_text", "boolsplit_group_table",
-                              "boolsplit_km_median", "boolsplit_status_text",
-                              "boolsplit_hull_points", "boolsplit_split_found",
+                              "boolsplit_km_median", "boolsplit_km_curve",
+                              "boolsplit_status_text",
+                              "boolsplit_hull_points", "boolsplit_penalised_score",
+                              "boolsplit_split_found",
                               "boolsplit_best_single_score", "boolsplit_penalty_message"})
     EXPECT_EQ(prefixed.count(routine), 1u) << routine;
 }

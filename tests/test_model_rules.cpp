@@ -3,8 +3,8 @@
 // the search reported, with missing values in both modes; a change of the
 // response's unit by 1e-18, 1e-12 or 1e18 keeps the model and scales the
 // scores; negative responses are values; data that cannot be searched is
-// named; the output lists, the Kaplan-Meier median, the texts and the
-// penalty rule.
+// named; the output lists, the Kaplan-Meier median and curve, the texts, the
+// penalised score and the penalty rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -427,6 +427,74 @@ TEST(KaplanMeierMedian, AsSurvfitPrintsIt) {
   }
 }
 
+// Ties of events and censored times at one time, weights 2, 1 and 0 (a
+// row of weight 0 is no row, also at a time of its own), a NaN time,
+// unsorted input: the steps worked by hand.
+TEST(KaplanMeierCurve, StepsOfAHandWorkedTable) {
+  const double nan = std::nan("");
+  const std::vector<double> time = {3, 1, 3, 3, 2, 5, nan, 4, 3};
+  const std::vector<int32_t> wt = {2, 2, 2, 0, 1, 2, 2, 0, 1};
+  const std::vector<int32_t> event = {1, 0, 0, 1, 1, 1, 1, 0, 1};
+  const int32_t n = int32_t(time.size());
+  struct Step {
+    double time;
+    int64_t at_risk, events, censored;
+    double survival;
+  };
+  // total weight 10; 2 censored at 1; 1 event of 8 at 2; at 3 events of
+  // weight 3 and censored of weight 2 among 7; the last 2 die at 5
+  const std::vector<Step> expected = {{1, 10, 0, 2, 1.0},
+                                      {2, 8, 1, 0, 0.875},
+                                      {3, 7, 3, 2, 0.875 * (1.0 - 3.0 / 7.0)},
+                                      {5, 2, 2, 0, 0.0}};
+  const auto curve = MODEL_ROUTINE(boolsplit_km_curve);
+  std::vector<double> t(n, -1), s(n, -1);
+  std::vector<int64_t> r(n, -1), d(n, -1), c(n, -1);
+  ASSERT_EQ(curve(n, time.data(), wt.data(), event.data(), t.data(), r.data(), d.data(), c.data(),
+                  s.data(), n),
+            int32_t(expected.size()));
+  for (size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(t[k], expected[k].time) << k;
+    EXPECT_EQ(r[k], expected[k].at_risk) << k;
+    EXPECT_EQ(d[k], expected[k].events) << k;
+    EXPECT_EQ(c[k], expected[k].censored) << k;
+    EXPECT_EQ(s[k], expected[k].survival) << k;  // the same products in the same order
+  }
+  EXPECT_EQ(t[expected.size()], -1);  // nothing beyond the steps
+  // the median walks the same steps: one half at 3, the next drop at 5
+  double median = -1;
+  EXPECT_EQ(MODEL_ROUTINE(boolsplit_km_median)(n, time.data(), wt.data(), event.data(), &median), 1);
+  EXPECT_EQ(median, 4.0);
+
+  // room for the steps exactly, too little room, no rows, bad arguments
+  const int32_t steps = int32_t(expected.size());
+  EXPECT_EQ(curve(n, time.data(), wt.data(), event.data(), t.data(), r.data(), d.data(), c.data(),
+                  s.data(), steps),
+            steps);
+  EXPECT_EQ(curve(n, time.data(), wt.data(), event.data(), t.data(), r.data(), d.data(), c.data(),
+                  s.data(), steps - 1),
+            BOOLSPLIT_KM_NO_ROOM);
+  EXPECT_EQ(curve(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
+  const std::vector<int32_t> zero(n, 0);
+  EXPECT_EQ(curve(n, time.data(), zero.data(), event.data(), nullptr, nullptr, nullptr, nullptr,
+                  nullptr, 0),
+            0);
+  std::vector<int32_t> negative = wt;
+  negative[4] = -1;
+  EXPECT_EQ(curve(n, time.data(), negative.data(), event.data(), t.data(), r.data(), d.data(),
+                  c.data(), s.data(), n),
+            BOOLSPLIT_KM_BAD_ARGUMENT);
+  EXPECT_EQ(curve(-1, time.data(), wt.data(), event.data(), t.data(), r.data(), d.data(), c.data(),
+                  s.data(), n),
+            BOOLSPLIT_KM_BAD_ARGUMENT);
+  EXPECT_EQ(curve(n, nullptr, wt.data(), event.data(), t.data(), r.data(), d.data(), c.data(),
+                  s.data(), n),
+            BOOLSPLIT_KM_BAD_ARGUMENT);
+  EXPECT_EQ(curve(n, time.data(), wt.data(), event.data(), nullptr, r.data(), d.data(), c.data(),
+                  s.data(), n),
+            BOOLSPLIT_KM_BAD_ARGUMENT);
+}
+
 // ---- penalty ------------------------------------------------------------
 
 TEST(Penalty, TheMessageNamesTheRealBestSingleScore) {
@@ -460,6 +528,26 @@ TEST(Penalty, TheMessageNamesTheRealBestSingleScore) {
   EXPECT_EQ(MODEL_ROUTINE(boolsplit_penalty_message)(1.0, 2.0, small, 8),
             MODEL_ROUTINE(boolsplit_penalty_message)(1.0, 2.0, nullptr, 0));
   EXPECT_EQ(std::strlen(small), 7u);
+}
+
+// score - penalty x size in double, rounded once to float: not the float
+// arithmetic, which rounds the product first.
+TEST(Penalty, PenalisedScoreIsRoundedOnce) {
+  struct Case {
+    float score, penalty;
+    int32_t size;
+    float expected;
+  };
+  const Case cases[] = {{9.690406799316406f, 0.7258526086807251f, 17, -2.649087429046631f},
+                        {2.5f, 0.5f, 3, 1.0f},
+                        {0.0f, 0.25f, 2, -0.5f},
+                        {1.5f, 0.0f, 7, 1.5f}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(MODEL_ROUTINE(boolsplit_penalised_score)(c.score, c.penalty, c.size), c.expected)
+        << c.score << " " << c.penalty << " " << c.size;
+  }
+  const volatile float product = cases[0].penalty * float(cases[0].size);
+  EXPECT_NE(cases[0].score - product, cases[0].expected);  // the case tells the two apart
 }
 
 TEST(StatusTexts, EveryStatusHasItsText) {

@@ -1,7 +1,7 @@
 """The library's rules that every front end shares (include/boolsplit_model.h),
 called through ctypes: the response as the search receives it, the output
 lists as terms, the group of each row as the scoring forms it, the group
-table with the score the groups give, the Kaplan-Meier median, the status
+table with the score the groups give, the Kaplan-Meier median and curve, the status
 texts and the penalty message. Python keeps no copy of these rules."""
 
 from __future__ import annotations
@@ -14,6 +14,7 @@ from ._loader import bound_routine
 
 INPUT_OK = 0
 LIST_UNWRITTEN = -1
+KM_NO_MEMORY = -3
 NEITHER_MISSING_PREDICTOR, NEITHER_ZERO_WEIGHT, NEITHER_MISSING_RESPONSE = -1, -2, -3
 NEITHER_REASONS = {"missing_predictor": NEITHER_MISSING_PREDICTOR,
                    "zero_weight": NEITHER_ZERO_WEIGHT,
@@ -45,8 +46,11 @@ _PROTOTYPES = {
     "boolsplit_neither_text": (c_char_p, [c_int32]),
     "boolsplit_group_table": (c_int32, [c_int32, _I, _D, _I, _I, c_double, POINTER(Groups)]),
     "boolsplit_km_median": (c_int32, [c_int32, _D, _I, _I, _D]),
+    "boolsplit_km_curve": (c_int32, [c_int32, _D, _I, _I, _D, POINTER(c_int64),
+                                     POINTER(c_int64), POINTER(c_int64), _D, c_int32]),
     "boolsplit_status_text": (c_char_p, [c_int32]),
     "boolsplit_hull_points": (c_int32, [_F, c_int32]),
+    "boolsplit_penalised_score": (c_float, [c_float, c_float, c_int32]),
     "boolsplit_split_found": (c_int32, [_F, _F, c_int32]),
     "boolsplit_best_single_score": (c_int32, [_I, _F, _I, c_int32, c_int32, c_int32, _F]),
     "boolsplit_penalty_message": (c_int32, [c_double, c_double, ctypes.c_char_p, c_int32]),
@@ -172,8 +176,32 @@ def km_median(times, weights, events):
     return median.value if got == 1 else None
 
 
+def km_curve(times, weights, events):
+    """The library's weighted Kaplan-Meier steps of the rows (time, weight,
+    event): five tuples, the distinct times, the weight at risk, the
+    weighted events and censored times there, the estimate just after."""
+    n = len(times)
+    room = max(n, 1)
+    steps = [(c_double * room)(), (c_int64 * room)(), (c_int64 * room)(), (c_int64 * room)(),
+             (c_double * room)()]
+    got = routine("boolsplit_km_curve")(n, (c_double * room)(*times),
+                                        (c_int32 * room)(*weights),
+                                        (c_int32 * room)(*[1 if e == 1 else 0 for e in events]),
+                                        *steps, n)
+    if got == KM_NO_MEMORY:
+        raise MemoryError("the library could not allocate the Kaplan-Meier curve's work array")
+    if got < 0:
+        raise ValueError("the Kaplan-Meier curve needs weights of 0 or more")
+    return tuple(tuple(a[:got]) for a in steps)
+
+
 def hull_points(hx):
     return routine("boolsplit_hull_points")((c_float * len(hx))(*hx), len(hx))
+
+
+def penalised_score(score, penalty, size):
+    """score - penalty x size as the search forms it (in its units)."""
+    return routine("boolsplit_penalised_score")(score, penalty, size)
 
 
 def split_found(hx, hy):

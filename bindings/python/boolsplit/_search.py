@@ -327,7 +327,7 @@ def _hull(raw, chosen_size, score_factor):
     points = []
     pen = raw["pen"]
     for size, score in zip(raw["hx"], raw["hy"][:_rules.hull_points(raw["hx"])]):
-        penalised = lowlevel.float32_array([score - pen * size])[0]  # as the search rounds it
+        penalised = _rules.penalised_score(score, pen, int(size))
         points.append(HullPoint(int(size), score / score_factor, penalised / score_factor,
                                 chosen_size is not None and int(size) == chosen_size))
     return tuple(points)

@@ -1,6 +1,6 @@
-"""Survival summaries of the groups: the weighted Kaplan-Meier estimate, the
-observed and expected events of the log-rank comparison, and Harrell's
-concordance index (standard library only)."""
+"""Survival summaries of the groups: the weighted Kaplan-Meier estimate (the
+library's curve), the observed and expected events of the log-rank
+comparison, and Harrell's concordance index (standard library only)."""
 
 from __future__ import annotations
 
@@ -46,26 +46,12 @@ class KaplanMeier:
 
 
 def kaplan_meier(time, weight, event):
-    """KaplanMeier of the rows given by their times, weights and events."""
-    rows = sorted(zip(time, weight, event))
-    at_risk = sum(w for _, w, _ in rows)
-    out = {"time": [], "n_risk": [], "n_event": [], "n_censor": [], "surv": []}
-    surv = 1.0
-    i = 0
-    while i < len(rows):
-        t = rows[i][0]
-        leaving = deaths = 0
-        while i < len(rows) and rows[i][0] == t:
-            leaving += rows[i][1]
-            deaths += rows[i][1] if rows[i][2] == 1 else 0
-            i += 1
-        if deaths > 0 and at_risk > 0:
-            surv *= 1.0 - deaths / at_risk
-        for key, value in (("time", t), ("n_risk", at_risk), ("n_event", deaths),
-                           ("n_censor", leaving - deaths), ("surv", surv)):
-            out[key].append(value)
-        at_risk -= leaving
-    return KaplanMeier(**{k: tuple(v) for k, v in out.items()})
+    """KaplanMeier of the rows given by their times, weights (whole numbers,
+    0 or more) and events (1: an event, any other value: censored), the
+    library's curve (rows of weight 0 or a NaN time take no part)."""
+    times, n_risk, n_event, n_censor, surv = _rules.km_curve(list(time), list(weight),
+                                                            list(event))
+    return KaplanMeier(time=times, n_risk=n_risk, n_event=n_event, n_censor=n_censor, surv=surv)
 
 
 def observed_expected(groups, time, weight, event, codes=(1, 0)):

@@ -153,6 +153,27 @@ class Regressor(unittest.TestCase):
             self.assertEqual(list(named.predict(reordered)), list(predicted))
 
 
+class KaplanMeierCurve(unittest.TestCase):
+    def test_steps_of_a_hand_worked_table(self):
+        # ties of events and censored times at 3, a weight 0 (also at a
+        # time of its own, 4), a NaN time, rows out of order, events as
+        # booleans and floats
+        nan = float("nan")
+        km = boolsplit.kaplan_meier([3, 1, 3, 3, 2, 5, nan, 4, 3], [2, 2, 2, 0, 1, 2, 2, 0, 1],
+                                    [True, 0, 0, 1, 1.0, 1, 1, 0, 1])
+        self.assertEqual(km.time, (1.0, 2.0, 3.0, 5.0))
+        self.assertEqual(km.n_risk, (10, 8, 7, 2))
+        self.assertEqual(km.n_event, (0, 1, 3, 2))
+        self.assertEqual(km.n_censor, (2, 0, 2, 0))
+        self.assertEqual(km.surv, (1.0, 0.875, 0.875 * (1 - 3 / 7), 0.0))
+        self.assertEqual(km.median, 4.0)  # one half at 3, the next drop at 5
+        self.assertEqual([km.at_risk(t) for t in (0, 1, 2.5, 5, 6)], [10, 10, 7, 2, 0])
+        empty = boolsplit.kaplan_meier([], [], [])
+        self.assertEqual((empty.time, empty.surv, empty.median), ((), (), None))
+        with self.assertRaises(ValueError):
+            boolsplit.kaplan_meier([1, 2], [1, -1], [1, 1])
+
+
 @need_numpy
 class Survival(unittest.TestCase):
     def test_the_fit_is_the_survival_search(self):

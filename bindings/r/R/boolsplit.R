@@ -28,12 +28,6 @@ report_status <- function(status, penalty, best_single, message = "") {
   }
 }
 
-# R has no 32-bit float type; writing doubles as 4-byte floats and reading
-# them back rounds them as the library's float arithmetic does.
-as_float <- function(v) {
-  readBin(writeBin(as.double(v), raw(), size = 4L), "double", n = length(v), size = 4L)
-}
-
 # The hull points, scores in the units of the response.
 hull_table <- function(raw) {
   data.frame(size = as.integer(raw$hull_size), score = raw$hull_score,
@@ -41,19 +35,12 @@ hull_table <- function(raw) {
              chosen = as.integer(raw$hull_size) == raw$chosen)
 }
 
-# Weighted Kaplan-Meier estimate of one group at each of its distinct
-# times: the weight at risk (time at or after it), the weighted events and
-# censored times there, and the estimate just after it.
+# The library's weighted Kaplan-Meier estimate of one group at each of its
+# distinct times: the weight at risk (time at or after it), the weighted
+# events and censored times there, and the estimate just after it (rows of
+# weight 0 or an NA time take no part).
 km_curve <- function(time, weight, event) {
-  times <- sort(unique(time))
-  at <- factor(time, levels = times)
-  total <- function(v) as.double(vapply(split(v, at), sum, numeric(1)))
-  leaving <- total(weight)
-  deaths <- total(weight * (event == 1))
-  at_risk <- rev(cumsum(rev(leaving)))
-  survival <- cumprod(ifelse(deaths > 0 & at_risk > 0, 1 - deaths / at_risk, 1))
-  data.frame(time = times, n.risk = at_risk, n.event = deaths,
-             n.censor = leaving - deaths, surv = survival)
+  as.data.frame(.Call(C_boolsplit_r_km_curve, time, weight, event))
 }
 
 # Rows the search left out whatever the model: weight 0 or a missing

@@ -97,13 +97,17 @@ km_groups <- function(x) {
   list(expression = curve_of(TRUE), complement = curve_of(FALSE))
 }
 
-# The weight at risk (time at or after t) of each group at the times t.
+# The weight at risk (time at or after t) of each group at the times t:
+# that of the first step of the group's curve at t or later, else 0.
 km_at_risk <- function(x, at) {
   left_out <- left_out_rows(x$response, x$weights)
-  time <- x$response
   count <- function(member) {
     rows <- group_rows(x$fitted, left_out, member)
-    vapply(at, function(t) sum(x$weights[rows & time >= t]), numeric(1))
+    curve <- km_curve(x$response[rows], x$weights[rows], x$event[rows])
+    vapply(at, function(t) {
+      later <- which(curve$time >= t)
+      if (length(later)) curve$n.risk[later[1L]] else 0
+    }, numeric(1))
   }
   data.frame(time = at, expression = count(TRUE), complement = count(FALSE))
 }

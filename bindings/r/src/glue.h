@@ -9,6 +9,7 @@ SEXP boolsplit_r_search(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP ma
                         SEXP penalty, SEXP balance, SEXP threads, SEXP progress);
 SEXP boolsplit_r_classify(SEXP x, SEXP lst1, SEXP lst0);
 SEXP boolsplit_r_terms(SEXP lst);
+SEXP boolsplit_r_km_curve(SEXP time, SEXP weight, SEXP event);
 SEXP boolsplit_r_text(SEXP kind, SEXP code);
 SEXP boolsplit_r_penalty_text(SEXP penalty, SEXP best_single);
 SEXP boolsplit_r_validate(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP max_sizes,

@@ -14,6 +14,7 @@ static const R_CallMethodDef call_methods[] = {
     {"boolsplit_r_search", (DL_FUNC)&boolsplit_r_search, 9},
     {"boolsplit_r_classify", (DL_FUNC)&boolsplit_r_classify, 3},
     {"boolsplit_r_terms", (DL_FUNC)&boolsplit_r_terms, 1},
+    {"boolsplit_r_km_curve", (DL_FUNC)&boolsplit_r_km_curve, 3},
     {"boolsplit_r_text", (DL_FUNC)&boolsplit_r_text, 2},
     {"boolsplit_r_penalty_text", (DL_FUNC)&boolsplit_r_penalty_text, 2},
     {"boolsplit_r_validate", (DL_FUNC)&boolsplit_r_validate, 13},

@@ -272,8 +272,8 @@ static SEXP results_list(const SearchOutputs* o, const SearchScalars* r, const i
   SEXP penalised = PROTECT(allocVector(REALSXP, nhull));
   for (R_xlen_t i = 0; i < nhull; ++i) {
     REAL(score)[i] = (double)o->hy[i] / f;
-    /* rounded as the search rounds a penalised score */
-    REAL(penalised)[i] = (double)(float)((double)o->hy[i] - (double)r->pen * o->hx[i]) / f;
+    REAL(penalised)[i] =
+        (double)boolsplit_penalised_score(o->hy[i], r->pen, (int32_t)o->hx[i]) / f;
   }
   SET_VECTOR_ELT(out, 4, score);
   SET_VECTOR_ELT(out, 5, penalised);
@@ -478,6 +478,45 @@ SEXP boolsplit_r_classify(SEXP x, SEXP lst1, SEXP lst0) {
   if (n > 0 && boolsplit_classify_rows((int32_t)n, (int32_t)nv, xi, NULL, NULL, a, b,
                                        (int32_t)len + 1, INTEGER(out)) != 0)
     error("boolsplit: the model's output lists do not fit the data's columns");
+  UNPROTECT(1);
+  return out;
+}
+
+/* The library's weighted Kaplan-Meier curve of the rows (time, weight,
+ * event; NA times take no part, an event is 1): a list of doubles, time,
+ * n.risk, n.event, n.censor and surv, one element per distinct time. */
+SEXP boolsplit_r_km_curve(SEXP time, SEXP weight, SEXP event) {
+  const R_xlen_t n = XLENGTH(time);
+  if (n > INT32_MAX) error("boolsplit: the data are too large for the library");
+  require_numeric(time, "time", n);
+  require_numeric(weight, "weights", n);
+  require_numeric(event, "event", n);
+  const size_t room = (size_t)(n > 0 ? n : 1);
+  double* t = (double*)R_alloc(room, sizeof(double));
+  int32_t* wt = (int32_t*)R_alloc(room, sizeof(int32_t));
+  int32_t* ev = (int32_t*)R_alloc(room, sizeof(int32_t));
+  for (R_xlen_t i = 0; i < n; ++i) {
+    t[i] = element_value(time, i);
+    ev[i] = element_value(event, i) == 1.0;
+  }
+  copy_whole(weight, wt, n, 0.0, "weights");
+  double* step_time = (double*)R_alloc(room, sizeof(double));
+  double* survival = (double*)R_alloc(room, sizeof(double));
+  int64_t* counts = (int64_t*)R_alloc(3 * room, sizeof(int64_t));
+  const int32_t steps = boolsplit_km_curve((int32_t)n, t, wt, ev, step_time, counts, counts + room,
+                                           counts + 2 * room, survival, (int32_t)n);
+  if (steps < 0) error("boolsplit: the library could not form the Kaplan-Meier curve (%d)", steps);
+  const char* names[] = {"time", "n.risk", "n.event", "n.censor", "surv", ""};
+  SEXP out = PROTECT(mkNamed(VECSXP, names));
+  for (int k = 0; k < 5; ++k) {
+    SEXP column = allocVector(REALSXP, steps);
+    SET_VECTOR_ELT(out, k, column);
+    for (int32_t i = 0; i < steps; ++i) {
+      REAL(column)[i] = k == 0   ? step_time[i]
+                        : k == 4 ? survival[i]
+                                 : (double)counts[(size_t)(k - 1) * room + (size_t)i];
+    }
+  }
   UNPROTECT(1);
   return out;
 }

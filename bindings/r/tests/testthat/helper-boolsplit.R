@@ -38,7 +38,11 @@ canonical_terms <- function(terms) {
   terms[order(vapply(terms, paste, character(1), collapse = " "))]
 }
 
-as_float <- function(v) boolsplit:::as_float(v)
+# R has no 32-bit float type; writing doubles as 4-byte floats and reading
+# them back rounds them as the library's float arithmetic does.
+as_float <- function(v) {
+  readBin(writeBin(as.double(v), raw(), size = 4L), "double", n = length(v), size = 4L)
+}
 
 # --- a minimal JSON reader: objects become named lists, arrays of scalars
 # vectors, other arrays lists ---

@@ -187,3 +187,14 @@ test_that("the Kaplan-Meier plot draws the groups of the printed table", {
   }
   expect_error(plot(boolsplit(x, d$time), type = "km"), "need a survival fit")
 })
+
+test_that("the Kaplan-Meier curve is the library's: ties, weights 0 and 2, an NA time", {
+  curve <- boolsplit:::km_curve(c(3, 1, 3, 3, 2, 5, NA, 4, 3), c(2, 2, 2, 0, 1, 2, 2, 0, 1),
+                                c(TRUE, FALSE, FALSE, TRUE, TRUE, TRUE, TRUE, FALSE, TRUE))
+  expect_identical(curve, data.frame(time = c(1, 2, 3, 5), n.risk = c(10, 8, 7, 2),
+                                     n.event = c(0, 1, 3, 2), n.censor = c(2, 0, 2, 0),
+                                     surv = c(1, 0.875, 0.875 * (1 - 3 / 7), 0)))
+  empty <- boolsplit:::km_curve(numeric(), numeric(), numeric())
+  expect_identical(dim(empty), c(0L, 5L))
+  expect_error(boolsplit:::km_curve(c(1, 2), c(1, -1), c(1, 1)), "whole numbers")
+})
