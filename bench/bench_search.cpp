@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "boolsplit.h"
-#include "driver/search_engine.h"
+#include "search/search_engine.h"
 #include "workload.h"
 #include "core/work_arena.h"
 #include "scoring/logrank_walk.h"

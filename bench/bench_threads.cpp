@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "boolsplit.h"
-#include "driver/search_engine.h"
+#include "search/search_engine.h"
 #include "workload.h"
 
 namespace {

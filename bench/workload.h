@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "boolsplit.h"
-#include "driver/search_engine.h"
+#include "search/search_engine.h"
 
 namespace boolsplit_bench {
 

@@ -22,7 +22,7 @@
 #include <algorithm>
 
 #include "boolsplit_search.h"
-#include "driver/search_engine.h"
+#include "search/search_engine.h"
 #include "fuzz_support.h"
 #include "scoring_data.h"
 #include "term_lists.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "driver/argument_check.h"
+#include "search/argument_check.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/search_engine.h"
+#include "search/search_engine.h"
 #include "support/random_searches.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "boolsplit.h"
-#include "driver/search_engine.h"
+#include "search/search_engine.h"
 #include "support/random_searches.h"
 
 #if defined(__SANITIZE_ADDRESS__)

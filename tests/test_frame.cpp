@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "driver/row_form.h"
+#include "search/row_form.h"
 #include "support/search_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <random>
 
-#include "driver/search_engine.h"
-#include "driver/search_state.h"
+#include "search/search_engine.h"
+#include "search/search_state.h"
 #include "support/search_fixture.h"
 
 namespace {

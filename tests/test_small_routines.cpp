@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "driver/small_routines.h"
+#include "search/small_routines.h"
 #include "algebra/identity.h"
 #include "support/host_library.h"
 

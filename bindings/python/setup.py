@@ -125,7 +125,7 @@ ROOT = source_root()
 library = Extension(
     "boolsplit.libboolsplit",
     sources=[],
-    include_dirs=[os.path.join(ROOT, "include"), ROOT],
+    include_dirs=[os.path.join(ROOT, "include"), os.path.join(ROOT, "src")],
     language="c++",
     extra_compile_args=["-std=c++17", "-Wall", "-Wextra", "-pthread", "-fvisibility=hidden",
                         "-fvisibility-inlines-hidden"]

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Copies the library's own sources into the R package's src/, keeping the
 # project's folder layout (the sources include each other as
-# "core/capacity.h" and the interface as "boolsplit.h"; src/Makevars
-# compiles with -I. -Iinclude). The folders are those of the project's
+# "core/capacity.h" from src/ and the interface as "boolsplit.h";
+# src/Makevars compiles with -I. -Iinclude -Isrc). The folders are those of the project's
 # library-folders.txt, which is copied too so that configure reads the same
 # list. Run it before R CMD INSTALL or R CMD build:
 #   bindings/r/assemble.sh && R CMD INSTALL bindings/r

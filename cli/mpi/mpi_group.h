@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "driver/process_group.h"
+#include "search/process_group.h"
 
 namespace boolsplit_mpi {
 

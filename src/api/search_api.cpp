@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "core/capacity.h"
-#include "driver/argument_check.h"
-#include "driver/search_engine.h"
+#include "search/argument_check.h"
+#include "search/search_engine.h"
 #include "api/search_in_group.h"
 #include "api/search_rules.h"
-#include "driver/small_routines.h"
+#include "search/small_routines.h"
 
 struct boolsplit_result {
   int32_t status = 6;

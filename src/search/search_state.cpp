@@ -5,7 +5,7 @@
 // Inputs: the frame (SearchArgs) and per-call arrays; the search's state.
 // Writes: best, ncand, hist, binw, ierr (statuses 1 and 2), the per-call
 // single-variable scores and derived-variable map.
-#include "driver/search_state.h"
+#include "search/search_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "boolsplit_search.h"
-#include "driver/process_group.h"
+#include "search/process_group.h"
 
 namespace boolsplit {
 

@@ -19,10 +19,10 @@
 
 #include "boolsplit.h"
 #include "core/capacity.h"
-#include "driver/argument_check.h"
-#include "driver/row_form.h"
-#include "driver/search_engine.h"
-#include "driver/search_frame.h"
+#include "search/argument_check.h"
+#include "search/row_form.h"
+#include "search/search_engine.h"
+#include "search/search_frame.h"
 
 namespace boolsplit {
 namespace {

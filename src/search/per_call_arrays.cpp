@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "core/capacity.h"
-#include "driver/row_form.h"
-#include "driver/search_frame.h"
+#include "search/row_form.h"
+#include "search/search_frame.h"
 
 namespace boolsplit {
 

@@ -7,9 +7,9 @@
 // order and times). Work arrays: the context's state and worker.
 #include <algorithm>
 
-#include "driver/candidate_pass.h"
-#include "driver/search_engine.h"
-#include "driver/search_walk.h"
+#include "search/candidate_pass.h"
+#include "search/search_engine.h"
+#include "search/search_walk.h"
 
 namespace boolsplit {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "driver/search_context.h"
+#include "search/search_context.h"
 
 namespace boolsplit {
 

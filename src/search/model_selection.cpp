@@ -10,9 +10,9 @@
 // Work arrays: the sizes and indices of at most 20 hull points.
 #include <algorithm>
 
-#include "driver/search_state.h"
+#include "search/search_state.h"
 #include "boolsplit.h"
-#include "driver/small_routines.h"
+#include "search/small_routines.h"
 
 // hull_ and upper_hull: upper convex hull of points (size, score).
 // Inputs: sizes (npts integers, increasing), scores (npts floats), npts.

@@ -4,7 +4,7 @@
 //          derived-variable map; the data (literal score).
 // Outputs: the raw transposition, the two lists of a pass, its score.
 // Work:    the worker's term-algebra scratch and literal-score scratch.
-#include "driver/candidate_pass.h"
+#include "search/candidate_pass.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 //   - nv + 10 does not fit in 32 bits;
 //   - for N = nv + 1 and a term size s the walk can reach, s x C(N, s)
 //     exceeds 2147483647 (the enumerator's 32-bit counts would wrap).
-#include "driver/argument_check.h"
+#include "search/argument_check.h"
 
 #include <algorithm>
 #include <string>

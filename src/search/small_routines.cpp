@@ -5,7 +5,7 @@
 
 #include "boolsplit.h"
 #include "core/capacity.h"
-#include "driver/small_routines.h"
+#include "search/small_routines.h"
 
 // windup_ and advance_shape: the advance from one shape to the next.
 // Inputs: kmax (largest term count), maxsize (largest size per position,

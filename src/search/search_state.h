@@ -8,7 +8,7 @@
 
 #include "algebra/identity.h"
 #include "core/capacity.h"
-#include "driver/search_frame.h"
+#include "search/search_frame.h"
 #include "core/term_list.h"
 
 namespace boolsplit {

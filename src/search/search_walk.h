@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "core/capacity.h"
-#include "driver/search_state.h"
-#include "driver/small_routines.h"
+#include "search/search_state.h"
+#include "search/small_routines.h"
 #include "algebra/identity.h"
 
 namespace boolsplit {

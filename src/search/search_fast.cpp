@@ -13,9 +13,9 @@
 //          waiting in the batch).
 #include <algorithm>
 
-#include "driver/candidate_pass.h"
-#include "driver/search_engine.h"
-#include "driver/search_walk.h"
+#include "search/candidate_pass.h"
+#include "search/search_engine.h"
+#include "search/search_walk.h"
 
 namespace boolsplit {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "boolsplit.h"
-#include "driver/search_context.h"
-#include "driver/search_frame.h"
+#include "search/search_context.h"
+#include "search/search_frame.h"
 
 namespace boolsplit {
 
