@@ -109,6 +109,13 @@ typedef struct boolsplit_fit_data {
   const char *const *names;  /* nv predictor names (UTF-8), or NULL for x1, x2, ... */
 } boolsplit_fit_data;
 
+/* The whole-data search a fit runs: boolsplit_search, or a launcher's
+ * own with the same contract that shares the work with other processes
+ * (boolsplit-mpi). */
+typedef int32_t (*boolsplit_search_fn)(const boolsplit_data *data,
+                                       const boolsplit_options *options,
+                                       boolsplit_result **result);
+
 /* The model a fit reports (groups, curves, row groups, size 0 of the
  * model getters). */
 #define BOOLSPLIT_FIT_SIZE_CHOSEN 0  /* the search's choice under the penalty */
@@ -134,6 +141,7 @@ typedef struct boolsplit_fit_options {
   boolsplit_run_progress_fn run_progress; /* the validation run's progress, or NULL */
   void *progress_user;                    /* passed to both */
   const int32_t *cancel;     /* or NULL; another thread sets it nonzero to stop */
+  boolsplit_search_fn search; /* NULL: boolsplit_search */
 } boolsplit_fit_options;
 
 /* Every default above. */
