@@ -584,6 +584,7 @@ Data pbc() {
     std::stringstream ss(line);
     std::vector<double> row;
     while (std::getline(ss, field, ',')) row.push_back(field.empty() ? NAN : std::stod(field));
+    row.resize(t.names.size() + 2, NAN);  // a last field left empty
     rows.push_back(row);
   }
   t.n = int32_t(rows.size());
