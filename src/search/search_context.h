@@ -35,9 +35,10 @@ struct SearchOptions {
   TransposeRoutine trans_stand_in = nullptr;
   ExpandRoutine expand_stand_in = nullptr;
 
-  // The parallel engine: its threads (0: one per core), a progress call
-  // on the calling thread (a nonzero return stops the search) and a flag
-  // another thread may set to stop it.
+  // The fast engine's threads (0: one per core); a progress call on the
+  // calling thread (a nonzero return stops the search) and a flag another
+  // thread may set to stop it, which both engines honour
+  // (search_control.h).
   int32_t threads = 1;
   int32_t (*progress)(void* user, int32_t step, int64_t done, int64_t planned) = nullptr;
   void* progress_user = nullptr;
@@ -46,7 +47,7 @@ struct SearchOptions {
   ProcessGroup* group = nullptr;
 };
 
-// A pass whose score is still to come (the fast engine's batch).
+// A pass whose score is still to come (pass_batcher.h).
 struct WaitingPass {
   int32_t lit = 0;
   int32_t size = 0;
@@ -65,7 +66,8 @@ struct SearchWorker {
   TermList raw_trans;              // the transposition, shifted
   TermList expr;                   // the lists of a pass scored at once
   TermList trans;
-  WaitingPass waiting[kLanes];
+  WaitingPass waiting[kLanes];     // the passes in the batch's lanes
+  int32_t waiting_count = 0;
   PassBatch batch;
   LiteralScratch literal;
 };
