@@ -13,7 +13,6 @@
 #include "search/process_group.h"
 #include "search/search_frame.h"
 #include "search/search_state.h"
-#include "enumerate/derived_term_sets.h"
 #include "enumerate/term_set_walk.h"
 #include "scoring/batch_scorer.h"
 
@@ -59,8 +58,7 @@ struct WaitingPass {
 // What one thread of a search works in.
 struct SearchWorker {
   AlgebraArrays algebra;
-  TermSetWalk walk;          // the reduced walk of step 1
-  DerivedTermSets derived;   // the candidates of later steps
+  TermSetWalk walk;          // the reduced walk (reference engine)
   int32_t candidate[kMaxMembers];  // plain numbering, as the enumerator writes it
   int32_t shifted[kMaxMembers];    // the same + 1
   TermList raw_trans;              // the transposition, shifted
