@@ -49,7 +49,7 @@ std::map<std::string, Search>& last_outputs() {
 void BM_Search(benchmark::State& state, const Workload* w, bool fast) {
   Search s(*w);
   const boolsplit::SearchEngine engine =
-      fast ? boolsplit::fast_engine() : boolsplit::SearchEngine(boolsplit::run_reference_search);
+      fast ? boolsplit::single_thread_engine() : boolsplit::SearchEngine(boolsplit::run_reference_search);
   int64_t passes = 0;
   for (auto _ : state) {
     s.run(engine);

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   for (const Workload& w : all) {
     if (argc > 1 && std::string(argv[1]).find(w.name) == std::string::npos) continue;
     Search base(w);
-    const double one = best_of(base, boolsplit::fast_engine(), 1, w.repeats);
+    const double one = best_of(base, boolsplit::single_thread_engine(), 1, w.repeats);
     std::printf("| %s | %.3f |", w.name, one);
     std::fflush(stdout);
     for (int32_t t : counts) {

@@ -54,6 +54,7 @@ int64_t binomial_capped(int64_t n, int64_t k) {
 
 // The arguments the check before any work must reject.
 bool rejected(const Problem& p) {
+  if (p.nv < 0) return true;
   if (p.mxterm > 10) return true;
   if (p.mxterm >= 2) {
     for (int32_t i = 0; i < p.mxterm; ++i) {

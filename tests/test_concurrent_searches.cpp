@@ -37,7 +37,7 @@ TEST(ConcurrentSearches, TwoThreadsGiveTheSequentialOutputs) {
     (a.isurv != 0 ? survival : regression) += 1;
     (b.isurv != 0 ? survival : regression) += 1;
     for (const boolsplit::SearchEngine& engine :
-         {boolsplit::fast_engine(), boolsplit::SearchEngine(boolsplit::run_reference_search)}) {
+         {boolsplit::single_thread_engine(), boolsplit::SearchEngine(boolsplit::run_reference_search)}) {
       Search seq_a = a, seq_b = b, par_a = a, par_b = b;
       run_alone(seq_a, engine);
       run_alone(seq_b, engine);

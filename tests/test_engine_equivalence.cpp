@@ -61,7 +61,7 @@ void compare_random_searches(uint32_t first_seed, int cases,
     Search ref = random_search(first_seed + static_cast<uint32_t>(c), about);
     Search fast = ref;
     run_engine(ref, boolsplit::run_reference_search, options);
-    run_engine(fast, boolsplit::fast_engine(), options);
+    run_engine(fast, boolsplit::single_thread_engine(), options);
     ASSERT_EQ(differences(ref, fast), "") << about;
     if (ref.ierr >= 0 && ref.ierr <= 6) ++statuses[ref.ierr];
   }
@@ -131,7 +131,7 @@ TEST(EngineEquivalence, RandomSearchesWithFailingTermAlgebra) {
       ref.pen = -1.0f;  // past the first step
       Search fast = ref;
       run_engine(ref, boolsplit::run_reference_search, options);
-      run_engine(fast, boolsplit::fast_engine(), options);
+      run_engine(fast, boolsplit::single_thread_engine(), options);
       ASSERT_EQ(differences(ref, fast), "") << about;
       reached += (ref.ierr == c.status) ? 1 : 0;
     }
@@ -202,7 +202,7 @@ TEST(EngineEquivalence, SearchesThatReachEveryEnd) {
     Search ref = searches[i];
     Search fast = searches[i];
     run_engine(ref, boolsplit::run_reference_search);
-    run_engine(fast, boolsplit::fast_engine());
+    run_engine(fast, boolsplit::single_thread_engine());
     EXPECT_EQ(differences(ref, fast), "") << "search " << i;
     if (ref.ierr >= 0 && ref.ierr <= 6) ++seen[ref.ierr];
   }
@@ -234,7 +234,7 @@ TEST(EngineEquivalence, SurvivalRowsInDescendingOrderOfTime) {
     }
     Search ref = sorted;
     run_engine(ref, boolsplit::run_reference_search);
-    run_engine(sorted, boolsplit::fast_engine());
+    run_engine(sorted, boolsplit::single_thread_engine());
     EXPECT_EQ(differences(ref, sorted), "") << about;
   }
   EXPECT_EQ(tried, 12);
@@ -250,7 +250,7 @@ TEST(FastEngineFrame, AWorkAreaThatCannotBeAllocatedGivesStatus6) {
     s.y[i - 1] = float(i % 3);
   }
   const boolsplit::SearchEngine greedy(
-      boolsplit::run_fast_search,
+      boolsplit::run_single_thread_search,
       [](const boolsplit::SearchArgs&) { return int64_t{1} << 62; });
   run_engine(s, greedy);
   EXPECT_EQ(s.ierr, 6);
@@ -268,7 +268,7 @@ TEST(FastEngineFrame, WithoutItsWorkAreaTheSearchIsStillTheReference) {
   Search ref = random_search(77, about);
   Search bare = ref;
   run_engine(ref, boolsplit::run_reference_search);
-  run_engine(bare, boolsplit::run_fast_search);
+  run_engine(bare, boolsplit::run_single_thread_search);
   EXPECT_EQ(differences(ref, bare), "") << about;
 }
 

@@ -139,6 +139,11 @@ TEST(HostInterface, UnsafeArgumentsGiveStatus5AndTouchNothing) {
       {"mxsize increasing", [](DolumCall& c) { c.mxsize = {1, 2}; }},
       {"nwork one short", [](DolumCall& c) { c.nwork -= 1; }},
       {"nv + 10 beyond 32 bits", [](DolumCall& c) { c.nv = 2147483640; c.n = 0; }},
+      // a negative stride would walk the data and the row form backwards
+      {"nv -1", [](DolumCall& c) { c.nv = -1; }},
+      {"nv -5", [](DolumCall& c) { c.nv = -5; }},
+      {"nv -5, survival", [](DolumCall& c) { c.nv = -5; c.isurv = 1; }},
+      {"nv at the bottom of the range", [](DolumCall& c) { c.nv = -2147483647 - 1; }},
       {"pairs from 46341 variables", [](DolumCall& c) {
          c.n = 0; c.nv = 46341; c.mxsize = {2, 2}; }},
       {"largest count below mxsize(1)", [](DolumCall& c) {

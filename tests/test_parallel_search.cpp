@@ -1,15 +1,24 @@
 // The parallel engine against dolum_: random whole searches of both modes
 // (missing values, weights, every penalty kind, status 2 among them) at
 // several thread counts, every output compared bit for bit; progress calls
-// and cancellation. Run under ThreadSanitizer as well (make test-tsan).
+// and cancellation on one thread, several and the reference fallback;
+// dolum_'s engine on the calling thread alone. Run under ThreadSanitizer
+// as well (make test-tsan).
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "boolsplit_search.h"
+#include "search/process_group.h"
 #include "search/search_engine.h"
 #include "support/random_searches.h"
 
@@ -58,10 +67,11 @@ TEST(ParallelSearch, EveryThreadCountGivesTheOutputsOfDolum) {
   }
 }
 
-// A search long enough to be stopped: many candidates on few rows.
-Search long_search() {
+// A search long enough to be stopped: many candidates on few rows
+// (fewer predictors for the reference engine, which is slower).
+Search long_search(int32_t nv = 40) {
   Search s;
-  s.resize(400, 40);
+  s.resize(400, nv);
   std::mt19937 rng(3);
   for (int32_t i = 1; i <= s.n; ++i) {
     for (int32_t j = 1; j <= s.nv; ++j) s.at(i, j) = static_cast<int32_t>(rng() % 2);
@@ -70,6 +80,32 @@ Search long_search() {
   s.mxterm = 2;
   s.mxsize = {2, 2};
   return s;
+}
+
+// The ways a search meets the caller's flag and progress calls: the fast
+// engine on the calling thread alone, on several threads, and the
+// reference engine it falls back to without its work area (as for data
+// too sparse for bitsets).
+struct Mode {
+  const char* what;
+  boolsplit::SearchEngine engine;
+  int32_t threads;
+  int32_t nv;
+};
+const Mode kModes[] = {
+    {"one thread", boolsplit::parallel_engine(), 1, 40},
+    {"three threads", boolsplit::parallel_engine(), 3, 40},
+    {"the reference fallback", boolsplit::SearchEngine(boolsplit::run_parallel_search), 3, 20},
+};
+
+void run_mode(Search& s, const Mode& m, boolsplit::SearchOptions options) {
+  s.prepare_outputs();
+  options.threads = m.threads;
+  boolsplit::search_with_engine(m.engine, options, nullptr, s.x.data(), s.y.data(),
+                                s.wt.data(), &s.n, &s.nv, &s.nwork, s.lst1.data(),
+                                s.lst0.data(), s.hx.data(), s.hy.data(), &s.ichos, &s.pen,
+                                &s.ierr, &s.ncand, &s.mxterm, s.mxsize.data(), &s.best,
+                                s.hist.data(), &s.binw, &s.texp, &s.isurv);
 }
 
 struct ProgressLog {
@@ -95,32 +131,35 @@ int32_t on_progress(void* user, int32_t step, int64_t done, int64_t planned) {
 }
 
 TEST(ParallelSearch, ProgressIsReportedOnTheCallingThreadAndCanStopTheSearch) {
-  Search full = long_search();
-  ProgressLog log;
-  log.caller = std::this_thread::get_id();
-  boolsplit::SearchOptions options;
-  options.threads = 3;
-  options.progress = on_progress;
-  options.progress_user = &log;
-  run_parallel(full, options);
-  ASSERT_LE(full.ierr, 1);
-  EXPECT_FALSE(log.other_thread);
-  EXPECT_FALSE(log.went_back);
-  EXPECT_FALSE(log.beyond_plan);
+  for (const Mode& m : kModes) {
+    SCOPED_TRACE(m.what);
+    Search full = long_search(m.nv);
+    ProgressLog log;
+    log.caller = std::this_thread::get_id();
+    boolsplit::SearchOptions options;
+    options.progress = on_progress;
+    options.progress_user = &log;
+    run_mode(full, m, options);
+    ASSERT_LE(full.ierr, 1);
+    EXPECT_FALSE(log.other_thread);
+    EXPECT_FALSE(log.went_back);
+    EXPECT_FALSE(log.beyond_plan);
 
-  // The same search stopped by the callback at its first call.
-  Search stopped = long_search();
-  ProgressLog first;
-  first.caller = log.caller;
-  first.stop_after = 0;
-  options.progress_user = &first;
-  run_parallel(stopped, options);
-  if (log.calls > 0) {
-    EXPECT_EQ(first.calls, 1);
-    EXPECT_LT(stopped.ncand, full.ncand);
-    // no selection: the lists and the hull keep what the caller put there
-    EXPECT_EQ(stopped.lst1[0], boolsplit_test::kFillInt);
-    EXPECT_EQ(stopped.hull_points(), 0);
+    // The same search stopped by the callback at its first call (the
+    // calls come at most every 100 ms: a run that ends sooner has none).
+    Search stopped = long_search(m.nv);
+    ProgressLog first;
+    first.caller = log.caller;
+    first.stop_after = 0;
+    options.progress_user = &first;
+    run_mode(stopped, m, options);
+    EXPECT_LE(first.calls, 1);
+    if (first.calls == 1) {
+      EXPECT_LT(stopped.ncand, full.ncand);
+      // no selection: the lists and the hull keep what the caller put there
+      EXPECT_EQ(stopped.lst1[0], boolsplit_test::kFillInt);
+      EXPECT_EQ(stopped.hull_points(), 0);
+    }
   }
 }
 
@@ -141,11 +180,112 @@ TEST(ParallelSearch, AFlagSetByAnotherThreadStopsTheSearch) {
   setter.join();
   EXPECT_LT(s.ncand, full.ncand);
   EXPECT_EQ(s.lst1[0], boolsplit_test::kFillInt);
+}
 
-  // A flag set before the search: nothing is scored.
-  Search early = long_search();
-  run_parallel(early, options);
-  EXPECT_EQ(early.ncand, 0);
+// A flag set before the search: nothing is scored and nothing selected,
+// whichever way the search runs.
+TEST(ParallelSearch, AFlagSetBeforeTheSearchScoresNothing) {
+  for (const Mode& m : kModes) {
+    SCOPED_TRACE(m.what);
+    Search s = long_search(m.nv);
+    const int32_t flag = 1;
+    boolsplit::SearchOptions options;
+    options.cancel = &flag;
+    run_mode(s, m, options);
+    EXPECT_EQ(s.ierr, 0);
+    EXPECT_EQ(s.ncand, 0);
+    EXPECT_EQ(s.lst1[0], boolsplit_test::kFillInt);
+    EXPECT_EQ(s.hull_points(), 0);
+  }
+}
+
+// The threads of this process, as the kernel lists them.
+int32_t threads_now() {
+  int32_t count = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) count += e->d_name[0] != '.' ? 1 : 0;
+    closedir(d);
+  }
+  return count;
+}
+
+// A group that must never be asked anything.
+class UntouchedGroup : public boolsplit::ProcessGroup {
+ public:
+  bool is_root() const override { return touched = true; }
+  void serve_shape(const std::function<int64_t()>&,
+                   const std::function<void(const std::vector<uint8_t>&)>&) override {
+    touched = true;
+  }
+  int64_t request_chunk() override {
+    touched = true;
+    return -1;
+  }
+  void send_result(const std::vector<uint8_t>&) override { touched = true; }
+  void broadcast(std::vector<uint8_t>&) override { touched = true; }
+  mutable bool touched = false;
+};
+
+struct ThreadWatch {
+  int32_t before = 0;
+  int32_t most = 0;
+  int calls = 0;
+};
+
+int32_t count_threads(void* user, int32_t, int64_t, int64_t) {
+  auto* watch = static_cast<ThreadWatch*>(user);
+  watch->most = std::max(watch->most, threads_now());
+  ++watch->calls;
+  return 0;
+}
+
+// dolum_'s engine keeps to the calling thread and this process whatever
+// the options ask, and gives dolum_'s outputs.
+TEST(ParallelSearch, DolumsEngineStartsNoThreadAndAsksNoGroup) {
+  Search host = long_search();
+  Search s = host;
+  host.run_host();
+  UntouchedGroup group;
+  ThreadWatch watch;
+  watch.before = threads_now();
+  ASSERT_GT(watch.before, 0);
+  boolsplit::SearchOptions options;
+  options.threads = 8;
+  options.group = &group;
+  options.progress = count_threads;
+  options.progress_user = &watch;
+  s.prepare_outputs();
+  boolsplit::search_with_engine(boolsplit::single_thread_engine(), options, nullptr, s.x.data(),
+                                s.y.data(), s.wt.data(), &s.n, &s.nv, &s.nwork, s.lst1.data(),
+                                s.lst0.data(), s.hx.data(), s.hy.data(), &s.ichos, &s.pen,
+                                &s.ierr, &s.ncand, &s.mxterm, s.mxsize.data(), &s.best,
+                                s.hist.data(), &s.binw, &s.texp, &s.isurv);
+  EXPECT_EQ(differences(host, s), "");
+  EXPECT_FALSE(group.touched);
+  if (watch.calls > 0) {
+    EXPECT_EQ(watch.most, watch.before);
+  }
+}
+
+// Very few observations of very many predictors are too sparse for
+// bitsets: the re-entrant search runs the reference engine on them, and a
+// flag set before the call still ends it at once, cancelled.
+TEST(ParallelSearch, TheSearchOfTwoObservationsOfManyPredictorsHonoursTheFlag) {
+  const int32_t n = 2, nv = 12000000;
+  std::vector<int8_t> x(static_cast<size_t>(n) * nv, 0);
+  for (size_t i = 0; i < x.size(); i += 3) x[i] = 1;
+  const float y[] = {1.0f, 2.0f};
+  const int32_t flag = 1;
+  boolsplit_options o;
+  boolsplit_options_default(&o);
+  o.max_terms = 1;
+  o.threads = 2;
+  o.cancel = &flag;
+  const boolsplit_data d{n, nv, x.data(), y, nullptr, nullptr};
+  boolsplit_result* r = nullptr;
+  EXPECT_EQ(boolsplit_search(&d, &o, &r), BOOLSPLIT_STATUS_CANCELLED);
+  EXPECT_STREQ(boolsplit_result_message(r), "the search was cancelled");
+  boolsplit_result_free(r);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 //
 // Inputs: n, nv, nwork, mxterm (scalars) and mxsize(1..mxterm).
 // Returns false (status 5 for the caller) when
+//   - nv is negative (the row stride nv + 10 and the column offsets of the
+//     data would step backwards);
 //   - mxterm is above 10 (the enumerator holds 10 terms);
 //   - mxterm >= 2 and some mxsize(i) is below 1 or mxsize(i+1) > mxsize(i);
 //   - n >= 1, nv >= 1 and nwork < (n-1)(nv+10) + nv;
@@ -93,6 +95,7 @@ std::string argument_problem(int32_t n, int32_t nv, const int32_t* nwork, int32_
 bool search_arguments_ok(int32_t n, int32_t nv, int32_t nwork, int32_t mxterm,
                          const int32_t* mxsize) {
   if (!shape_limits_ok(mxterm, mxsize)) return false;
+  if (nv < 0) return false;
   if (int64_t{nv} + kRowPad > kInt32Max) return false;
   if (n >= 1 && nv >= 1) {
     const int64_t need = (int64_t{n} - 1) * (int64_t{nv} + kRowPad) + nv;

@@ -5,9 +5,10 @@
 
 namespace boolsplit {
 
-// True when dolum_'s arguments are safe to run: the shape limits fit the
-// enumerator, the row-form work array is large enough, the row stride fits
-// in 32 bits and every binomial count the walk can form fits in 32 bits.
+// True when dolum_'s arguments are safe to run: nv is not negative, the
+// shape limits fit the enumerator, the row-form work array is large
+// enough, the row stride fits in 32 bits and every binomial count the
+// walk can form fits in 32 bits.
 bool search_arguments_ok(int32_t n, int32_t nv, int32_t nwork, int32_t mxterm,
                          const int32_t* mxsize);
 
@@ -15,7 +16,7 @@ bool search_arguments_ok(int32_t n, int32_t nv, int32_t nwork, int32_t mxterm,
 // ("at most 1625 predictors with a first term size of 3"), or "" when
 // nothing is. nwork: dolum_'s work-array size, or nullptr when the caller
 // sizes the row form itself. Negative n or nv are refused here (dolum_
-// runs them as empty).
+// refuses a negative nv and runs a negative n as no observations).
 std::string argument_problem(int32_t n, int32_t nv, const int32_t* nwork, int32_t mxterm,
                              const int32_t* mxsize);
 

@@ -8,8 +8,9 @@
 // dims_ (the row stride).
 // Work arrays: the search context, the six per-call arrays
 // (PerCallArrays) and the engine's work area, allocated here and released
-// at the single exit. dolum_ runs the fast engine, whose outputs are the
-// reference engine's bit for bit (tests/test_engine_equivalence.cpp).
+// at the single exit. dolum_ runs the fast engine on the calling thread
+// alone (it starts no thread), whose outputs are the reference engine's
+// bit for bit (tests/test_engine_equivalence.cpp).
 //
 // Statuses 5 (arguments unsafe) and 6 (allocation failed) leave every
 // output but ierr as passed.
@@ -98,7 +99,7 @@ extern "C" BOOLSPLIT_API void dolum_(int32_t* x, float* y, int32_t* wt, int32_t*
                                      int32_t* ncand, int32_t* mxterm, int32_t* mxsize,
                                      float* best, int32_t* hist, float* binw, float* texp,
                                      int32_t* isurv) {
-  boolsplit::search_with_engine(boolsplit::fast_engine(), boolsplit::SearchOptions{}, dims_, x,
-                                y, wt, n, nv, nwork, lst1, lst0, hx, hy, ichos, pen, ierr, ncand,
-                                mxterm, mxsize, best, hist, binw, texp, isurv);
+  boolsplit::search_with_engine(boolsplit::single_thread_engine(), boolsplit::SearchOptions{},
+                                dims_, x, y, wt, n, nv, nwork, lst1, lst0, hx, hy, ichos, pen,
+                                ierr, ncand, mxterm, mxsize, best, hist, binw, texp, isurv);
 }

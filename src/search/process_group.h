@@ -1,6 +1,7 @@
-// Several processes on one search: the interface the parallel engine uses
-// to share each shape's chunks with other processes (an MPI launcher
-// implements it; the library itself knows no transport).
+// Several processes on one search: the interface the fast engine's
+// scheduler (search_parallel.cpp) uses to share each shape's chunks with
+// other processes (an MPI launcher implements it; the library itself knows
+// no transport).
 //
 // Every process runs the same search on the same data. In each shape the
 // root hands out chunk numbers on request and merges the results in chunk

@@ -13,7 +13,6 @@
 #include "search/process_group.h"
 #include "search/search_frame.h"
 #include "search/search_state.h"
-#include "enumerate/derived_term_sets.h"
 #include "enumerate/term_set_walk.h"
 #include "scoring/batch_scorer.h"
 
@@ -35,9 +34,10 @@ struct SearchOptions {
   TransposeRoutine trans_stand_in = nullptr;
   ExpandRoutine expand_stand_in = nullptr;
 
-  // The parallel engine: its threads (0: one per core), a progress call
-  // on the calling thread (a nonzero return stops the search) and a flag
-  // another thread may set to stop it.
+  // The fast engine's threads (0: one per core); a progress call on the
+  // calling thread (a nonzero return stops the search) and a flag another
+  // thread may set to stop it, which both engines honour
+  // (search_control.h).
   int32_t threads = 1;
   int32_t (*progress)(void* user, int32_t step, int64_t done, int64_t planned) = nullptr;
   void* progress_user = nullptr;
@@ -46,7 +46,7 @@ struct SearchOptions {
   ProcessGroup* group = nullptr;
 };
 
-// A pass whose score is still to come (the fast engine's batch).
+// A pass whose score is still to come (pass_batcher.h).
 struct WaitingPass {
   int32_t lit = 0;
   int32_t size = 0;
@@ -58,14 +58,14 @@ struct WaitingPass {
 // What one thread of a search works in.
 struct SearchWorker {
   AlgebraArrays algebra;
-  TermSetWalk walk;          // the reduced walk of step 1
-  DerivedTermSets derived;   // the candidates of later steps
+  TermSetWalk walk;          // the reduced walk (reference engine)
   int32_t candidate[kMaxMembers];  // plain numbering, as the enumerator writes it
   int32_t shifted[kMaxMembers];    // the same + 1
   TermList raw_trans;              // the transposition, shifted
   TermList expr;                   // the lists of a pass scored at once
   TermList trans;
-  WaitingPass waiting[kLanes];
+  WaitingPass waiting[kLanes];     // the passes in the batch's lanes
+  int32_t waiting_count = 0;
   PassBatch batch;
   LiteralScratch literal;
 };

@@ -1,6 +1,6 @@
-// The engines that run a search on a prepared frame and context, and the
-// entry frame with the engine as a parameter (tests run both engines on
-// the same arguments).
+// The two engines that run a search on a prepared frame and context (the
+// reference engine and the fast engine), and the entry frame with the
+// engine as a parameter (tests run both engines on the same arguments).
 #pragma once
 
 #include <cstdint>
@@ -26,24 +26,30 @@ struct SearchEngine {
   WorkBytes work_bytes;
 };
 
-// The literal search: candidate by candidate through the building blocks
-// of the exported routines. It defines every result of dolum_.
+// The reference engine: the literal search, candidate by candidate
+// through the building blocks of the exported routines. It defines every
+// result of dolum_. It honours the options' cancel flag and progress call
+// (search_control.h) and nothing else of them but the stand-ins.
 void run_reference_search(SearchContext& ctx, const SearchArgs& args, PerCallArrays& arrays);
 
 // The fast engine: the same outputs, bit for bit, from the direct forms of
-// the term algebra, the derived-variable walk and batch scoring. Without
-// its work area (fast_search_work_bytes 0 or not given) it runs the
-// reference search.
-void run_fast_search(SearchContext& ctx, const SearchArgs& args, PerCallArrays& arrays);
-int64_t fast_search_work_bytes(const SearchArgs& args);
-SearchEngine fast_engine();
-
-// The parallel engine: the fast engine's passes on options.threads threads
-// (0: one per core), with the same outputs bit for bit for any number of
-// threads; progress calls and cancellation as the options say (a cancelled
-// search ends with state.stopped and no selection).
+// the term algebra, the derived-variable walk and batch scoring from slot
+// bitsets, on options.threads threads (0: one per core) and the processes
+// of options.group, with the same outputs for any number of either; one
+// thread of a process alone scores on the calling thread and starts no
+// other. Progress calls and cancellation as the options say (a cancelled
+// search ends with state.stopped and no selection). Without its work area
+// (fast_search_work_bytes 0, as for very few observations of very many
+// predictors, or not given) it runs the reference search.
 void run_parallel_search(SearchContext& ctx, const SearchArgs& args, PerCallArrays& arrays);
+int64_t fast_search_work_bytes(const SearchArgs& args);
 SearchEngine parallel_engine();
+
+// dolum_'s engine: the fast engine held to the calling thread of this
+// process (options.threads and options.group are set aside), so that it
+// never starts a thread.
+void run_single_thread_search(SearchContext& ctx, const SearchArgs& args, PerCallArrays& arrays);
+SearchEngine single_thread_engine();
 
 // The search on a frame whose per-call arrays hold the data (row form,
 // events): status 0, the outputs of the start of a search, the context's

@@ -1,13 +1,18 @@
 // The reference engine: the search carried out literally, candidate by
 // candidate and pass by pass (the enumerator, trans_, expand_, crnch_ or
 // logrnk_ on the search's own scratch). It defines every result of dolum_;
-// a faster engine must reproduce it bit for bit.
+// a faster engine must reproduce it bit for bit. The fast engine runs it
+// on data too sparse for bitsets (very few observations of very many
+// predictors), so it honours the cancel flag and the progress calls
+// (every 64 candidates walked) as the fast engine does.
 //
 // Inputs: the frame and per-call arrays (row-form data, events, map,
-// order and times). Work arrays: the context's state and worker.
+// order and times); the options' cancel flag and progress call. Work
+// arrays: the context's state and worker.
 #include <algorithm>
 
 #include "search/candidate_pass.h"
+#include "search/search_control.h"
 #include "search/search_engine.h"
 #include "search/search_walk.h"
 
@@ -23,13 +28,22 @@ class ReferenceSearch {
 
   // Scores every candidate of one shape over nvars variables.
   void walk_shape(int32_t nvars, int32_t k, int32_t* shape) {
+    if (control_.begin_shape(a_, st_.step, nvars)) done_in_step_ = 0;
     int32_t start = 1, exhausted = 0;
-    for (;;) {
+    for (int64_t walked = 0;; ++walked) {
+      if ((walked & 63) == 0) {
+        if (control_.stop_requested()) {
+          st_.stopped = true;
+          return;
+        }
+        control_.report(st_.step, done_in_step_);
+      }
       next_term_set(w_.walk, nvars, k, shape, w_.candidate, start, exhausted, 1);
       if (exhausted != 0) return;
       const int32_t total = w_.walk.ix.offset[k];
       if (st_.step >= 2 && !names_derived_variable(total)) continue;
       evaluate(k, shape, total);
+      ++done_in_step_;
     }
   }
 
@@ -64,6 +78,8 @@ class ReferenceSearch {
   PerCallArrays& pc_;
   SearchState& st_;
   SearchWorker& w_;
+  SearchControl control_{ctx_.options};
+  int64_t done_in_step_ = 0;  // candidates of the step scored
 };
 
 }  // namespace

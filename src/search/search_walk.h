@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "algebra/identity.h"
 #include "core/capacity.h"
+#include "enumerate/derived_term_sets.h"
+#include "enumerate/term_set_walk.h"
 #include "search/search_state.h"
 #include "search/small_routines.h"
-#include "algebra/identity.h"
 
 namespace boolsplit {
 
@@ -23,6 +25,40 @@ inline void reachable_sizes(const SearchArgs& a, int32_t nvars, int32_t* sizes) 
   const int32_t largest = std::max(nvars, 1);
   for (int32_t i = 0; i < a.mxterm; ++i) sizes[i] = std::min(a.mxsize[i], largest);
 }
+
+// The candidates of one shape in walk order, as the fast engine walks
+// them: in step 1 every term set of the enumerator, in later steps only
+// those that hold the derived variable (DerivedTermSets, in the
+// enumerator's order). A copy goes on from where the original stood.
+struct ShapeWalk {
+  bool derived = false;
+  int32_t nvars = 0;
+  int32_t k = 0;
+  const int32_t* shape = nullptr;
+  TermSetWalk walk;
+  int32_t start = 1;
+  int32_t exhausted = 0;
+  DerivedTermSets derived_walk;
+
+  void begin(bool later_step, int32_t nv, int32_t terms, const int32_t* sizes) {
+    derived = later_step;
+    nvars = nv;
+    k = terms;
+    shape = sizes;
+    start = 1;
+    exhausted = 0;
+    if (derived) derived_walk.begin(nvars, k, shape);
+  }
+  // The next candidate's members (plain numbering) into mem; false when
+  // the shape is over.
+  bool next(int32_t* mem) {
+    if (derived) return derived_walk.next(mem);
+    next_term_set(walk, nvars, k, shape, mem, start, exhausted, 1);
+    return exhausted == 0;
+  }
+  // The members of the candidate last handed out.
+  int32_t total() const { return derived ? derived_walk.total() : walk.ix.offset[k]; }
+};
 
 // Every shape of one step; false when the calibration ended the search or
 // it was cancelled (st.stopped).
