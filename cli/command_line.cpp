@@ -45,23 +45,18 @@ std::string reason_of(int32_t nv, const boolsplit_fit_options& options) {
   return boolsplit_fit_check_options(nv, &options, reason, kReasonSize) == 0 ? "" : reason;
 }
 
-// A whole number for --threads; values beyond 32 bits stand at its ends,
-// where the library refuses them.
+// A whole number of 32 bits for --threads (its range is the library's).
 int32_t whole_number(const std::string& option, const std::string& text) {
-  int64_t value = 0;
+  int32_t value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, fault] = std::from_chars(text.data(), end, value);
-  if (stop != end || (fault != std::errc() && fault != std::errc::result_out_of_range) ||
-      text.empty()) {
+  if (fault == std::errc::result_out_of_range && stop == end) {
+    throw UsageError(option + ": " + excerpt(text) + " is beyond 32 bits");
+  }
+  if (fault != std::errc() || stop != end || text.empty()) {
     throw UsageError(option + ": " + excerpt(text) + " is not a whole number");
   }
-  if (fault == std::errc::result_out_of_range) {
-    value = text[0] == '-' ? std::numeric_limits<int64_t>::min()
-                           : std::numeric_limits<int64_t>::max();
-  }
-  constexpr int64_t lowest = std::numeric_limits<int32_t>::min();
-  constexpr int64_t highest = std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(value < lowest ? lowest : value > highest ? highest : value);
+  return value;
 }
 
 }  // namespace

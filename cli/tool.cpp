@@ -93,11 +93,9 @@ int run(const CommandLine& cl, boolsplit_search_fn search) {
   const CsvTable table = read_csv(cl.data_path);
   const SearchData data = select_columns(table, cl.roles);
   const FilePlace file{data.file, 0, 0, ""};
+  // The shape with this many predictors, in the library's words.
   const std::string refused = refusal_of(data.nv, cl.options);
-  if (!refused.empty()) {
-    throw InputError(file, "the library refuses this search: " + refused +
-                               " (give smaller --max-sizes or fewer --predictors)");
-  }
+  if (!refused.empty()) throw InputError(file, refused);
   if (!cl.plot_path.empty()) check_output_path(cl.plot_path, cl.data_path);
   show_plan(data, cl.options, cl.quiet);
 
@@ -116,11 +114,9 @@ int run(const CommandLine& cl, boolsplit_search_fn search) {
   const std::string message = boolsplit_fit_message(fit.get());
   if (s.status == 2) throw UsageError("--penalty: " + message);
   if (s.status == 5) {
-    if (s.input_status != 0) {
-      locate_refused_response(table, data, s.input_status);
-      throw UsageError("cannot search " + data.file + ": " + message);
-    }
-    throw InputError(file, "the library refuses this search: " + message);
+    // A value the library refuses is shown where it stands in the file.
+    locate_refused_response(table, data, s.input_status);
+    throw InputError(file, message);
   }
   if (s.has_results == 0) {
     std::cerr << "boolsplit: " << boolsplit_fit_status_text(fit.get()) << " (status " << s.status
