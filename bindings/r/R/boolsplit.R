@@ -106,7 +106,7 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
   raw <- .Call(C_boolsplit_r_search, x, response$response, response$event, weights,
                sizes, pen, texp, nthreads, progress)
   report_status(raw$status, raw$penalty, raw$best_single, raw$message)
-  if (raw$shift != 0) {
+  if (raw$negative > 0) {
     message(raw$negative, " responses are below 0: the search sees y - (",
             format(signif(raw$shift, 7)), "), whose minimum is 0 (scores do not change; ",
             "means are in the units of y)")
