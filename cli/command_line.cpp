@@ -64,10 +64,10 @@ int32_t whole_number(const std::string& option, const std::string& text) {
 void read_shape(std::optional<int32_t> max_terms, const std::vector<int32_t>& max_sizes,
                 boolsplit_fit_options& options) {
   // The sizes given alone name as many terms as they list.
-  const int32_t terms = max_terms ? *max_terms
+  constexpr size_t kMostTerms = std::numeric_limits<int32_t>::max();
+  const int32_t terms = max_terms           ? *max_terms
                         : max_sizes.empty() ? options.max_terms
-                                            : static_cast<int32_t>(std::min<size_t>(
-                                                  max_sizes.size(), std::numeric_limits<int32_t>::max()));
+                                            : static_cast<int32_t>(std::min(max_sizes.size(), kMostTerms));
   // The term count alone first, so that its reason is told as its own.
   boolsplit_fit_options probe = options;
   const std::string terms_reason = read_sizes(terms, {}, probe);
@@ -83,24 +83,25 @@ std::string refusal_of(int32_t nv, const boolsplit_fit_options& options) {
   if (reason.empty()) return "";
   // The option the library refuses on its own, tried one at a time on the
   // defaults with a single predictor.
-  boolsplit_fit_options defaults;
-  boolsplit_fit_options_default(&defaults);
-  const struct {
+  struct Probe {
     const char* option;
-    void (*set)(boolsplit_fit_options&, const boolsplit_fit_options&);
-  } single[] = {
-      {"--penalty", [](boolsplit_fit_options& o, const boolsplit_fit_options& from) { o.penalty = from.penalty; }},
-      {"--balance", [](boolsplit_fit_options& o, const boolsplit_fit_options& from) { o.balance = from.balance; }},
-      {"--threads", [](boolsplit_fit_options& o, const boolsplit_fit_options& from) { o.threads = from.threads; }},
-      {"--permutations",
-       [](boolsplit_fit_options& o, const boolsplit_fit_options& from) { o.permutations = from.permutations; }},
-      {"--cv", [](boolsplit_fit_options& o, const boolsplit_fit_options& from) { o.folds = from.folds; }},
+    boolsplit_fit_options options;
   };
-  for (const auto& s : single) {
-    boolsplit_fit_options probe = defaults;
-    s.set(probe, options);
-    const std::string own = reason_of(1, probe);
-    if (!own.empty()) throw UsageError(std::string(s.option) + ": " + own);
+  Probe single[5];
+  for (Probe& p : single) boolsplit_fit_options_default(&p.options);
+  single[0].option = "--penalty";
+  single[0].options.penalty = options.penalty;
+  single[1].option = "--balance";
+  single[1].options.balance = options.balance;
+  single[2].option = "--threads";
+  single[2].options.threads = options.threads;
+  single[3].option = "--permutations";
+  single[3].options.permutations = options.permutations;
+  single[4].option = "--cv";
+  single[4].options.folds = options.folds;
+  for (const Probe& p : single) {
+    const std::string own = reason_of(1, p.options);
+    if (!own.empty()) throw UsageError(std::string(p.option) + ": " + own);
   }
   return reason;
 }
