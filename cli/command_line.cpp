@@ -16,7 +16,6 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <iostream>
-#include <limits>
 
 #include "input_error.h"
 #include "number_format.h"
@@ -63,17 +62,11 @@ int32_t whole_number(const std::string& option, const std::string& text) {
 
 void read_shape(std::optional<int32_t> max_terms, const std::vector<int32_t>& max_sizes,
                 boolsplit_fit_options& options) {
-  // The sizes given alone name as many terms as they list.
-  constexpr size_t kMostTerms = std::numeric_limits<int32_t>::max();
-  const int32_t terms = max_terms           ? *max_terms
-                        : max_sizes.empty() ? options.max_terms
-                                            : static_cast<int32_t>(std::min(max_sizes.size(), kMostTerms));
+  const int32_t terms = max_terms ? *max_terms : options.max_terms;
   // The term count alone first, so that its reason is told as its own.
   boolsplit_fit_options probe = options;
   const std::string terms_reason = read_sizes(terms, {}, probe);
-  if (!terms_reason.empty()) {
-    throw UsageError((max_terms ? "--max-terms: " : "--max-sizes: ") + terms_reason);
-  }
+  if (!terms_reason.empty()) throw UsageError("--max-terms: " + terms_reason);
   const std::string reason = read_sizes(terms, max_sizes, options);
   if (!reason.empty()) throw UsageError("--max-sizes: " + reason);
 }
@@ -179,8 +172,7 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
     }
     options.survival = out.roles.time.empty() ? 0 : 1;
     read_shape(max_terms, max_sizes, options);
-    // A negative penalty asks for the automatic one, as the default does.
-    if (penalty && !(*penalty < 0)) options.penalty = *penalty;
+    if (penalty) options.penalty = *penalty;  // negative: the automatic penalty
     if (threads) options.threads = whole_number("--threads", *threads);
     options.best_mean = best_mean ? 1 : 0;
     refusal_of(1, options);

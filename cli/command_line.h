@@ -27,10 +27,11 @@ struct CommandLine {
 // printed); otherwise fills `out` and returns nothing.
 std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out);
 
-// The shape from --max-terms and --max-sizes (either may be absent) into
-// options: the sizes given alone set the number of terms to their count;
-// otherwise the library's reading (boolsplit_read_max_sizes). Throws
-// UsageError with the library's reason, after the option it concerns.
+// The shape from --max-terms and --max-sizes (either may be absent: the
+// library's defaults) into options, by the library's reading
+// (boolsplit_read_max_sizes: a short list goes on with its last size).
+// Throws UsageError with the library's reason after the option it
+// concerns.
 void read_shape(std::optional<int32_t> max_terms, const std::vector<int32_t>& max_sizes,
                 boolsplit_fit_options& options);
 

@@ -510,6 +510,59 @@ class ResponseOffsets(unittest.TestCase):
                               r"the search's 32-bit floats: \d+ merge with a neighbour")
 
 
+class OptionsTable(unittest.TestCase):
+    """tests/options_table.json, the library's reading of the options and
+    its refusals, through the command line: the same reading of the term
+    sizes, the same refusal text after the option's name."""
+
+    # The table's options as the tool spells them ("--opt=value", so that
+    # a negative value is not taken for an option).
+    SPELLING = {"penalty": "--penalty", "balance": "--balance", "threads": "--threads",
+                "permutations": "--permutations", "folds": "--cv"}
+    # A text for the table's non-finite numbers.
+    NUMBER = {"NaN": "nan", "Infinity": "inf", "-Infinity": "-inf"}
+
+    def data(self, nv, rows):
+        rng = random.Random(nv)
+        header = ",".join(["p%d" % j for j in range(nv)] + ["y"])
+        lines = [",".join([str(rng.randint(0, 1)) for _ in range(nv)] + ["%.2f" % rng.random()])
+                 for _ in range(rows)]
+        return TempCsv(header + "\n" + "\n".join(lines) + "\n")
+
+    def test_the_table(self):
+        with open(os.path.join(HERE, "..", "options_table.json")) as f:
+            cases = json.load(f)["cases"]
+        for case in cases:
+            nv = case.get("nv", 10)
+            if "size" in case or nv < 1:
+                # the tool has no --size, and a file without predictors is
+                # refused on reading it
+                continue
+            args = ["--response", "y", "-q", "--json", "--max-terms=%d" % case["max_terms"]]
+            if case["max_sizes"]:
+                args.append("--max-sizes=" + ",".join(map(str, case["max_sizes"])))
+            for key, option in self.SPELLING.items():
+                if key in case:
+                    value = case[key]
+                    args.append("%s=%s" % (option, self.NUMBER.get(value, repr(value))))
+            # A whole search where it is quick; else one usable row, which
+            # the library refuses only after the options pass.
+            quick = nv == 10 and not case.get("permutations") and not case.get("folds")
+            with self.subTest(case["about"]), self.data(nv, 16 if quick else 1) as path:
+                status, out, err = run_tool(path, *args)
+                if "refusal" in case:
+                    self.assertEqual((status, out), (2, ""), err)
+                    self.assertIn(": " + case["refusal"] + "\n", err)
+                elif quick:
+                    self.assertEqual(status, 0, err)
+                    settings = json.loads(out)["settings"]
+                    self.assertEqual(settings["max_terms"], case["max_terms"])
+                    self.assertEqual(settings["max_sizes"], case["reading"])
+                else:
+                    self.assertEqual((status, out), (2, ""), err)
+                    self.assertIn("only one row has both a weight above 0 and a response", err)
+
+
 class SameGroupsAsThePythonPackage(unittest.TestCase):
     """The tool and the Python package (bindings/python, on the same
     library) report the same groups on data with missing values, negative
