@@ -335,6 +335,48 @@ TEST(FitAgainstDolum, EveryOutputBitForBitOnRandomData) {
   }
 }
 
+// The best single score without shared blocks is the score of dolum_'s
+// search of single predictors, with and without the balance weight, also
+// on predictor values the search reads as neither missing nor 0 or 1.
+TEST(FitAgainstDolum, BestSingleScoresAreTheClassicSearchs) {
+  for (uint32_t seed = 200; seed < 216; ++seed) {
+    RandomCase c = random_case(seed);
+    Data& d = c.d;
+    boolsplit_response info{};
+    const std::vector<float> y = prepared(d, info);
+    std::vector<int32_t> x = d.x32(), wt = d.weights();
+    if (seed % 4 == 0) x[3] = 2, x[size_t(d.n) + 5] = -4;
+    for (const float balance : {0.0f, 1.0f}) {
+      std::vector<int32_t> lst1(BOOLSPLIT_LIST_LEN, -1), lst0(BOOLSPLIT_LIST_LEN, -1);
+      std::vector<int32_t> hist(BOOLSPLIT_HIST_LEN);
+      std::vector<float> hx(BOOLSPLIT_MAX_MODEL, -1.0f), hy(BOOLSPLIT_MAX_MODEL, -1.0f);
+      std::vector<int32_t> xx = x, ww = wt;
+      std::vector<float> yy = y;
+      int32_t n = d.n, nv = d.nv, isurv = d.survival, nwork = (n - 1) * (nv + 10) + nv;
+      int32_t ichos = 0, ierr = -1, ncand = 0, mxterm = 1, mxsize = 1;
+      float pen = 0.0f, best = 0.0f, binw = 0.0f, texp = balance;
+      HOST_ROUTINE(dolum_)(xx.data(), yy.data(), ww.data(), &n, &nv, &nwork, lst1.data(),
+                           lst0.data(), hx.data(), hy.data(), &ichos, &pen, &ierr, &ncand,
+                           &mxterm, &mxsize, &best, hist.data(), &binw, &texp, &isurv);
+      const float want = hx[0] >= 1.0f ? hy[0] : 0.0f;
+      float got = -1.0f;
+      const int32_t status = balance == 0.0f
+          ? FIT(boolsplit_best_single_score)(x.data(), yy.data(), wt.data(), d.n, d.nv,
+                                             d.survival, &got)
+          : FIT(boolsplit_best_single_score_balanced)(x.data(), y.data(), wt.data(), d.n, d.nv,
+                                                      d.survival, balance, &got);
+      EXPECT_EQ(status, ierr) << c.about;
+      EXPECT_EQ(got, want) << c.about << " balance " << balance;
+    }
+  }
+  float score = 1.0f;
+  EXPECT_EQ(FIT(boolsplit_best_single_score)(nullptr, nullptr, nullptr, 0, 3, 0, &score), 5);
+  EXPECT_EQ(score, 0.0f);
+  EXPECT_EQ(FIT(boolsplit_best_single_score_balanced)(nullptr, nullptr, nullptr, 5, 3, 0, 1.0f,
+                                                       &score),
+            5);
+}
+
 // The best expression of every size and a reported size of the caller's
 // choice: the size rows of boolsplit_search on the same floats.
 TEST(FitAgainstDolum, ModelsOfEverySizeAreTheSearchsSizeRows) {
@@ -542,6 +584,7 @@ Data pbc() {
     std::stringstream ss(line);
     std::vector<double> row;
     while (std::getline(ss, field, ',')) row.push_back(field.empty() ? NAN : std::stod(field));
+    row.resize(t.names.size() + 2, NAN);  // a last field left empty
     rows.push_back(row);
   }
   t.n = int32_t(rows.size());
@@ -1287,8 +1330,8 @@ TEST(FitNotes, OnlyWhatTheUserMustKnow) {
          d.y[1] = 1e30 + 1e15;
          d.y[2] = 1e30 + 2e15;
        },
-       {"200 distinct responses are 198 distinct values in the search's 32-bit floats: 2 merge "
-        "with a neighbour, and the search cannot tell them apart"}},
+       {"200 distinct responses become 198 distinct values in the search's 32-bit floats: the "
+        "search cannot tell some of them apart"}},
   };
   for (const Case& c : cases) {
     Data d = planted(200, 5, false, 91);
@@ -1303,7 +1346,7 @@ TEST(FitNotes, OnlyWhatTheUserMustKnow) {
   t.y[1] = 1e9 + 1;
   const Fit f = run(t, defaults(true));
   ASSERT_EQ(notes_of(f).size(), 1u);
-  EXPECT_NE(notes_of(f)[0].find("distinct times are"), std::string::npos) << notes_of(f)[0];
+  EXPECT_NE(notes_of(f)[0].find("distinct times become"), std::string::npos) << notes_of(f)[0];
 }
 
 // ---- the search hook, cancellation ----------------------------------------------------
