@@ -506,8 +506,8 @@ class ResponseOffsets(unittest.TestCase):
             status, out, err = run_tool(path, "--response", "y")
         self.assertEqual(status, 0, err)
         self.assertIn("expression:  a\n", out)
-        self.assertRegex(err, r"^boolsplit: note: 200 distinct responses are \d+ distinct values in "
-                              r"the search's 32-bit floats: \d+ merge with a neighbour")
+        self.assertRegex(err, r"^boolsplit: note: 200 distinct responses become \d+ distinct values "
+                              r"in the search's 32-bit floats")
 
 
 class OptionsTable(unittest.TestCase):
