@@ -1,8 +1,8 @@
 // Column selection and validation.
 //
 // Inputs: a CsvTable (rows x columns fields) and the ColumnRoles.
-// Returns: SearchData with x (n x nv, plus the event column in survival
-// mode), y (n) and wt (n) filled and checked.
+// Returns: SearchData with x (n x nv bytes), the response (n), the events
+// (n, survival) and wt (n) filled and checked.
 // Work: a name-to-column map of the header.
 #include "column_selection.h"
 
@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 
+#include "boolsplit_model.h"
 #include "input_error.h"
 
 namespace boolsplit_cli {
@@ -94,25 +95,26 @@ class Converter {
     for (auto c : predictors) d.predictors.push_back(name(c));
 
     const size_t n = static_cast<size_t>(d.n);
-    d.x.assign(n * (predictors.size() + (event >= 0 ? 1 : 0)), 0);
+    d.x.assign(n * predictors.size(), 0);
     d.response.assign(n, 0.0);
-    d.y.assign(n, 0.0f);
+    if (event >= 0) d.event.assign(n, 0.0);
     d.wt.assign(n, 1);
+    d.response_column = response;
     for (size_t j = 0; j < predictors.size(); ++j) {
       for (size_t i = 0; i < n; ++i) d.x[j * n + i] = predictor_value(i, predictors[j]);
     }
+    int64_t total_weight = 0;
     for (size_t i = 0; i < n; ++i) {
       d.response[i] = real_value(i, response, d.mode == Mode::regression ? "response" : "time");
-      if (event >= 0) d.x[predictors.size() * n + i] = event_value(i, event);
+      if (event >= 0) d.event[i] = event_value(i, event);
       if (weight >= 0) d.wt[i] = weight_value(i, weight);
-      d.total_weight += d.wt[i];
-      if (d.total_weight > kInt32Max) {
+      total_weight += d.wt[i];
+      if (total_weight > kInt32Max) {
         throw InputError(place(i, weight),
                          "the weights add up to more than 2147483647 from this row on "
                          "(the library counts weights in 32 bits)");
       }
     }
-    prepare_response(d, response);
     return d;
   }
 
@@ -180,7 +182,7 @@ class Converter {
     return cols;
   }
 
-  int32_t predictor_value(size_t row, int64_t c) const {
+  int8_t predictor_value(size_t row, int64_t c) const {
     const auto s = trimmed(table_.field(static_cast<int64_t>(row), c));
     if (s == "0") return 0;
     if (s == "1") return 1;
@@ -204,23 +206,6 @@ class Converter {
                                           " is beyond the range of 64-bit floats");
     }
     return v;
-  }
-
-  // The library's rule: shift and scale into d.y, or the reason the data
-  // cannot be searched.
-  void prepare_response(SearchData& d, int64_t response) const {
-    const bool survival = d.mode == Mode::survival;
-    const int32_t* events = survival ? d.x.data() + d.x.size() - d.response.size() : nullptr;
-    const int32_t status = boolsplit_prepare_response(d.n, d.response.data(), d.wt.data(), events,
-                                                      survival ? 1 : 0, d.y.data(), &d.scaling);
-    if (status == BOOLSPLIT_INPUT_OK) return;
-    const std::string text = boolsplit_input_text(status);
-    if (d.scaling.first_bad >= 0) {
-      const auto row = static_cast<size_t>(d.scaling.first_bad);
-      const std::string field(trimmed(table_.field(static_cast<int64_t>(row), response)));
-      throw InputError(place(row, response), text + ": " + excerpt(field));
-    }
-    throw UsageError("cannot search " + d.file + ": " + text);
   }
 
   int32_t event_value(size_t row, int64_t c) const {
@@ -260,6 +245,26 @@ class Converter {
 
 SearchData select_columns(const CsvTable& table, const ColumnRoles& roles) {
   return Converter(table, roles).run();
+}
+
+void locate_refused_response(const CsvTable& table, const SearchData& d, int32_t input_status) {
+  if (input_status != BOOLSPLIT_INPUT_NEGATIVE_TIME && input_status != BOOLSPLIT_INPUT_NOT_FINITE) {
+    return;
+  }
+  // The library's own check again, for the row it stopped at.
+  const bool survival = d.mode == Mode::survival;
+  std::vector<int32_t> events;
+  if (survival) events.assign(d.event.begin(), d.event.end());
+  std::vector<float> unused(d.response.size());
+  boolsplit_response info{};
+  boolsplit_prepare_response(d.n, d.response.data(), d.wt.data(), survival ? events.data() : nullptr,
+                             survival ? 1 : 0, unused.data(), &info);
+  if (info.first_bad < 0 || info.first_bad >= d.n) return;
+  const auto row = static_cast<int64_t>(info.first_bad);
+  const std::string field(trimmed(table.field(row, d.response_column)));
+  const std::string& name = table.header()[static_cast<size_t>(d.response_column)];
+  throw InputError({table.file(), table.line_of_row(row), d.response_column + 1, name},
+                   std::string(boolsplit_input_text(input_status)) + ": " + excerpt(field));
 }
 
 }  // namespace boolsplit_cli

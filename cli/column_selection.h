@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "boolsplit_model.h"
 #include "csv_table.h"
 
 namespace boolsplit_cli {
@@ -21,7 +20,7 @@ struct ColumnRoles {
   std::vector<std::string> predictors;  // empty: every other column
 };
 
-// The data as dolum_ takes it.
+// The data as the fit takes them (boolsplit_fit_data).
 struct SearchData {
   Mode mode = Mode::regression;
   std::string file;
@@ -31,12 +30,11 @@ struct SearchData {
   std::vector<std::string> predictors;  // in matrix column order
   int32_t n = 0;
   int32_t nv = 0;
-  std::vector<int32_t> x;   // n x nv column-major, then the event column (survival)
+  std::vector<int8_t> x;         // n x nv column-major: 0, 1 or -1 (missing)
   std::vector<double> response;  // response or time as read, NaN when missing
-  std::vector<float> y;          // the response as the search takes it (boolsplit_prepare_response)
-  boolsplit_response scaling{};  // shift and factor from response to y
+  std::vector<double> event;     // survival: 1 event, 0 censored
   std::vector<int32_t> wt;       // weights
-  int64_t total_weight = 0;
+  int64_t response_column = -1;  // the response's (or time's) column of the file
 };
 
 // Resolves the roles against the header and converts every field. Throws
@@ -46,8 +44,13 @@ struct SearchData {
 // time (empty, NA, . and NaN mean missing: the row takes no part), a
 // negative time, a missing or non-numeric weight, an event other than 0
 // or 1, a negative or non-integer weight, weights whose total does not fit
-// 32 bits. Throws UsageError for data that cannot be searched (no usable
-// rows, one, no events).
+// 32 bits. Whether the data can be searched is the library's to say.
 SearchData select_columns(const CsvTable& table, const ColumnRoles& roles);
+
+// After the fit refused the data (input_status: its
+// boolsplit_prepare_response status): throws InputError at the row and
+// column of the first value the library refuses, when it names one.
+void locate_refused_response(const CsvTable& table, const SearchData& data,
+                             int32_t input_status);
 
 }  // namespace boolsplit_cli

@@ -1,69 +1,110 @@
 // Command-line parsing with CLI11.
 //
 // Inputs: argc, argv.
-// Returns: CommandLine (data path, column roles, settings, outputs) or the
-// exit status of a finished parse (help, version, usage error).
+// Returns: CommandLine (data path, column roles, the fit's options,
+// outputs) or the exit status of a finished parse (help, version, usage
+// error).
 // Work: the CLI11 application.
+//
+// The tool states no default or range of its own: the options start from
+// boolsplit_fit_options_default, the shape is read by
+// boolsplit_read_max_sizes and every other value is checked by
+// boolsplit_fit_check_options, whose reasons are printed after the
+// option's name.
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>
-#include <cmath>
-#include <cstdint>
 #include <iostream>
 
 #include "input_error.h"
+#include "number_format.h"
 
 namespace boolsplit_cli {
+namespace {
 
-SearchSettings resolve_shape_limits(std::optional<int32_t> max_terms,
-                                    const std::vector<int32_t>& max_sizes) {
-  SearchSettings s;
-  if (!max_terms) {
-    s.max_terms = max_sizes.empty() ? kDefaultMaxTerms : static_cast<int32_t>(max_sizes.size());
-  } else {
-    s.max_terms = *max_terms;
-  }
-  if (s.max_terms < 1 || s.max_terms > BOOLSPLIT_MAX_SHAPE) {
-    throw UsageError("--max-terms must be from 1 to " + std::to_string(BOOLSPLIT_MAX_SHAPE) +
-                     ", not " + std::to_string(s.max_terms));
-  }
-  std::vector<int32_t> sizes = max_sizes;
-  if (sizes.empty()) sizes = {kDefaultFirstSize, 1};
-  if (max_sizes.size() > static_cast<size_t>(s.max_terms)) {
-    throw UsageError("--max-sizes lists " + std::to_string(max_sizes.size()) +
-                     " sizes but --max-terms is " + std::to_string(s.max_terms));
-  }
-  sizes.resize(static_cast<size_t>(s.max_terms), sizes.back());
-  for (size_t i = 0; i < sizes.size(); ++i) {
-    if (sizes[i] < 1) {
-      throw UsageError("--max-sizes: every size must be at least 1 (size " +
-                       std::to_string(i + 1) + " is " + std::to_string(sizes[i]) + ")");
-    }
-    if (i > 0 && sizes[i] > sizes[i - 1]) {
-      throw UsageError("--max-sizes must not increase from one term to the next (" +
-                       std::to_string(sizes[i - 1]) + " then " + std::to_string(sizes[i]) + ")");
-    }
-  }
-  s.max_sizes = sizes;
-  return s;
+// The text of a refusal (at most this many bytes).
+constexpr int32_t kReasonSize = 512;
+
+// The shape read by the library, or its reason.
+std::string read_sizes(int32_t max_terms, const std::vector<int32_t>& given,
+                       boolsplit_fit_options& options) {
+  char reason[kReasonSize] = "";
+  const int32_t status =
+      boolsplit_read_max_sizes(max_terms, given.data(), static_cast<int32_t>(given.size()),
+                               options.max_sizes, reason, kReasonSize);
+  if (status != 0) return reason;
+  options.max_terms = max_terms;
+  options.max_sizes_count = max_terms;
+  return "";
 }
 
-int32_t parse_threads(const std::string& text) {
-  int64_t value = -1;
+std::string reason_of(int32_t nv, const boolsplit_fit_options& options) {
+  char reason[kReasonSize] = "";
+  return boolsplit_fit_check_options(nv, &options, reason, kReasonSize) == 0 ? "" : reason;
+}
+
+// A whole number of 32 bits for --threads (its range is the library's).
+int32_t whole_number(const std::string& option, const std::string& text) {
+  int32_t value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, fault] = std::from_chars(text.data(), end, value);
-  if (fault != std::errc() || stop != end || value < 0 || value > kMaxThreads) {
-    throw UsageError("--threads must be a whole number from 0 (one thread per core) to " +
-                     std::to_string(kMaxThreads) + "; not " + excerpt(text));
+  if (fault == std::errc::result_out_of_range && stop == end) {
+    throw UsageError(option + ": " + excerpt(text) + " is beyond 32 bits");
   }
-  return static_cast<int32_t>(value);
+  if (fault != std::errc() || stop != end || text.empty()) {
+    throw UsageError(option + ": " + excerpt(text) + " is not a whole number");
+  }
+  return value;
+}
+
+}  // namespace
+
+void read_shape(std::optional<int32_t> max_terms, const std::vector<int32_t>& max_sizes,
+                boolsplit_fit_options& options) {
+  const int32_t terms = max_terms ? *max_terms : options.max_terms;
+  // The term count alone first, so that its reason is told as its own.
+  boolsplit_fit_options probe = options;
+  const std::string terms_reason = read_sizes(terms, {}, probe);
+  if (!terms_reason.empty()) throw UsageError("--max-terms: " + terms_reason);
+  const std::string reason = read_sizes(terms, max_sizes, options);
+  if (!reason.empty()) throw UsageError("--max-sizes: " + reason);
+}
+
+std::string refusal_of(int32_t nv, const boolsplit_fit_options& options) {
+  const std::string reason = reason_of(nv, options);
+  if (reason.empty()) return "";
+  // The option the library refuses on its own, tried one at a time on the
+  // defaults with a single predictor.
+  struct Probe {
+    const char* option;
+    boolsplit_fit_options options;
+  };
+  Probe single[5];
+  for (Probe& p : single) boolsplit_fit_options_default(&p.options);
+  single[0].option = "--penalty";
+  single[0].options.penalty = options.penalty;
+  single[1].option = "--balance";
+  single[1].options.balance = options.balance;
+  single[2].option = "--threads";
+  single[2].options.threads = options.threads;
+  single[3].option = "--permutations";
+  single[3].options.permutations = options.permutations;
+  single[4].option = "--cv";
+  single[4].options.folds = options.folds;
+  for (const Probe& p : single) {
+    const std::string own = reason_of(1, p.options);
+    if (!own.empty()) throw UsageError(std::string(p.option) + ": " + own);
+  }
+  return reason;
 }
 
 std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
+  boolsplit_fit_options& options = out.options;
+  boolsplit_fit_options_default(&options);
   CLI::App app{"boolsplit: find the Boolean expression over 0/1 predictors whose two groups "
                "differ most in response (regression) or survival (log-rank)."};
-  app.set_version_flag("--version", "boolsplit 0.1.0");
+  app.set_version_flag("--version", std::string("boolsplit ") + boolsplit_version());
   app.require_subcommand(1);
   CLI::App* search = app.add_subcommand("search", "search a CSV file for the best expression");
   search->add_option("DATA.csv", out.data_path, "CSV file with a header row (- for standard input)")
@@ -84,52 +125,57 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
   std::optional<int32_t> max_terms;
   std::vector<int32_t> max_sizes;
   search->add_option("--max-terms", max_terms,
-                     "largest number of terms in a candidate, 1 to 10 (default " +
-                         std::to_string(kDefaultMaxTerms) + ")");
+                     "largest number of terms in a candidate (default " +
+                         std::to_string(options.max_terms) + ")");
+  std::string default_sizes;
+  for (int32_t k = 0; k < options.max_terms; ++k) {
+    default_sizes += (k ? "," : "") + std::to_string(options.max_sizes[k]);
+  }
   search->add_option("--max-sizes", max_sizes,
-                     "largest size of each term, non-increasing, e.g. 3,2,1 (default " +
-                         std::to_string(kDefaultFirstSize) + ",1)")
+                     "largest size of each term, non-increasing, e.g. 3,2,1; a short list "
+                     "repeats its last size (default " + default_sizes + ")")
       ->delimiter(',');
-  float penalty = -1.0f, balance = 0.0f;
+  std::optional<double> penalty;
   search->add_option("--penalty", penalty,
-                     "penalty per unit of model size (default: automatic, 0.03 x the best "
-                     "single-predictor score)");
-  search->add_option("--balance", balance,
-                     "exponent t of the (p(1-p))^t weight that favours balanced groups (default 0)");
+                     "penalty per unit of model size; negative: automatic (default: automatic, " +
+                         format_number(BOOLSPLIT_AUTO_PENALTY_FACTOR, 7) +
+                         " x the best single-predictor score)");
+  search->add_option("--balance", options.balance,
+                     "exponent t of the (p(1-p))^t weight that favours balanced groups (default " +
+                         format_number(options.balance) + ")");
   search->add_flag("--json", out.json, "write every output as one JSON document");
   search->add_option("--plot", out.plot_path,
                      "write the hull and the score histogram to FILE.svg (replaced whole, never "
                      "the input file)");
-  search->add_option("--permutations", out.validation.permutations,
+  search->add_option("--permutations", options.permutations,
                      "search R permutations of the response too, for a p-value adjusted for "
                      "the whole search (default 0: none)");
-  search->add_option("--cv", out.validation.folds,
+  search->add_option("--cv", options.folds,
                      "cross-validate the model size with K folds (default 0: none)");
-  search->add_option("--seed", out.validation.seed,
-                     "seed of the permutations and the folds (default 1)");
-  search->add_flag("--cv-best-mean", out.validation.best_mean,
+  search->add_option("--seed", options.seed,
+                     "seed of the permutations and the folds (default " +
+                         std::to_string(options.seed) + ")");
+  bool best_mean = false;
+  search->add_flag("--cv-best-mean", best_mean,
                    "choose the size of the best cross-validated mean instead of the smallest "
                    "within one standard error of it");
   search->add_flag("-q,--quiet", out.quiet, "no search plan and no progress on standard error");
   std::optional<std::string> threads;
   search->add_option("--threads", threads,
-                     "threads of the search, 0 for one per core, at most " +
-                         std::to_string(kMaxThreads) +
-                         " (default 0); the results are the same for any number");
+                     "threads of the search, 0 for one per core (default 0); the results are "
+                     "the same for any number");
 
   try {
     app.parse(argc, argv);
     if (out.roles.response.empty() && out.roles.time.empty()) {
       throw UsageError("give --response COL (regression) or --time COL --event COL (survival)");
     }
-    if (!std::isfinite(penalty)) throw UsageError("--penalty must be a finite number");
-    if (!std::isfinite(balance) || balance < 0.0f) {
-      throw UsageError("--balance must be a number of 0 or more");
-    }
-    out.settings = resolve_shape_limits(max_terms, max_sizes);
-    out.settings.penalty = penalty < 0.0f ? -1.0f : penalty;
-    out.settings.balance = balance;
-    out.settings.threads = threads ? parse_threads(*threads) : 0;
+    options.survival = out.roles.time.empty() ? 0 : 1;
+    read_shape(max_terms, max_sizes, options);
+    if (penalty) options.penalty = *penalty;  // negative: the automatic penalty
+    if (threads) options.threads = whole_number("--threads", *threads);
+    options.best_mean = best_mean ? 1 : 0;
+    refusal_of(1, options);
   } catch (const CLI::Success& e) {  // --help or --version
     return app.exit(e);
   } catch (const CLI::ParseError& e) {

@@ -1,29 +1,25 @@
 // The command line: `boolsplit search DATA.csv ...` parsed into the column
-// roles, the search settings and the output choices.
+// roles, the fit's options and the output choices.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "boolsplit_fit.h"
 #include "column_selection.h"
-#include "search_call.h"
-#include "validation_call.h"
 
 namespace boolsplit_cli {
-
-// Defaults of the search settings; chosen so that a few thousand rows and
-// a few dozen predictors take seconds (see cli/README.md).
-constexpr int32_t kDefaultMaxTerms = 2;
-constexpr int32_t kDefaultFirstSize = 3;
 
 struct CommandLine {
   std::string data_path;
   ColumnRoles roles;
-  SearchSettings settings;
+  // Every setting of the analysis: the library's defaults, then what the
+  // command line gave (the shape already read by boolsplit_read_max_sizes).
+  boolsplit_fit_options options{};
   bool json = false;
   std::string plot_path;  // empty: no plot
   bool quiet = false;     // no search plan, no progress
-  ValidationRequest validation;  // --permutations, --cv, --seed
 };
 
 // Parses argv. Returns an exit status when the program should stop now
@@ -31,17 +27,20 @@ struct CommandLine {
 // printed); otherwise fills `out` and returns nothing.
 std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out);
 
-// The settings from --max-terms and --max-sizes (either may be absent):
-// sizes default to (3, 1, 1, ...), a short list repeats its last size, and
-// the term count defaults to the number of sizes given. Throws UsageError.
-SearchSettings resolve_shape_limits(std::optional<int32_t> max_terms,
-                                    const std::vector<int32_t>& max_sizes);
+// The shape from --max-terms and --max-sizes (either may be absent: the
+// library's defaults) into options, by the library's reading
+// (boolsplit_read_max_sizes: a short list goes on with its last size).
+// Throws UsageError with the library's reason after the option it
+// concerns.
+void read_shape(std::optional<int32_t> max_terms, const std::vector<int32_t>& max_sizes,
+                boolsplit_fit_options& options);
 
-// The most threads a search runs on (the library runs no more).
-constexpr int32_t kMaxThreads = BOOLSPLIT_MAX_THREADS;
-
-// The value of --threads: a whole number from 0 (one thread per core) to
-// kMaxThreads. Throws UsageError.
-int32_t parse_threads(const std::string& text);
+// The library's checks of the options (boolsplit_fit_check_options) for nv
+// predictors. Throws UsageError with the library's reason after the option
+// it concerns when the library refuses one of --penalty, --balance,
+// --threads, --permutations and --cv on its own; returns the library's
+// reason when only the shape with nv predictors is refused, and "" when
+// it accepts them.
+std::string refusal_of(int32_t nv, const boolsplit_fit_options& options);
 
 }  // namespace boolsplit_cli

@@ -1,6 +1,7 @@
 // JSON report of a finished search.
 //
-// Inputs: a ResultView.
+// Inputs: a ResultView (the fit's summary, model, groups, histogram and
+// validation run, the data's names and the command line's settings).
 // Returns: one JSON document (status, status_text, mode, chosen_size, best,
 // penalty, bin_width, candidates, hull, lst1, lst0, split_found, model
 // (null when no split scores above 0), groups, the rows in neither group
@@ -12,6 +13,7 @@
 // form that reads back to the same double, and so to the same float.
 #include "json_report.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "validation_report.h"
@@ -21,8 +23,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The list as the library wrote it: every entry up to the first one the
-// library left at the caller's -1.
+// A list of the model as the library wrote it: every entry up to the
+// first one left at -1.
 Json output_list(const std::vector<int32_t>& lst) {
   Json a = Json::array();
   for (int32_t v : lst) {
@@ -32,7 +34,8 @@ Json output_list(const std::vector<int32_t>& lst) {
   return a;
 }
 
-Json group_json(const char* name, const std::string& expression, const GroupSummary& g, Mode mode) {
+Json group_json(const char* name, const std::string& expression, const boolsplit_group& g,
+                Mode mode) {
   Json j;
   j["group"] = name;
   j["expression"] = expression;
@@ -42,27 +45,30 @@ Json group_json(const char* name, const std::string& expression, const GroupSumm
     j["mean"] = g.weight > 0 ? Json(g.mean) : Json(nullptr);
   } else {
     j["events"] = g.events;
-    j["median_time"] = g.median ? Json(*g.median) : Json(nullptr);
+    j["median_time"] = std::isnan(g.median) ? Json(nullptr) : Json(g.median);
   }
   return j;
 }
 
-Json hull_json(const SearchOutcome& o) {
+Json hull_json(const boolsplit_fit_summary& s) {
   Json a = Json::array();
-  for (const auto& p : o.hull) {
-    a.push_back({{"size", p.size},
-                 {"score", p.score},
-                 {"penalised", p.penalised},
-                 {"chosen", p.chosen}});
+  for (int32_t k = 0; k < s.hull_points && k < BOOLSPLIT_MAX_MODEL; ++k) {
+    a.push_back({{"size", s.hull_size[k]},
+                 {"score", s.hull_score[k]},
+                 {"penalised", s.hull_penalised[k]},
+                 {"chosen", s.hull_size[k] == s.chosen_size}});
   }
   return a;
 }
 
-Json hist_json(const SearchOutcome& o) {
+// 20 sizes of 100 bins (bin b of size s at (b-1) + 100 (s-1)).
+Json hist_json(const boolsplit_fit* fit) {
+  std::vector<int64_t> counts(BOOLSPLIT_HIST_LEN, 0);
+  boolsplit_fit_histogram(fit, counts.data());
   Json sizes = Json::array();
-  for (int32_t s = 1; s <= BOOLSPLIT_MAX_MODEL; ++s) {
+  for (size_t s = 0; s < BOOLSPLIT_MAX_MODEL; ++s) {
     Json bins = Json::array();
-    for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) bins.push_back(o.hist_at(b, s));
+    for (size_t b = 0; b < BOOLSPLIT_HIST_BINS; ++b) bins.push_back(counts[b + BOOLSPLIT_HIST_BINS * s]);
     sizes.push_back(std::move(bins));
   }
   return sizes;
@@ -70,6 +76,7 @@ Json hist_json(const SearchOutcome& o) {
 
 Json settings_json(const ResultView& r) {
   const auto& d = r.data;
+  const boolsplit_fit_options& o = r.command.options;
   Json j;
   j["file"] = d.file;
   j["rows"] = d.n;
@@ -80,32 +87,37 @@ Json settings_json(const ResultView& r) {
     j["event"] = d.event_name;
   }
   j["weight"] = d.weight_name.empty() ? Json(nullptr) : Json(d.weight_name);
-  j["max_terms"] = r.settings.max_terms;
-  j["max_sizes"] = r.settings.max_sizes;
-  j["penalty_given"] = static_cast<double>(r.settings.penalty);
-  j["balance"] = static_cast<double>(r.settings.balance);
+  j["max_terms"] = o.max_terms;
+  j["max_sizes"] = std::vector<int32_t>(o.max_sizes, o.max_sizes + o.max_terms);
+  j["penalty_given"] = o.penalty;
+  j["balance"] = o.balance;
   return j;
 }
 
 }  // namespace
 
-Json model_json(const ModelForms& forms, const std::vector<std::string>& names, int32_t size) {
-  Json m = {{"expression", expression_text(forms.ones, false, names)},
-            {"complement", expression_text(forms.zeros, true, names)}};
-  if (size > 0) m["size"] = size;
-  m["terms"] = term_names(forms.ones, names);
-  m["complement_terms"] = term_names(forms.zeros, names);
+Json model_json(const ResultView& r, int32_t size, bool with_size) {
+  Json m = {{"expression", r.expression(size, kExpressionForm)},
+            {"complement", r.expression(size, kComplementForm)}};
+  boolsplit_fit_model model{};
+  if (with_size && boolsplit_fit_model_get(r.fit, size, &model) == 1 && model.size > 0) {
+    m["size"] = model.size;
+  }
+  m["terms"] = r.terms(size, kExpressionForm);
+  m["complement_terms"] = r.terms(size, kComplementForm);
   return m;
 }
 
 std::string json_report(const ResultView& r) {
-  const auto& o = r.outcome;
-  const auto& names = r.data.predictors;
-  const std::string expression = expression_text(r.forms.ones, false, names);
-  const std::string complement = expression_text(r.forms.zeros, true, names);
+  const boolsplit_fit_summary& o = r.summary;
+  std::vector<int32_t> lst1(BOOLSPLIT_LIST_LEN, -1), lst0(BOOLSPLIT_LIST_LEN, -1);
+  if (o.has_results != 0) {
+    boolsplit_fit_model_lists(r.fit, BOOLSPLIT_FIT_SIZE_CHOSEN, lst1.data(), lst0.data(),
+                              BOOLSPLIT_LIST_LEN);
+  }
   Json j;
   j["status"] = o.status;
-  j["status_text"] = status_text(o.status);
+  j["status_text"] = boolsplit_fit_status_text(r.fit);
   j["mode"] = r.data.mode == Mode::regression ? "regression" : "survival";
   j["chosen_size"] = o.chosen_size;
   j["best"] = o.best;
@@ -113,24 +125,26 @@ std::string json_report(const ResultView& r) {
   j["bin_width"] = o.bin_width;
   j["candidates"] = o.candidates;
   j["hull"] = hull_json(o);
-  j["lst1"] = output_list(o.lst1);
-  j["lst0"] = output_list(o.lst0);
-  j["split_found"] = o.split_found;
+  j["lst1"] = output_list(lst1);
+  j["lst0"] = output_list(lst0);
+  j["split_found"] = o.split_found != 0;
   j["model"] = nullptr;
   j["groups"] = Json::array();
-  if (o.split_found) j["model"] = model_json(r.forms, names, model_size(r.forms));
-  if (r.groups.formed) {
+  if (r.has_model) j["model"] = model_json(r, BOOLSPLIT_FIT_SIZE_CHOSEN, true);
+  if (r.has_groups) {
+    const std::string expression = r.expression(BOOLSPLIT_FIT_SIZE_CHOSEN, kExpressionForm);
+    const std::string complement = r.expression(BOOLSPLIT_FIT_SIZE_CHOSEN, kComplementForm);
     j["groups"] =
-        Json::array({group_json("expression true", expression, r.groups.ones, r.data.mode),
-                     group_json("complement true", complement, r.groups.zeros, r.data.mode)});
+        Json::array({group_json("expression true", expression, r.groups.group[1], r.data.mode),
+                     group_json("complement true", complement, r.groups.group[0], r.data.mode)});
   }
   j["neither"] = {{"missing_predictor", r.groups.missing_predictor},
                   {"zero_weight", r.groups.zero_weight},
                   {"missing_response", r.groups.missing_response}};
-  j["groups_score"] = r.groups.formed ? Json(r.groups.score) : Json(nullptr);
-  j["response_shift"] = r.data.scaling.shift;
-  j["hist"] = hist_json(o);
-  j["predictors"] = names;
+  j["groups_score"] = r.has_groups ? Json(r.groups.score) : Json(nullptr);
+  j["response_shift"] = o.shift;
+  j["hist"] = hist_json(r.fit);
+  j["predictors"] = r.data.predictors;
   j["settings"] = settings_json(r);
   j["seconds"] = o.seconds;
   add_validation_json(j, r);

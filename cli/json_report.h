@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "result_view.h"
+#include "fit_view.h"
 
 namespace boolsplit_cli {
 
 std::string json_report(const ResultView& r);
 
-// A model as the document writes it: expression and complement, their
-// size when size > 0, and their terms by name.
-nlohmann::ordered_json model_json(const ModelForms& forms, const std::vector<std::string>& names,
-                                  int32_t size = 0);
+// The model of `size` (0: the reported model) as the document writes it:
+// expression and complement, the model's size when with_size, and their
+// terms by name.
+nlohmann::ordered_json model_json(const ResultView& r, int32_t size, bool with_size);
 
 }  // namespace boolsplit_cli

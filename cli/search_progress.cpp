@@ -1,8 +1,10 @@
 // The progress line.
 //
-// Inputs: the library's progress calls (step, candidates done, planned).
+// Inputs: the library's progress calls (step, candidates done, planned;
+// for a validation run the search, the searches and the share done).
 // Output: "\r  step 2: 45% of 1,234,567 candidates, 12 s elapsed, about 15 s
-// left in this step" on standard error, then the line cleared.
+// left in this step" or "\r  validating: search 3 of 20, 12.5 % done, 1.2 s
+// elapsed" on standard error, then the line cleared.
 // Work: none; everything runs on the thread of the search.
 #include "search_progress.h"
 
@@ -57,6 +59,32 @@ void SearchProgress::clear() {
   written_ = false;
   std::fputs("\r\033[K", stderr);
   std::fflush(stderr);
+}
+
+RunProgress::RunProgress(bool enabled) : shown_(enabled && isatty(STDERR_FILENO) == 1) {}
+
+RunProgress::~RunProgress() {
+  if (!written_) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+}
+
+int32_t RunProgress::report(void* self, int32_t search, int32_t searches, double share) {
+  auto* p = static_cast<RunProgress*>(self);
+  // A run of small searches reports after each of them.
+  const Clock::time_point now = Clock::now();
+  if (!p->started_) {  // the run starts after the fit's own search
+    p->started_ = true;
+    p->start_ = now;
+  }
+  if (search < searches && now - p->last_ < std::chrono::milliseconds(100)) return 0;
+  p->last_ = now;
+  const double s = std::chrono::duration<double>(now - p->start_).count();
+  std::fprintf(stderr, "\r\033[K  validating: search %d of %d, %.1f %% done, %s elapsed", search,
+               searches, 100.0 * share, format_duration(s).c_str());
+  std::fflush(stderr);
+  p->written_ = true;
+  return 0;
 }
 
 std::string format_duration(double seconds) {

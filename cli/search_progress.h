@@ -39,6 +39,31 @@ class SearchProgress {
   int32_t step_ = 0;
 };
 
+// The progress of a validation run on standard error, when it is a
+// terminal and `enabled`: the search of the run and the run's share done,
+// in the format of the search's line, rewritten at most ten times a second
+// and cleared when the run ends.
+class RunProgress {
+ public:
+  explicit RunProgress(bool enabled);
+  ~RunProgress();
+  RunProgress(const RunProgress&) = delete;
+  RunProgress& operator=(const RunProgress&) = delete;
+
+  bool shown() const { return shown_; }
+
+  // The library's callback (boolsplit_run_progress_fn); never cancels.
+  static int32_t report(void* self, int32_t search, int32_t searches, double share);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool shown_ = false;
+  bool written_ = false;
+  bool started_ = false;
+  Clock::time_point start_{};
+  Clock::time_point last_{};
+};
+
 // Seconds for people: "8.4 s", "42 s", "3 min 05 s", "2 h 07 min".
 std::string format_duration(double seconds);
 

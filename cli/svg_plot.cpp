@@ -1,8 +1,8 @@
 // SVG plot of a finished search, written directly as text.
 //
-// Inputs: a ResultView (hull points, chosen size, penalty, histogram of
-// 100 bins x 20 sizes, bin width; in survival mode the Kaplan-Meier curves
-// of the two groups of the group table).
+// Inputs: a ResultView (the fit's hull points, chosen size, penalty,
+// histogram of 100 bins x 20 sizes, bin width; in survival mode the
+// Kaplan-Meier curves of the two groups of the group table).
 // Returns: the SVG document.
 // Work: none beyond the text.
 //
@@ -81,6 +81,22 @@ double tick_step(double range, int count) {
   return 10 * power;
 }
 
+// The fit's histogram: count of bin b (1..100) at model size s (1..20).
+struct Histogram {
+  std::vector<int64_t> counts = std::vector<int64_t>(BOOLSPLIT_HIST_LEN, 0);
+  double bin_width = 0;
+  int64_t at(int32_t b, int32_t s) const {
+    return counts[static_cast<size_t>(b - 1 + BOOLSPLIT_HIST_BINS * (s - 1))];
+  }
+};
+
+Histogram histogram_of(const ResultView& r) {
+  Histogram h;
+  boolsplit_fit_histogram(r.fit, h.counts.data());
+  h.bin_width = r.summary.bin_width;
+  return h;
+}
+
 struct Scales {
   int32_t sizes = 1;   // model sizes shown: 1..sizes
   double top = 1;      // highest score shown
@@ -90,22 +106,38 @@ struct Scales {
   }
 };
 
-int64_t hist_total(const SearchOutcome& o, int32_t s) {
+int64_t hist_total(const Histogram& o, int32_t s) {
   int64_t total = 0;
-  for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) total += o.hist_at(b, s);
+  for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) total += o.at(b, s);
   return total;
 }
 
-Scales scales_of(const SearchOutcome& o) {
+// The hull's points.
+struct HullPoint {
+  int32_t size;
+  double score, penalised;
+  bool chosen;
+};
+
+std::vector<HullPoint> hull_of(const boolsplit_fit_summary& s) {
+  std::vector<HullPoint> hull;
+  for (int32_t k = 0; k < s.hull_points && k < BOOLSPLIT_MAX_MODEL; ++k) {
+    hull.push_back({s.hull_size[k], s.hull_score[k], s.hull_penalised[k],
+                    s.hull_size[k] == s.chosen_size});
+  }
+  return hull;
+}
+
+Scales scales_of(const std::vector<HullPoint>& hull, const Histogram& o) {
   Scales sc;
   double top = 0;
-  for (const auto& p : o.hull) {
+  for (const auto& p : hull) {
     sc.sizes = std::max(sc.sizes, p.size);
     top = std::max(top, static_cast<double>(p.score));
   }
   for (int32_t s = 1; s <= BOOLSPLIT_MAX_MODEL; ++s) {
     for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) {
-      if (o.hist_at(b, s) == 0) continue;
+      if (o.at(b, s) == 0) continue;
       sc.sizes = std::max(sc.sizes, s);
       if (o.bin_width > 0) top = std::max(top, b * static_cast<double>(o.bin_width));
     }
@@ -146,21 +178,20 @@ std::string axes(const Scales& sc, double x0, double x1, const std::string& titl
   return s + "</g>\n";
 }
 
-std::string hull_panel(const ResultView& r, const Scales& sc) {
-  const auto& o = r.outcome;
+std::string hull_panel(const ResultView& r, const std::vector<HullPoint>& hull, const Scales& sc) {
   std::string s = axes(sc, kLeftX0, kLeftX1, "Hull of best score by model size", "model size",
                        "best score");
   s += "<defs><clipPath id=\"left\"><rect x=\"" + num(kLeftX0) + "\" y=\"" + num(kTop) +
        "\" width=\"" + num(kLeftX1 - kLeftX0) + "\" height=\"" + num(kBottom - kTop) +
        "\"/></clipPath></defs>\n";
   const HullPoint* chosen = nullptr;
-  for (const auto& p : o.hull) {
+  for (const auto& p : hull) {
     if (p.chosen) chosen = &p;
   }
   if (chosen != nullptr) {
     // Score = penalised score of the chosen point + penalty x size: the line
     // of slope `penalty` that touches the hull at the chosen point.
-    const double a = chosen->penalised, b = o.penalty;
+    const double a = chosen->penalised, b = r.summary.penalty;
     const double xa = 0.5, xb = sc.sizes + 0.5;
     s += "<g clip-path=\"url(#left)\"><line class=\"penalty\" x1=\"" + num(sc.x(xa, kLeftX0, kLeftX1)) +
          "\" y1=\"" + num(sc.y(a + b * xa)) + "\" x2=\"" + num(sc.x(xb, kLeftX0, kLeftX1)) +
@@ -168,14 +199,14 @@ std::string hull_panel(const ResultView& r, const Scales& sc) {
          "\" stroke=\"#d62728\" stroke-dasharray=\"6,4\" stroke-width=\"1.5\"/></g>\n";
   }
   std::string points;
-  for (const auto& p : o.hull) {
+  for (const auto& p : hull) {
     points += (points.empty() ? "" : " ") + num(sc.x(p.size, kLeftX0, kLeftX1)) + "," + num(sc.y(p.score));
   }
   if (!points.empty()) {
     s += "<polyline class=\"hull\" points=\"" + points +
          "\" fill=\"none\" stroke=\"#1f77b4\" stroke-width=\"2\"/>\n";
   }
-  for (const auto& p : o.hull) {
+  for (const auto& p : hull) {
     s += "<circle class=\"hull-point\" cx=\"" + num(sc.x(p.size, kLeftX0, kLeftX1)) + "\" cy=\"" +
          num(sc.y(p.score)) + "\" r=\"4\" fill=\"#1f77b4\"><title>size " +
          std::to_string(p.size) + ": best score " + escaped(format_number(p.score, 7)) +
@@ -191,12 +222,11 @@ std::string hull_panel(const ResultView& r, const Scales& sc) {
   }
   s += "<text x=\"" + num(kLeftX1) + "\" y=\"" + num(kBottom - 8) +
        "\" text-anchor=\"end\" font-size=\"11\" fill=\"#d62728\">penalty " +
-       escaped(format_number(o.penalty, 5)) + " per unit of size</text>\n";
+       escaped(format_number(r.summary.penalty, 5)) + " per unit of size</text>\n";
   return s;
 }
 
-std::string histogram_panel(const ResultView& r, const Scales& sc) {
-  const auto& o = r.outcome;
+std::string histogram_panel(const Histogram& o, const Scales& sc) {
   std::string s = axes(sc, kRightX0, kRightX1, "Candidate scores by model size", "model size",
                        "score");
   if (!(o.bin_width > 0)) {
@@ -210,7 +240,7 @@ std::string histogram_panel(const ResultView& r, const Scales& sc) {
   const double column = (kRightX1 - kRightX0) / sc.sizes;
   int64_t most = 1;
   for (int32_t size = 1; size <= sc.sizes && size <= BOOLSPLIT_MAX_MODEL; ++size) {
-    for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) most = std::max(most, o.hist_at(b, size));
+    for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) most = std::max(most, o.at(b, size));
   }
   const auto half_width = [&](int64_t count) {
     return std::max(0.75, 0.4 * column * std::log1p(static_cast<double>(count)) /
@@ -223,7 +253,7 @@ std::string histogram_panel(const ResultView& r, const Scales& sc) {
          std::to_string(total) + " candidates</title>\n";
     const double cx = sc.x(size, kRightX0, kRightX1);
     for (int32_t b = 1; b <= BOOLSPLIT_HIST_BINS; ++b) {
-      const int64_t c = o.hist_at(b, size);
+      const int64_t c = o.at(b, size);
       if (c == 0) continue;
       const double half = half_width(c);
       const double y0 = sc.y(b * static_cast<double>(o.bin_width));
@@ -295,11 +325,43 @@ std::string exact(double v) {
   return buf;
 }
 
+// The weighted Kaplan-Meier estimate at one distinct time of a group.
+struct KmStep {
+  double time = 0.0;
+  int64_t at_risk = 0;
+  int64_t events = 0;
+  int64_t censored = 0;
+  double survival = 1.0;
+};
+
+// The curve of group g (1 or 0) of the fit's reported model; empty without one.
+std::vector<KmStep> km_of(const boolsplit_fit* fit, int32_t g) {
+  const int32_t steps = boolsplit_fit_km(fit, g, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+  if (steps <= 0) return {};
+  const auto n = static_cast<size_t>(steps);
+  std::vector<double> time(n), survival(n);
+  std::vector<int64_t> risk(n), events(n), censored(n);
+  boolsplit_fit_km(fit, g, time.data(), risk.data(), events.data(), censored.data(),
+                   survival.data(), steps);
+  std::vector<KmStep> curve;
+  for (size_t k = 0; k < n; ++k) curve.push_back({time[k], risk[k], events[k], censored[k], survival[k]});
+  return curve;
+}
+
+// The weight at risk of a group at time t: its rows with time t or later.
+int64_t at_risk(const std::vector<KmStep>& km, double t) {
+  for (const auto& step : km) {
+    if (step.time >= t) return step.at_risk;
+  }
+  return 0;
+}
+
 std::string km_panel(const ResultView& r) {
-  const Groups& g = r.groups;
+  const boolsplit_groups& g = r.groups;
+  const std::vector<KmStep> curves[2] = {km_of(r.fit, 0), km_of(r.fit, 1)};
   double end = 0;
-  for (const GroupSummary* group : {&g.ones, &g.zeros}) {
-    if (!group->km.empty()) end = std::max(end, group->km.back().time);
+  for (const auto& km : curves) {
+    if (!km.empty()) end = std::max(end, km.back().time);
   }
   if (!(std::isfinite(end) && end > 0)) end = 1;
   const double x0 = kLeftX0, x1 = kRightX1;
@@ -337,24 +399,23 @@ std::string km_panel(const ResultView& r) {
   s += "</g>\n";
 
   struct Drawn {
-    const GroupSummary* group;
     int32_t code;
     const char* label;
     const char* colour;
   };
-  const Drawn drawn[] = {{&g.ones, 1, "expression true", "#d62728"},
-                         {&g.zeros, 0, "complement true", "#1f77b4"}};
+  const Drawn drawn[] = {{1, "expression true", "#d62728"}, {0, "complement true", "#1f77b4"}};
   int row = 0;
   for (const Drawn& d : drawn) {
-    const GroupSummary& group = *d.group;
+    const boolsplit_group& group = g.group[d.code];
+    const std::vector<KmStep>& km = curves[d.code];
     s += "<g class=\"km\" data-group=\"" + std::to_string(d.code) + "\" data-rows=\"" +
          std::to_string(group.rows) + "\" data-weight=\"" + std::to_string(group.weight) +
          "\" data-events=\"" + std::to_string(group.events) + "\" data-median=\"" +
-         (group.median ? exact(*group.median) : std::string("none")) + "\" stroke=\"" + d.colour +
-         "\" fill=\"" + d.colour + "\">\n";
+         (std::isnan(group.median) ? std::string("none") : exact(group.median)) + "\" stroke=\"" +
+         d.colour + "\" fill=\"" + d.colour + "\">\n";
     std::string path = "M" + num(x(0)) + "," + num(y(1));
     std::string times, survival, at_risk_list, events, censored;
-    for (const KmStep& k : group.km) {
+    for (const KmStep& k : km) {
       path += " H" + num(x(k.time)) + " V" + num(y(k.survival));
       const std::string sep = times.empty() ? "" : " ";
       times += sep + exact(k.time);
@@ -366,7 +427,7 @@ std::string km_panel(const ResultView& r) {
     s += "<path class=\"km-curve\" fill=\"none\" stroke-width=\"2\" d=\"" + path +
          "\" data-time=\"" + times + "\" data-survival=\"" + survival + "\" data-at-risk=\"" +
          at_risk_list + "\" data-events=\"" + events + "\" data-censored=\"" + censored + "\"/>\n";
-    for (const KmStep& k : group.km) {
+    for (const KmStep& k : km) {
       if (k.censored == 0) continue;
       const double cx = x(k.time), cy = y(k.survival);
       s += "<path class=\"censored\" stroke-width=\"1\" d=\"M" + num(cx - 3) + "," + num(cy) + " H" +
@@ -381,7 +442,7 @@ std::string km_panel(const ResultView& r) {
     for (double t : ticks) {
       s += "<text class=\"at-risk\" data-time=\"" + exact(t) + "\" x=\"" + num(x(t)) + "\" y=\"" +
            num(ry) + "\" text-anchor=\"middle\" font-size=\"12\" stroke=\"none\">" +
-           std::to_string(at_risk(group.km, t)) + "</text>\n";
+           std::to_string(at_risk(km, t)) + "</text>\n";
     }
     s += "</g>\n";
     ++row;
@@ -393,7 +454,7 @@ std::string km_panel(const ResultView& r) {
 // one standard error either side, the chosen size marked; drawn below the
 // other panels (from top_y), across the whole width.
 std::string cv_panel(const ResultView& r, double top_y) {
-  const auto& s = r.validation->summary;
+  const auto& s = r.validation;
   Scales sc;
   sc.sizes = std::max(1, s.cv_sizes);
   double top = 0;
@@ -447,13 +508,16 @@ std::string cv_panel(const ResultView& r, double top_y) {
 }  // namespace
 
 std::string svg_plot(const ResultView& r) {
-  const Scales sc = scales_of(r.outcome);
-  const std::string title = "boolsplit: " + expression_text(r.forms.ones, false, r.data.predictors);
+  const std::vector<HullPoint> hull = hull_of(r.summary);
+  const Histogram histogram = histogram_of(r);
+  const Scales sc = scales_of(hull, histogram);
+  const std::string title =
+      "boolsplit: " + (r.has_model ? r.expression(BOOLSPLIT_FIT_SIZE_CHOSEN, kExpressionForm) : "FALSE");
   const std::vector<std::string> lines = title_lines(title);
   // Every extra title line moves the panels down by one line.
   const double shift = kTitleLine * static_cast<double>(lines.size() - 1);
-  const bool km = r.data.mode == Mode::survival && r.outcome.has_results();
-  const bool cv = r.validation != nullptr && r.validation->summary.folds > 0;
+  const bool km = r.data.mode == Mode::survival && r.summary.has_results != 0;
+  const bool cv = r.validated && r.validation.folds > 0;
   const double cv_top = kHeight + (km ? kKmHeight : 0);
   const double height = cv_top + (cv ? kHeight : 0) + shift;
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -482,8 +546,8 @@ std::string svg_plot(const ResultView& r) {
          (size < 15 ? " font-size=\"" + num(size) + "\"" : "") + ">" + escaped(line) + "</tspan>";
   }
   s += "</text>\n<g transform=\"translate(0," + num(shift) + ")\">\n";
-  s += hull_panel(r, sc);
-  s += histogram_panel(r, sc);
+  s += hull_panel(r, hull, sc);
+  s += histogram_panel(histogram, sc);
   if (km) s += km_panel(r);
   if (cv) s += cv_panel(r, cv_top);
   return s + "</g>\n</svg>\n";

@@ -1,11 +1,13 @@
 // Text report of a finished search.
 //
-// Inputs: a ResultView (data, settings, outcome, model forms, groups).
+// Inputs: a ResultView (the data's names, the fit's summary, model and
+// groups).
 // Returns: the report: model in both forms, groups, hull table, penalty,
 // status, candidates and time.
 // Work: none.
 #include "text_report.h"
 
+#include <cmath>
 #include <utility>
 
 #include "boolsplit_model.h"
@@ -29,28 +31,27 @@ std::string heading(const ResultView& r) {
 }
 
 std::string model_section(const ResultView& r) {
-  const auto& o = r.outcome;
-  if (!o.split_found) {
+  if (r.summary.split_found == 0) {
     return "No split found: no split of these data scores above 0 (no expression).\n\n";
   }
   std::string s;
-  if (o.chosen_size >= 1) {
-    s += "Model of size " + std::to_string(o.chosen_size) + ":\n";
+  if (r.summary.chosen_size >= 1) {
+    s += "Model of size " + std::to_string(r.summary.chosen_size) + ":\n";
   } else {
     s += "No model size keeps a positive score after the penalty; the best expression found:\n";
   }
-  s += "  expression:  " + expression_text(r.forms.ones, false, r.data.predictors) + "\n";
-  s += "  complement:  " + expression_text(r.forms.zeros, true, r.data.predictors) + "\n\n";
+  s += "  expression:  " + r.expression(BOOLSPLIT_FIT_SIZE_CHOSEN, kExpressionForm) + "\n";
+  s += "  complement:  " + r.expression(BOOLSPLIT_FIT_SIZE_CHOSEN, kComplementForm) + "\n\n";
   return s;
 }
 
-std::vector<std::string> group_row(const std::string& label, const GroupSummary& g, Mode mode) {
+std::vector<std::string> group_row(const std::string& label, const boolsplit_group& g, Mode mode) {
   std::vector<std::string> row{label, format_count(g.rows), format_count(g.weight)};
   if (mode == Mode::regression) {
     row.push_back(g.weight > 0 ? format_number(g.mean, 6, true) : "-");
   } else {
     row.push_back(format_count(g.events));
-    row.push_back(g.median ? format_number(*g.median) : "not reached");
+    row.push_back(std::isnan(g.median) ? "not reached" : format_number(g.median));
   }
   return row;
 }
@@ -70,8 +71,8 @@ std::string groups_section(const ResultView& r) {
     widths.insert(widths.end(), {9, 15});
     left.insert(left.end(), {false, false});
   }
-  rows.push_back(group_row("expression true", r.groups.ones, mode));
-  rows.push_back(group_row("complement true", r.groups.zeros, mode));
+  rows.push_back(group_row("expression true", r.groups.group[1], mode));
+  rows.push_back(group_row("complement true", r.groups.group[0], mode));
   std::vector<std::string> tails(rows.size());
   const std::pair<int64_t, int32_t> neither[] = {
       {r.groups.missing_predictor, BOOLSPLIT_NEITHER_MISSING_PREDICTOR},
@@ -86,8 +87,8 @@ std::string groups_section(const ResultView& r) {
   s += "  score of these groups: " + format_number(r.groups.score, 7) +
        (mode == Mode::regression ? " (between-group sum of squares per unit of weight"
                                  : " (log-rank chi-square");
-  if (r.settings.balance > 0) {
-    s += ", times (p(1-p))^" + format_number(r.settings.balance, 7) +
+  if (r.summary.balance > 0) {
+    s += ", times (p(1-p))^" + format_number(r.summary.balance, 7) +
          " with p the share of weight in the expression group";
   }
   s += ")\n";
@@ -97,21 +98,25 @@ std::string groups_section(const ResultView& r) {
 std::string hull_section(const ResultView& r) {
   std::vector<std::vector<std::string>> rows{{"", "size", "best score", "penalised"}};
   std::vector<std::string> tails{""};
-  for (const auto& p : r.outcome.hull) {
-    rows.push_back({p.chosen ? "*" : "", std::to_string(p.size), format_number(p.score, 7, true),
-                    format_number(p.penalised, 7, true)});
-    tails.push_back(p.chosen ? "   <- chosen" : "");
+  const boolsplit_fit_summary& s = r.summary;
+  for (int32_t k = 0; k < s.hull_points && k < BOOLSPLIT_MAX_MODEL; ++k) {
+    const bool chosen = s.hull_size[k] == s.chosen_size;
+    rows.push_back({chosen ? "*" : "", std::to_string(s.hull_size[k]),
+                    format_number(s.hull_score[k], 7, true),
+                    format_number(s.hull_penalised[k], 7, true)});
+    tails.push_back(chosen ? "   <- chosen" : "");
   }
   return "Hull of best score against model size:\n" +
          aligned_table(rows, {1, 6, 14, 14}, {true, false, false, false}, "  ", tails) + "\n";
 }
 
 std::string closing_section(const ResultView& r) {
-  const auto& o = r.outcome;
+  const boolsplit_fit_summary& o = r.summary;
   std::string s = "Penalty:     " + format_number(o.penalty, 7) + " per unit of model size";
-  s += r.settings.penalty < 0 ? " (automatic: 0.03 x the best single-predictor score)\n"
-                              : " (given)\n";
-  s += "Status:      " + std::to_string(o.status) + ", " + status_text(o.status) + "\n";
+  s += o.automatic_penalty != 0 ? " (automatic: " + format_number(BOOLSPLIT_AUTO_PENALTY_FACTOR, 7) +
+                                      " x the best single-predictor score)\n"
+                                : std::string(" (given)\n");
+  s += "Status:      " + std::to_string(o.status) + ", " + boolsplit_fit_status_text(r.fit) + "\n";
   s += "Candidates:  " + format_count(o.candidates) + " scored in " +
        format_number(o.seconds, 3) + " s\n";
   return s;
@@ -120,7 +125,7 @@ std::string closing_section(const ResultView& r) {
 }  // namespace
 
 std::string text_report(const ResultView& r) {
-  const std::string groups = r.groups.formed ? groups_section(r) : "";
+  const std::string groups = r.has_groups ? groups_section(r) : "";
   return heading(r) + model_section(r) + groups + hull_section(r) + closing_section(r);
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "result_view.h"
+#include "fit_view.h"
 
 namespace boolsplit_cli {
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "result_view.h"
+#include "fit_view.h"
 
 namespace boolsplit_cli {
 

@@ -1,8 +1,9 @@
 // boolsplit-mpi: the command-line tool's search shared by the processes of
 // an MPI job.
 //   mpirun -np K boolsplit-mpi search DATA.csv [the options of boolsplit search]
-// The first process (rank 0) runs the tool itself: it reads and checks the
-// input, prints the reports and sets the exit status. When the tool comes
+// The first process (rank 0) runs the tool itself (tool.h, with this
+// file's search as the fit's whole-data search): it reads and checks the
+// input, prints the reports and sets the exit status. When the fit comes
 // to the search, rank 0 sends every process the data and the settings, and
 // all processes run the search together (each on its own threads,
 // --threads or every core of its machine), rank 0 handing out the chunks
@@ -23,9 +24,7 @@
 #include "api/search_in_group.h"
 #include "boolsplit_search.h"
 #include "mpi/mpi_group.h"
-#include "search_call.h"
-
-int boolsplit_cli_main(int argc, char** argv);
+#include "tool.h"
 
 namespace boolsplit_mpi {
 namespace {
@@ -81,8 +80,8 @@ void report(int rank, const MpiGroup& group, double seconds, int32_t steps) {
                static_cast<long long>(group.chunks()), steps, seconds);
 }
 
-// Rank 0's search: the data and settings to every process, then the
-// search on all of them.
+// Rank 0's search (a boolsplit_search_fn): the data and settings to every
+// process, then the search on all of them.
 int32_t job_search(const boolsplit_data* d, const boolsplit_options* o, boolsplit_result** r) {
   int command = kSearch;
   MPI_Bcast(&command, 1, MPI_INT, 0, MPI_COMM_WORLD);
@@ -170,8 +169,7 @@ int main(int argc, char** argv) {
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   int status = 0;
   if (rank == 0) {
-    boolsplit_cli::search_function = boolsplit_mpi::job_search;
-    status = boolsplit_cli_main(argc, argv);
+    status = boolsplit_cli::run_tool(argc, argv, boolsplit_mpi::job_search);
     int command = boolsplit_mpi::kQuit;
     MPI_Bcast(&command, 1, MPI_INT, 0, MPI_COMM_WORLD);
   } else {

@@ -147,6 +147,16 @@ def read_numeric(path, response, predictors, event=None, weight=None):
     return x, y, wt, len(rows)
 
 
+def as_searched(y, wt, survival):
+    """The response as the search receives it: a regression response is
+    shifted to a minimum of 0 over the rows with a weight (the fixtures'
+    spread needs no power of two); times stay as they are."""
+    if survival:
+        return y
+    lowest = min(v for v, w in zip(y, wt) if w > 0)
+    return [v - lowest for v in y]
+
+
 def call_dolum(x, y, wt, n, nv, survival, mxterm, mxsize, pen, texp):
     lib = ctypes.CDLL(LIBRARY)
     I, F = ctypes.c_int32, ctypes.c_float
@@ -239,10 +249,10 @@ class PlantedExpression(unittest.TestCase):
             self.assertEqual(a[key], b[key], key)
         self.assertIn('"smoker, current"', b["model"]["expression"])
 
-    def test_names_that_are_not_plain_are_quoted_as_in_a_csv_header(self):
+    def test_names_that_are_not_plain_are_written_as_json_strings(self):
         # smoker, diabetic and obese renamed: the expression must read back
         # as the same three names, whatever they hold.
-        names = {"smoker": 'smoker "now"', "diabetic": "AND", "obese": "(x) OR y"}
+        names = {"smoker": 'smoker "now"', "diabetic": "AND", "obese": "(x) OR \\y"}
         with open(fixture("planted_small.csv")) as f:
             header, rest = f.read().split("\n", 1)
         header = ",".join('"' + names[h].replace('"', '""') + '"' if h in names else h
@@ -252,8 +262,9 @@ class PlantedExpression(unittest.TestCase):
         self.assertEqual(status, 0, err)
         model = json.loads(out)["model"]
         self.assertEqual(term_sets(model["terms"]),
-                         {frozenset({'smoker "now"', "AND"}), frozenset({"(x) OR y"})})
-        quoted = {'smoker "now"': '"smoker ""now"""', "AND": '"AND"', "(x) OR y": '"(x) OR y"'}
+                         {frozenset({'smoker "now"', "AND"}), frozenset({"(x) OR \\y"})})
+        quoted = {'smoker "now"': r'"smoker \"now\""', "AND": '"AND"', "(x) OR \\y": r'"(x) OR \\y"'}
+        self.assertEqual({json.loads(q) for q in quoted.values()}, set(quoted))
         expected = " OR ".join(("(%s)" if len(t) > 1 else "%s") % " AND ".join(quoted[m] for m in t)
                                for t in model["terms"])
         self.assertEqual(model["expression"], expected)
@@ -288,6 +299,7 @@ class JsonAgainstLibrary(unittest.TestCase):
                 doc = json.loads(out)
                 x, y, wt, n = read_numeric(path, cols["response"], doc["predictors"],
                                            cols.get("event"), cols.get("weight"))
+                y = as_searched(y, wt, "event" in cols)
                 lib = call_dolum(x, y, wt, n, len(doc["predictors"]), "event" in cols, **settings)
                 for key in ("status", "chosen_size", "penalty", "best", "bin_width", "candidates",
                             "lst1", "lst0"):
@@ -326,8 +338,8 @@ class GroupSummaries(unittest.TestCase):
         with TempCsv(text) as path:
             status, out, err = run_tool(path, "--response", "y", "--weight", "w", "--json")
         self.assertEqual(status, 0, err)
-        self.assertEqual(err.count("\n"), 1, err)
-        self.assertIn("1 row has a y below 0: the search sees y - (-5)", err)
+        # a negative response is an ordinary value: nothing to note
+        self.assertEqual(err, "")
         doc = json.loads(out)
         ones, zeros = doc["groups"]
         self.assertEqual(doc["model"]["expression"], "x")
@@ -442,6 +454,113 @@ class GroupSummaries(unittest.TestCase):
         self.assertEqual((ones["events"], ones["median_time"]), (3, 2.0))
         self.assertEqual((zeros["events"], zeros["median_time"]), (1, None))
         self.assertIn("not reached", report)
+
+
+def planted_offset_text(offset, n=240, seed=11):
+    """A planted split of size 2 ((a AND b) OR c adds 2 to y) whose
+    responses are quarters, so that y + offset is exact in a double for
+    every offset up to 1e15 and the file holds the same differences."""
+    rng = random.Random(seed)
+    lines = ["a,b,c,d,y"]
+    for _ in range(n):
+        x = [rng.randint(0, 1) for _ in range(4)]
+        y = (2.0 if (x[0] and x[1]) or x[2] else 0.0) + rng.choice((0, 0.25, 0.5, 0.75, 1.0))
+        lines.append(",".join(map(str, x)) + "," + repr(y + offset))
+    return "\n".join(lines) + "\n"
+
+
+class ResponseOffsets(unittest.TestCase):
+    """A response's offset is no part of its signal: the search sees every
+    regression response shifted to a minimum of 0."""
+
+    def test_an_offset_changes_nothing_but_the_means(self):
+        docs = {}
+        for offset in (0.0, 1e8, -1e8, 1e9, -1e9, 1e15, -1e15):
+            with self.subTest(offset=offset), TempCsv(planted_offset_text(offset)) as path:
+                status, out, err = run_tool(path, "--response", "y", "--json")
+                self.assertEqual((status, err), (0, ""))
+                docs[offset] = doc = json.loads(out)
+                _, text, _ = run_tool(path, "--response", "y")
+                self.assertIn("expression:  (a AND b) OR c\n", text)
+                base = docs[0.0]
+                self.assertEqual(doc["response_shift"], base["response_shift"] + offset)
+                # the search sees the same floats: the same numbers, bit for bit
+                for key in ("model", "hull", "best", "penalty", "bin_width", "hist", "lst1",
+                            "lst0", "neither", "chosen_size", "candidates"):
+                    self.assertEqual(doc[key], base[key], key)
+                # the groups' score is worked out from the file's values
+                self.assertAlmostEqual(doc["groups_score"], base["groups_score"],
+                                       delta=1e-6 * base["groups_score"])
+                for g, h in zip(doc["groups"], base["groups"]):
+                    self.assertEqual((g["rows"], g["weight"]), (h["rows"], h["weight"]))
+                    self.assertAlmostEqual(g["mean"], h["mean"] + offset,
+                                           delta=2.5e-16 * abs(offset) + 1e-9)
+        self.assertEqual(docs[0.0]["model"]["size"], 3)
+
+    def test_responses_the_floats_cannot_tell_apart_are_noted(self):
+        # 1 + k 1e-9: distinct doubles, but the floats of their shifted
+        # values keep about one in eight of them apart.
+        text = "y,a\n" + "".join("%r,%d\n" % (1 + k * 1e-9 + 3 * (k % 2), k % 2)
+                                 for k in range(200))
+        with TempCsv(text) as path:
+            status, out, err = run_tool(path, "--response", "y")
+        self.assertEqual(status, 0, err)
+        self.assertIn("expression:  a\n", out)
+        self.assertRegex(err, r"^boolsplit: note: 200 distinct responses become \d+ distinct values "
+                              r"in the search's 32-bit floats")
+
+
+class OptionsTable(unittest.TestCase):
+    """tests/options_table.json, the library's reading of the options and
+    its refusals, through the command line: the same reading of the term
+    sizes, the same refusal text after the option's name."""
+
+    # The table's options as the tool spells them ("--opt=value", so that
+    # a negative value is not taken for an option).
+    SPELLING = {"penalty": "--penalty", "balance": "--balance", "threads": "--threads",
+                "permutations": "--permutations", "folds": "--cv"}
+    # A text for the table's non-finite numbers.
+    NUMBER = {"NaN": "nan", "Infinity": "inf", "-Infinity": "-inf"}
+
+    def data(self, nv, rows):
+        rng = random.Random(nv)
+        header = ",".join(["p%d" % j for j in range(nv)] + ["y"])
+        lines = [",".join([str(rng.randint(0, 1)) for _ in range(nv)] + ["%.2f" % rng.random()])
+                 for _ in range(rows)]
+        return TempCsv(header + "\n" + "\n".join(lines) + "\n")
+
+    def test_the_table(self):
+        with open(os.path.join(HERE, "..", "options_table.json")) as f:
+            cases = json.load(f)["cases"]
+        for case in cases:
+            nv = case.get("nv", 10)
+            if "size" in case or nv < 1:
+                # the tool has no --size, and a file without predictors is
+                # refused on reading it
+                continue
+            args = ["--response", "y", "-q", "--json", "--max-terms=%d" % case["max_terms"]]
+            if case["max_sizes"]:
+                args.append("--max-sizes=" + ",".join(map(str, case["max_sizes"])))
+            for key, option in self.SPELLING.items():
+                if key in case:
+                    value = case[key]
+                    args.append("%s=%s" % (option, self.NUMBER.get(value, repr(value))))
+            # A whole search where it is quick; else one usable row, which
+            # the library refuses only after the options pass.
+            quick = nv == 10 and not case.get("permutations") and not case.get("folds")
+            with self.subTest(case["about"]), self.data(nv, 16 if quick else 1) as path:
+                status, out, err = run_tool(path, *args)
+                if "refusal" in case:
+                    self.assertEqual((status, out), (2, ""), err)
+                    self.assertIn(": " + case["refusal"] + "\n", err)
+                elif quick:
+                    self.assertEqual(status, 0, err)
+                    settings = json.loads(out)["settings"]
+                    self.assertEqual(settings["max_terms"], case["max_terms"])
+                    self.assertEqual(settings["max_sizes"], case["reading"])
+                else:
+                    self.assertEqual((status, out), (2, ""), err)
+                    self.assertIn("only one row has both a weight above 0 and a response", err)
 
 
 class SameGroupsAsThePythonPackage(unittest.TestCase):
@@ -789,8 +908,8 @@ BAD_INPUT = [
     ("huge column name", "y," + "n" * 100_000 + "\n1,7\n", ["--response", "y"],
      ["line 2, column 2 (" + "n" * 40 + "... (100000 bytes)): predictor value \"7\""]),
     ("too many predictors for the sizes", WIDE, ["--response", "y", "--max-sizes", "10,1"],
-     ["the library refuses this search: at most 34 predictors with a first term size of 10, not 40",
-      "give smaller --max-sizes"]),
+     ["too many predictors for the term sizes: at most 34 predictors with a first term size of 10,"
+      " not 40", "give smaller max_sizes"]),
 ]
 
 BAD_USAGE = [
@@ -801,18 +920,18 @@ BAD_USAGE = [
     (["--response", "y", "--predictors", "a,a"], 'predictor "a" is listed twice'),
     (["--response", "y", "--predictors", "y,a"], 'column "y" is given to --response'),
     (["--response", "y", "--max-sizes", "1,2"], "must not increase"),
-    (["--response", "y", "--max-sizes", "2,0"], "at least 1"),
+    (["--response", "y", "--max-sizes", "2,0"], "--max-sizes: max_sizes: every size must be from 1 to 10"),
     (["--response", "y", "--max-terms", "11"], "from 1 to 10"),
     (["--response", "y", "--max-terms", "1", "--max-sizes", "2,1"], "lists 2 sizes"),
     (["--response", "y", "--balance", "-1"], "--balance"),
     (["--response", "y", "--penalty", "lots"], "--penalty"),
     (["--response", "y", "--plot", "/nonexistent-folder/p.svg"], "cannot write the plot"),
     (["--response", "y", "--threads", "-1"],
-     '--threads must be a whole number from 0 (one thread per core) to 256; not "-1"'),
-    (["--response", "y", "--threads", "two"], 'to 256; not "two"'),
-    (["--response", "y", "--threads", "1.5"], 'to 256; not "1.5"'),
-    (["--response", "y", "--threads", "257"], 'to 256; not "257"'),
-    (["--response", "y", "--threads", ""], 'to 256; not ""'),
+     "--threads: threads must be 0 (one thread per core) or more, not -1"),
+    (["--response", "y", "--threads", "-99999999999"], '--threads: "-99999999999" is beyond 32 bits'),
+    (["--response", "y", "--threads", "two"], '--threads: "two" is not a whole number'),
+    (["--response", "y", "--threads", "1.5"], '--threads: "1.5" is not a whole number'),
+    (["--response", "y", "--threads", ""], '--threads: "" is not a whole number'),
 ]
 
 
@@ -898,9 +1017,9 @@ class Validation(unittest.TestCase):
         self.assertEqual(classes.count("cv-chosen"), 1)
 
     def test_bad_settings_are_refused(self):
-        for options, part in [(["--cv", "1"], "the number of folds must be 0 (none) or from 2"),
-                              (["--permutations", "-3"], "the number of permutations must be"),
-                              (["--cv", "601"], "more folds (601) than units of data (600)"),
+        for options, part in [(["--cv", "1"], "--cv: folds must be 0 (no cross-validation) or from 2"),
+                              (["--permutations", "-3"], "--permutations: permutations must be from 0"),
+                              (["--cv", "601"], "more folds (601) than units of data (600"),
                               (["--seed", "x"], "--seed")]:
             with self.subTest(options=options):
                 status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y", *options)
@@ -965,18 +1084,22 @@ class BadInput(unittest.TestCase):
         self.assertTrue(text.startswith("boolsplit search of standard input: regression"), text)
 
     def test_penalty_too_large_for_the_data(self):
-        # The message names the real best single-predictor score (the first
-        # hull point of a search), the rule and the largest penalty allowed.
-        _, out, _ = run_tool(fixture("planted_small.csv"), "--response", "y", "--json")
-        single = json.loads(out)["hull"][0]["score"]
-        for penalty in ("1e9", "%.7g" % (0.6 * single)):
-            with self.subTest(penalty=penalty):
-                self.assert_refused(*run_tool(fixture("planted_small.csv"), "--response", "y",
-                                              "--penalty", penalty),
-                                    ["the penalty %.7g is too large for these data" % float(penalty),
-                                     "the best single predictor scores %.7g" % single,
-                                     "must stay at least twice the penalty",
-                                     "the penalty may be at most %.7g" % (single / 2)])
+        # The message names the real best single-predictor score under the
+        # balance weight asked for (the first hull point of a search with
+        # that weight), the rule and the largest penalty allowed.
+        for balance in ("0", "1"):
+            args = ("--response", "y", "--balance", balance)
+            _, out, _ = run_tool(fixture("planted_small.csv"), "--json", *args)
+            single = json.loads(out)["hull"][0]["score"]
+            for penalty in ("1e9", "%.7g" % (0.6 * single)):
+                with self.subTest(balance=balance, penalty=penalty):
+                    self.assert_refused(*run_tool(fixture("planted_small.csv"), *args,
+                                                  "--penalty", penalty),
+                                        ["--penalty: the penalty %.7g is too large for these data"
+                                         % float(penalty),
+                                         "the best single predictor scores %.7g," % single,
+                                         "must stay at least twice the penalty",
+                                         "the penalty may be at most %.7g" % (single / 2)])
 
 
 def folder_state(d):

@@ -80,10 +80,7 @@ class SameAsOneProcess(unittest.TestCase):
             path, cols, settings = dolum_case
             x, y, wt, n = test_cli.read_numeric(path, cols["response"], single["predictors"],
                                                 cols.get("event"), cols.get("weight"))
-            lowest = min(y)
-            if "event" not in cols and lowest < 0:
-                # negative responses are values: the tool searches y - min(y)
-                y = [v - lowest for v in y]
+            y = test_cli.as_searched(y, wt, "event" in cols)
             lib = test_cli.call_dolum(x, y, wt, n, len(single["predictors"]), "event" in cols,
                                       **settings)
             for key in ("status", "chosen_size", "penalty", "best", "bin_width", "candidates",

@@ -1,0 +1,59 @@
+// The call of boolsplit_fit_run.
+//
+// Inputs: SearchData (x n x nv bytes, the response, the events, the
+// weights, the predictors' names) and the fit's options.
+// Returns: the fit.
+// Work: the names as C strings for the call; the progress lines.
+#include "fit_call.h"
+
+#include <vector>
+
+#include "search_progress.h"
+
+namespace boolsplit_cli {
+namespace {
+
+// Both progress lines: the search's, then the validation run's.
+struct Progress {
+  SearchProgress search;
+  RunProgress run;
+  explicit Progress(bool enabled) : search(enabled), run(enabled) {}
+
+  static int32_t of_search(void* self, int32_t step, int64_t done, int64_t planned) {
+    return SearchProgress::report(&static_cast<Progress*>(self)->search, step, done, planned);
+  }
+  static int32_t of_run(void* self, int32_t search, int32_t searches, double share) {
+    return RunProgress::report(&static_cast<Progress*>(self)->run, search, searches, share);
+  }
+};
+
+}  // namespace
+
+Fit run_fit(const SearchData& data, boolsplit_fit_options options, const int32_t* cancel,
+            boolsplit_search_fn search, bool show_progress) {
+  std::vector<const char*> names;
+  names.reserve(data.predictors.size());
+  for (const std::string& name : data.predictors) names.push_back(name.c_str());
+  const bool survival = data.mode == Mode::survival;
+  const boolsplit_fit_data in{data.n,
+                              data.nv,
+                              data.x.data(),
+                              data.response.data(),
+                              survival ? data.event.data() : nullptr,
+                              data.wt.data(),
+                              names.data()};
+  options.cancel = cancel;
+  options.search = search;
+  Progress progress(show_progress);
+  if (progress.search.shown()) {
+    options.progress = &Progress::of_search;
+    options.run_progress = &Progress::of_run;
+    options.progress_user = &progress;
+  }
+  boolsplit_fit* fit = nullptr;
+  boolsplit_fit_run(&in, &options, &fit);
+  progress.search.clear();
+  return Fit(fit);
+}
+
+}  // namespace boolsplit_cli

@@ -1,0 +1,25 @@
+// The one call of the library's analysis (boolsplit_fit_run) on the data
+// read from the file.
+#pragma once
+
+#include <memory>
+
+#include "boolsplit_fit.h"
+#include "column_selection.h"
+
+namespace boolsplit_cli {
+
+struct FitFree {
+  void operator()(boolsplit_fit* fit) const { boolsplit_fit_free(fit); }
+};
+using Fit = std::unique_ptr<boolsplit_fit, FitFree>;
+
+// Runs the whole analysis of `data` under `options` (their progress,
+// cancel and search fields are set here: the progress lines on standard
+// error when show_progress and it is a terminal, `cancel` and `search` as
+// given, null for boolsplit_search). Returns the fit, null only when memory
+// ran out before one was made.
+Fit run_fit(const SearchData& data, boolsplit_fit_options options, const int32_t* cancel,
+            boolsplit_search_fn search, bool show_progress);
+
+}  // namespace boolsplit_cli

@@ -1,0 +1,41 @@
+// Everything the reports show about one finished fit, read once from the
+// fit's getters: the summary, the reported model, its groups and the
+// validation run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "boolsplit_fit.h"
+#include "column_selection.h"
+#include "command_line.h"
+
+namespace boolsplit_cli {
+
+// The forms of a model (boolsplit_fit_term, boolsplit_fit_expression).
+constexpr int32_t kExpressionForm = 1;  // terms true when all their predictors are 1
+constexpr int32_t kComplementForm = 0;  // terms true when all their predictors are 0
+
+struct ResultView {
+  const SearchData& data;
+  const CommandLine& command;
+  const boolsplit_fit* fit;
+  boolsplit_fit_summary summary{};
+  bool has_model = false;  // a split was found and the fit reports a model
+  boolsplit_fit_model model{};
+  bool has_groups = false;
+  boolsplit_groups groups{};
+  bool validated = false;  // --permutations or --cv, and the run completed
+  boolsplit_validation_summary validation{};
+
+  // A form of the model of `size` (0: the reported model) as text over
+  // the names; "FALSE" when there is no such model.
+  std::string expression(int32_t size, int32_t form) const;
+  // The names of each term of a form of the model of `size`.
+  std::vector<std::vector<std::string>> terms(int32_t size, int32_t form) const;
+};
+
+ResultView view_fit(const SearchData& data, const CommandLine& command, const boolsplit_fit* fit);
+
+}  // namespace boolsplit_cli

@@ -1,0 +1,180 @@
+// boolsplit: the command-line tool.
+//
+//   boolsplit search DATA.csv --response y [options]
+//   boolsplit search DATA.csv --time t --event died [options]
+//
+// Reads and checks the whole file ("-": standard input), runs the whole
+// analysis in one call of the library (boolsplit_fit_run: the search on
+// --threads threads, then the validation run when asked), then prints the
+// report (text, or JSON with --json) and writes the plot (--plot). Every
+// report is built completely before any of it is printed, and the plot
+// file is replaced whole or not at all, so a failure never leaves half an
+// output; a plot that cannot be written after the search still leaves the
+// report printed.
+//
+// Exit status: 0 on success, 2 for a bad command line, a bad input file or
+// settings the library refuses (the plot's path among them, checked before
+// the search), 1 when the library or an output fails, 130 after Ctrl-C
+// (nothing on standard output).
+#include "tool.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "command_line.h"
+#include "csv_table.h"
+#include "fit_call.h"
+#include "fit_view.h"
+#include "input_error.h"
+#include "interrupt.h"
+#include "json_report.h"
+#include "number_format.h"
+#include "output_file.h"
+#include "svg_plot.h"
+#include "text_report.h"
+#include "validation_report.h"
+
+namespace boolsplit_cli {
+namespace {
+
+constexpr int kBadInput = 2;
+constexpr int kFailure = 1;
+// Above this many row visits (scorings x rows) the plan is shown even when
+// standard error is not a terminal.
+constexpr double kLongSearch = 5e9;
+
+// Rows a search visits per second, roughly (scorings x rows over the
+// seconds of the bundled example's searches on an ordinary machine); the
+// estimate of the plan is no more than its order of magnitude.
+constexpr double kRowVisitsPerSecond = 1e9;
+
+std::string duration_text(double seconds) {
+  if (seconds < 1) return "under a second";
+  if (seconds < 120) return "about " + format_number(seconds, 2) + " s";
+  if (seconds < 7200) return "about " + format_number(seconds / 60, 2) + " min";
+  if (seconds < 172800) return "about " + format_number(seconds / 3600, 2) + " h";
+  return "about " + format_number(seconds / 86400, 2) + " days";
+}
+
+// From convergence in step 2 to all eleven steps.
+std::string estimate(const boolsplit_plan& plan, int32_t n) {
+  const double fastest = (plan.first_step_scorings + plan.later_step_scorings) * n;
+  const double slowest = (plan.first_step_scorings + 10 * plan.later_step_scorings) * n;
+  const std::string low = duration_text(fastest / kRowVisitsPerSecond);
+  const std::string high = duration_text(slowest / kRowVisitsPerSecond);
+  if (low == high) return low;
+  return low + " if the search converges in step 2, " + high + " if it runs all eleven steps";
+}
+
+// The library's plan of the search, before a long one or on a terminal.
+void show_plan(const SearchData& data, const boolsplit_fit_options& options, bool quiet) {
+  if (quiet) return;
+  boolsplit_plan plan{};
+  if (boolsplit_fit_plan(data.nv, &options, &plan) != 1) return;
+  const double visits = (plan.first_step_scorings + plan.later_step_scorings) * data.n;
+  if (visits < kLongSearch && isatty(STDERR_FILENO) != 1) return;
+  std::cerr << "Search plan (at most; sets in which a term contains another are skipped):\n"
+            << "  step 1:       " << format_count(plan.first_step_sets) << " term sets over "
+            << data.nv << " predictors, " << format_count(plan.first_step_scorings)
+            << " scorings\n"
+            << "  steps 2-11:   " << format_count(plan.later_step_sets)
+            << " term sets each, " << format_count(plan.later_step_scorings)
+            << " scorings of those that contain the previous best\n"
+            << "  estimated time: " << estimate(plan, data.n) << "\n\n";
+}
+
+int interrupted_exit() {
+  std::cerr << "boolsplit: interrupted\n";
+  return kInterrupted;
+}
+
+int run(const CommandLine& cl, boolsplit_search_fn search) {
+  const CsvTable table = read_csv(cl.data_path);
+  const SearchData data = select_columns(table, cl.roles);
+  const FilePlace file{data.file, 0, 0, ""};
+  // The shape with this many predictors, in the library's words.
+  const std::string refused = refusal_of(data.nv, cl.options);
+  if (!refused.empty()) throw InputError(file, refused);
+  if (!cl.plot_path.empty()) check_output_path(cl.plot_path, cl.data_path);
+  show_plan(data, cl.options, cl.quiet);
+
+  Fit fit;
+  {
+    const SearchSpan span;
+    fit = run_fit(data, cl.options, interrupt_flag(), search, !cl.quiet);
+  }
+  if (!fit) throw std::bad_alloc();
+  boolsplit_fit_summary s{};
+  boolsplit_fit_summary_get(fit.get(), &s);
+  if (s.status == BOOLSPLIT_STATUS_CANCELLED || s.validation_status == BOOLSPLIT_STATUS_CANCELLED ||
+      interrupted()) {
+    return interrupted_exit();
+  }
+  const std::string message = boolsplit_fit_message(fit.get());
+  if (s.status == 2) throw UsageError("--penalty: " + message);
+  if (s.status == 5) {
+    // A value the library refuses is shown where it stands in the file.
+    locate_refused_response(table, data, s.input_status);
+    throw InputError(file, message);
+  }
+  if (s.has_results == 0) {
+    std::cerr << "boolsplit: " << boolsplit_fit_status_text(fit.get()) << " (status " << s.status
+              << ")\n";
+    return kFailure;
+  }
+  if (s.validation_status != -1 && s.validated == 0) {
+    if (s.validation_status == 5) throw UsageError("cannot validate: " + message);
+    std::cerr << "boolsplit: the validation failed (status " << s.validation_status
+              << "): " << message << "\n";
+    return kFailure;
+  }
+  for (int32_t k = 0; const char* note = boolsplit_fit_note(fit.get(), k); ++k) {
+    std::cerr << "boolsplit: note: " << note << "\n";
+  }
+
+  const ResultView view = view_fit(data, cl, fit.get());
+  const std::string report =
+      cl.json ? json_report(view)
+              : text_report(view) + (view.validated ? "\n" : "") + validation_text(view);
+  std::cout << report << std::flush;
+  int status = 0;
+  if (!std::cout) {
+    std::cerr << "boolsplit: cannot write to standard output\n";
+    status = kFailure;
+  }
+  // The report stands whether or not the plot can be written.
+  if (!cl.plot_path.empty()) {
+    try {
+      replace_file(cl.plot_path, svg_plot(view));
+    } catch (const OutputError& e) {
+      std::cerr << "boolsplit: " << e.what() << " (any old file there is left as it was)\n";
+      status = kFailure;
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int run_tool(int argc, char** argv, boolsplit_search_fn search) {
+  catch_interrupts();
+  CommandLine cl;
+  if (const auto code = parse_command_line(argc, argv, cl)) return *code;
+  try {
+    return run(cl, search);
+  } catch (const InputError& e) {
+    std::cerr << "boolsplit: " << e.what() << "\n";
+  } catch (const UsageError& e) {
+    std::cerr << "boolsplit: " << e.what() << "\n";
+  } catch (const std::bad_alloc&) {
+    std::cerr << "boolsplit: out of memory\n";
+    return kFailure;
+  } catch (const std::exception& e) {
+    std::cerr << "boolsplit: " << e.what() << "\n";
+    return kFailure;
+  }
+  return kBadInput;
+}
+
+}  // namespace boolsplit_cli
