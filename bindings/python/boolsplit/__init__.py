@@ -28,8 +28,17 @@ from ._plot import plot_fit as plot
 from ._survival import KaplanMeier, kaplan_meier
 from ._validation import (CrossValidation, CvRow, PermutationTest, SizeRow,
                           ValidationCancelled, ValidationError)
+from ._version import version as _header_version
 
-from ._version import __version__
+if _header_version is not None:
+    __version__ = _header_version
+else:
+    def __getattr__(name):
+        # without the version header: the version of the library loaded
+        if name == "__version__":
+            from ._native import version
+            return version()
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
 
 __all__ = ["search", "SearchResult", "HullPoint", "Model", "GroupSummary", "SearchError",
            "LibraryNotFoundError", "STATUS_TEXT", "EXPRESSION_GROUP", "COMPLEMENT_GROUP",

@@ -326,8 +326,10 @@ def whole_number(v, what, low=-INT32_MAX - 1, high=INT32_MAX):
         raise ValueError(f"{what} must be a whole number; got {_shown_value(v)}")
     v = int(v)
     if v < low or v > high:
-        bits = "a 32-bit integer" if high == INT32_MAX else f"the range {low} to {high}"
-        raise ValueError(f"{what} must be a whole number that fits {bits}; got {_shown_value(v)}")
+        if high == INT32_MAX:
+            raise ValueError(f"{what} must be a whole number that fits a 32-bit integer; got "
+                             f"{_shown_value(v)}")
+        raise ValueError(f"{what} must be from {low} to {high}; got {_shown_value(v)}")
     return v
 
 

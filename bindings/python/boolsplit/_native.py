@@ -14,6 +14,7 @@ import ctypes
 from ctypes import (CFUNCTYPE, POINTER, Structure, c_char_p, c_double, c_float, c_int8, c_int32,
                     c_int64, c_size_t, c_uint64, c_void_p)
 
+from . import _version
 from ._loader import bound_routine
 
 # Capacities, as in include/boolsplit.h and include/boolsplit_validation.h.
@@ -176,16 +177,21 @@ def version():
     return text(routine("boolsplit_version")())
 
 
-def check_library(lib, structs=None):
+def check_library(lib, structs=None, package_version=_version.version):
     """Why ``lib`` (a ctypes.CDLL) cannot serve this package, or None: it
-    must export boolsplit_struct_size, and every struct mirrored here must
-    have the library's size."""
+    must export boolsplit_struct_size, be of the package's version, and every
+    struct mirrored here must have the library's size."""
     try:
         size_of = lib.boolsplit_struct_size
     except AttributeError:
         return "it is not a boolsplit library of this package's interface (no boolsplit_struct_size)"
     size_of.restype, size_of.argtypes = c_size_t, [c_char_p]
     wrong = []
+    theirs = getattr(lib, "boolsplit_version", None)
+    if theirs is not None and package_version is not None:
+        theirs.restype, theirs.argtypes = c_char_p, []
+        if text(theirs()) != package_version:
+            wrong.append(f"the library is version {text(theirs())}, this package {package_version}")
     for name, struct in (structs or STRUCTS).items():
         theirs, ours = size_of(name.encode()), ctypes.sizeof(struct)
         if theirs != ours:
@@ -193,8 +199,8 @@ def check_library(lib, structs=None):
             wrong.append(f"{name} is {shown} in the library, {ours} bytes in this package")
     if not wrong:
         return None
-    return ("it was built from other headers than this package (" + "; ".join(wrong) +
-            "): install the package and the library from the same sources")
+    return ("it was built from other sources than this package (" + "; ".join(wrong) +
+            "): build or install the package and the library from the same sources")
 
 
 class Fit:

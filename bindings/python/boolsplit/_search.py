@@ -22,7 +22,6 @@ from dataclasses import dataclass
 from typing import Any, Callable, Optional
 
 from . import _inputs, _native
-from ._native import routine
 from ._result import InputError, SearchError, from_fit
 from ._validation import ValidationCancelled, ValidationError
 
@@ -156,7 +155,7 @@ def _options(nv, survival, max_terms, max_sizes, penalty, balance, threads, perm
              seed, cv_rule):
     """boolsplit_fit_options from the arguments, checked by the library."""
     o = _native.FitOptions()
-    routine("boolsplit_fit_options_default")(byref(o))
+    _native.routine("boolsplit_fit_options_default")(byref(o))
     o.survival = 1 if survival else 0
     if max_terms is not None:
         o.max_terms = _inputs.whole_number(max_terms, "max_terms")
@@ -166,7 +165,8 @@ def _options(nv, survival, max_terms, max_sizes, penalty, balance, threads, perm
         # more than the options hold: the library's reading says why not
         given = (c_int32 * len(sizes))(*sizes)
         read = (c_int32 * _native.MAX_SHAPE)()
-        routine("boolsplit_read_max_sizes")(o.max_terms, given, len(sizes), read, text, _TEXT_ROOM)
+        _native.routine("boolsplit_read_max_sizes")(o.max_terms, given, len(sizes), read, text,
+                                                    _TEXT_ROOM)
         _refuse(_native.text(text.value))
     o.max_sizes_count = len(sizes)
     for i, size in enumerate(sizes):
@@ -186,7 +186,7 @@ def _options(nv, survival, max_terms, max_sizes, penalty, balance, threads, perm
     if cv_rule not in ("one-se", "best"):
         raise ValueError(f'cv_rule must be "one-se" or "best"; got {cv_rule!r}')
     o.best_mean = 1 if cv_rule == "best" else 0
-    if routine("boolsplit_fit_check_options")(nv, byref(o), text, _TEXT_ROOM) != 0:
+    if _native.routine("boolsplit_fit_check_options")(nv, byref(o), text, _TEXT_ROOM) != 0:
         _refuse(_native.text(text.value))
     return o
 
@@ -239,7 +239,7 @@ def _call(call):
     handle = c_void_p()
 
     def run():
-        routine("boolsplit_fit_run")(byref(call.data), byref(call.options), byref(handle))
+        _native.routine("boolsplit_fit_run")(byref(call.data), byref(call.options), byref(handle))
     interrupted = _interruptible(run, cancel)
     fit = _native.Fit(handle.value)
     if interrupted is not None or stopped:

@@ -1,7 +1,8 @@
 """The package's version: the one statement of it, include/boolsplit_version.h,
 read without loading the library. An installed package carries a copy of
 that header beside its library; in the project the header is read where it
-stands."""
+stands. A copy of the package without the header takes the version of the
+library it loads (``version`` is then None)."""
 
 import os
 import re
@@ -24,11 +25,10 @@ def header_version(path):
 
 def _version():
     for place in _PLACES:
-        version = header_version(place)
-        if version is not None:
-            return version
-    raise ImportError(f"boolsplit: {_HEADER} was found neither beside the package nor in the "
-                      f"project's include folder")
+        found = header_version(place)
+        if found is not None:
+            return found
+    return None
 
 
-__version__ = _version()
+version = _version()

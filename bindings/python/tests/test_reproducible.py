@@ -64,8 +64,7 @@ class GroupsGiveBackTheScore(unittest.TestCase):
         with warnings.catch_warnings(record=True) as caught:
             warnings.simplefilter("always")
             res = boolsplit.search(rows, y, weights=wt)
-        self.assertEqual(len(caught), 1)
-        self.assertIn("the search sees y - (-5)", str(caught[0].message))
+        self.assertEqual(caught, [])  # a negative response is a value like any other
         g1, g0 = res.groups
         self.assertEqual((g1.rows, g1.weight, g1.mean), (4, 4, 0.25))
         self.assertEqual((g0.rows, g0.weight, g0.mean), (2, 4, 17.5))
@@ -94,7 +93,8 @@ class Units(unittest.TestCase):
         rows, y = planted_regression(n=300, seed=34)
         base = boolsplit.search(rows, y)
         mean = sum(y) / len(y)
-        with self.assertWarnsRegex(UserWarning, "below 0"):
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")  # no note for an ordinary centred response
             res = boolsplit.search(rows, [v - mean for v in y])
         self.assertEqual(res.expression, base.expression)
         self.assertTrue(math.isclose(chosen_score(res), chosen_score(base), rel_tol=1e-5))
@@ -110,7 +110,7 @@ class Degenerate(unittest.TestCase):
             ("no events", ([[0], [1], [1]],), {"time": [1, 2, 3], "event": [0, 0, 0]},
              "no row of the search has an event"),
             ("negative time", ([[0], [1], [1]],), {"time": [1, 2, -3], "event": [1, 0, 1]},
-             "a survival time is below 0: time\\[2\\] is -3"),
+             "a survival time is below 0: time -3 in row 2 \\(from 0\\)"),
         ]
         for label, args, kwargs, message in cases:
             with self.subTest(label), self.assertRaisesRegex(ValueError, message):
