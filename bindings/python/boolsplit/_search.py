@@ -68,8 +68,8 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, ma
     last value (default None: 3 for the first term, 1 for the others, i.e.
     (3, 1) with max_terms=2; larger limits multiply the number of
     candidates). penalty: penalty per unit of model size, 0 or more; None
-    lets the library choose it (0.03 times the best single-variable
-    score). balance: exponent t of the (p(1-p))^t weight on every score, 0
+    (or a negative number) lets the library choose it (0.03 times the best
+    single-variable score). balance: exponent t of the (p(1-p))^t weight on every score, 0
     or more (0: no weight). names: one name per column (default: the
     DataFrame's columns, else x1, x2, ...). threads: the number of threads
     of the search, 0 for one per core (the results are the same for any
@@ -173,10 +173,6 @@ def _options(nv, survival, max_terms, max_sizes, penalty, balance, threads, perm
         o.max_sizes[i] = size
     if penalty is not None:
         o.penalty = _inputs.real_number(penalty, "penalty")
-        if o.penalty < 0:
-            # a negative penalty is the library's automatic one, spelt None here
-            raise ValueError(f"penalty must be 0 or more, or None for the automatic penalty; "
-                             f"got {_inputs._shown_value(penalty)}")
     o.balance = _inputs.real_number(balance, "balance")
     o.threads = _inputs.whole_number(threads, "threads")
     o.permutations = _inputs.whole_number(permutations, "permutations")

@@ -4,12 +4,14 @@ before it is called, and how each status and output of a fit is read back
 (the fit's routines replaced by a stand-in where the outputs are chosen)."""
 
 import ctypes
+import json
 import math
+import os
 import unittest
 import warnings
 from unittest import mock
 
-from _support import HAVE_NUMPY, HAVE_PANDAS, boolsplit
+from _support import HAVE_NUMPY, HAVE_PANDAS, REPO_ROOT, boolsplit
 
 from boolsplit import _native, _search
 
@@ -284,8 +286,6 @@ class RefusedBeforeTheCall(unittest.TestCase):
          "max_sizes lists 3 sizes but max_terms is 2"),
         ("max_sizes beyond the options", ([[0], [1]], [1, 2]), {"max_sizes": [1] * 11},
          "max_sizes lists 11 sizes but max_terms is 2"),
-        ("negative penalty", ([[0], [1]], [1, 2]), {"penalty": -0.1},
-         "penalty must be 0 or more, or None for the automatic penalty; got -0.1"),
         ("penalty NaN", ([[0], [1]], [1, 2]), {"penalty": float("nan")}, "penalty must be a finite number"),
         ("penalty beyond the floats", ([[0], [1]], [1, 2]), {"penalty": 1e39}, "fit a 32-bit float"),
         ("negative balance", ([[0], [1]], [1, 2]), {"balance": -1},
@@ -370,6 +370,46 @@ class RefusedBeforeTheCall(unittest.TestCase):
             with self.subTest(label), mock.patch.object(_search, "_call", never_called):
                 with self.assertRaisesRegex(ValueError, message):
                     boolsplit.search(X, y)
+
+
+class OptionsTable(unittest.TestCase):
+    """The options of tests/options_table.json, as the other front ends read
+    them: the library's reading of the term sizes, or its refusal text
+    (with the Python spelling of an option before it where the two differ)."""
+
+    NUMBERS = {"NaN": math.nan, "Infinity": math.inf, "-Infinity": -math.inf}
+    ARGUMENTS = {"penalty": "penalty", "balance": "balance", "threads": "threads",
+                 "permutations": "permutations", "folds": "cv"}
+
+    def reading(self, options):
+        out = (ctypes.c_int32 * 10)()
+        given = (ctypes.c_int32 * 10)(*options.max_sizes)
+        _native.routine("boolsplit_read_max_sizes")(options.max_terms, given,
+                                                    options.max_sizes_count, out, None, 0)
+        return list(out[:options.max_terms])
+
+    def test_cases(self):
+        with open(os.path.join(REPO_ROOT, "tests", "options_table.json"), encoding="utf-8") as f:
+            cases = json.load(f)["cases"]
+        for case in cases:
+            if "size" in case:
+                continue  # the package always reports the search's choice
+            kwargs = {self.ARGUMENTS[key]: self.NUMBERS.get(value, value)
+                      for key, value in case.items() if key in self.ARGUMENTS}
+            sizes = case["max_sizes"]
+            for max_sizes in ([sizes or None] + ([sizes[0]] if len(sizes) == 1 else [])):
+                with self.subTest(case["about"], max_sizes=max_sizes):
+                    args = (case.get("nv", 10), False, case["max_terms"], max_sizes,
+                            kwargs.get("penalty"), kwargs.get("balance", 0.0),
+                            kwargs.get("threads", 0), kwargs.get("permutations", 0),
+                            kwargs.get("cv", 0), None, "one-se")
+                    if "refusal" in case:
+                        with self.assertRaises(boolsplit.InputError) as cm:
+                            _search._options(*args)
+                        prefix = "cv: " if case["refusal"].startswith("folds ") else ""
+                        self.assertIn(f"({prefix}{case['refusal']})", str(cm.exception))
+                    else:
+                        self.assertEqual(self.reading(_search._options(*args)), case["reading"])
 
 
 class RefusedByTheFit(unittest.TestCase):
