@@ -40,16 +40,23 @@ class SearchError(RuntimeError):
     array could not be allocated). ``status`` and ``status_text`` say which."""
 
     def __init__(self, status, detail=""):
-        self.status = status
+        self.status, self.detail = status, detail
         self.status_text = status_text(status)
         message = f"boolsplit search failed with status {status}: {self.status_text}"
         super().__init__(message + (f" ({detail})" if detail else ""))
 
+    def __reduce__(self):
+        return type(self), (self.status, self.detail)
+
 
 class InputError(SearchError, ValueError):
-    """Status 5: the library refused the data or the options, with its
-    reason (a value out of range, data that cannot be searched, more
+    """Status 5: the library refused the data or the options. The message
+    is its reason (a value out of range, data that cannot be searched, more
     predictors than the term sizes allow)."""
+
+    def __init__(self, status, detail):
+        super().__init__(status, detail)
+        self.args = (detail,)
 
 
 @dataclass(frozen=True)
@@ -75,8 +82,8 @@ class SearchResult:
     of candidates scored and ``hist[s-1][b-1]`` counts the candidates of
     model size s whose score fell in bin b (width ``bin_width``), both
     exact (the library's 64-bit counts, not capped at 2147483647 as the
-    classic routines' are). ``lst1`` and ``lst0`` are the library's two output
-    lists as written (empty when not written). ``groups`` summarises the
+    classic routines' are). ``lst1`` and ``lst0`` are the model's two output
+    lists as the search wrote them (empty without a model). ``groups`` summarises the
     two groups the search scored; ``neither`` counts the rows in neither
     group by reason (missing_predictor: a missing value in a predictor the
     model names; zero_weight; missing_response), ``unclassified`` is its

@@ -23,7 +23,6 @@ loaded on first access of a routine or block.
 
 from __future__ import annotations
 
-import ctypes
 from ctypes import POINTER, c_double, c_float, c_int32, c_ubyte
 
 from ._loader import LibraryNotFoundError, library_path, load_library

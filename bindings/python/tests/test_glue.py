@@ -7,6 +7,7 @@ import ctypes
 import json
 import math
 import os
+import pickle
 import unittest
 import warnings
 from unittest import mock
@@ -407,7 +408,7 @@ class OptionsTable(unittest.TestCase):
                         with self.assertRaises(boolsplit.InputError) as cm:
                             _search._options(*args)
                         prefix = "cv: " if case["refusal"].startswith("folds ") else ""
-                        self.assertIn(f"({prefix}{case['refusal']})", str(cm.exception))
+                        self.assertEqual(str(cm.exception), prefix + case["refusal"])
                     else:
                         self.assertEqual(self.reading(_search._options(*args)), case["reading"])
 
@@ -501,17 +502,23 @@ class Notes(unittest.TestCase):
 
 class StatusesAndOutputs(unittest.TestCase):
     def test_statuses_five_and_six_raise(self):
-        for status, why, error in ((5, "at most 1625 predictors with a first term size of 3",
-                                    boolsplit.InputError),
-                                   (6, "out of memory", boolsplit.SearchError)):
+        # status 5 says the library's reason, as a ValueError; 6 the status too
+        for status, why, error, text in (
+                (5, "at most 1625 predictors with a first term size of 3", boolsplit.InputError,
+                 "at most 1625 predictors with a first term size of 3"),
+                (6, "out of memory", boolsplit.SearchError,
+                 "boolsplit search failed with status 6: " + boolsplit.STATUS_TEXT[6] +
+                 " (out of memory)")):
             with self.subTest(status=status):
                 with self.assertRaises(error) as cm:
                     FakeFit(status=status, message=why)([[0], [1]], [1, 2])
                 self.assertEqual(cm.exception.status, status)
                 self.assertEqual(cm.exception.status_text, boolsplit.STATUS_TEXT[status])
-                self.assertIn(str(status), str(cm.exception))
-                self.assertIn(f"({why})", str(cm.exception))
-        self.assertNotIsInstance(cm.exception, ValueError)
+                self.assertEqual(str(cm.exception), text)
+                self.assertEqual(isinstance(cm.exception, ValueError), status == 5)
+                copy = pickle.loads(pickle.dumps(cm.exception))
+                self.assertEqual((type(copy), copy.status, str(copy)),
+                                 (error, status, text))
 
     def test_a_fit_that_could_not_be_made_is_status_six(self):
         fake = FakeFit(status=6)
