@@ -45,7 +45,8 @@ searches = [
     boolsplit.search(rows, time=time, event=event, weights=weights, penalty=0.5, balance=1.3),
 ]
 json.dump({"package": boolsplit.__file__, "library": boolsplit.library_path(),
-           "version": boolsplit.__version__, "library_version": boolsplit._native.version(),
+           "version": boolsplit.__version__, "header_version": boolsplit._version.version,
+           "library_version": boolsplit._native.version(),
            "results": [s.to_dict() for s in searches]}, sys.stdout)
 '''
 
@@ -147,7 +148,8 @@ def main():
             if os.path.dirname(os.path.realpath(installed["library"])) != package_dir:
                 raise SystemExit(f"{label}: the package loaded {installed['library']}, "
                                  f"not its own library in {package_dir}")
-            versions = (installed["version"], installed["library_version"], reference["version"])
+            versions = (installed["version"], installed["header_version"],
+                        installed["library_version"], reference["version"])
             if len(set(versions)) != 1:
                 raise SystemExit(f"{label}: the package's version, its library's and the "
                                  f"project's differ: {versions}")
