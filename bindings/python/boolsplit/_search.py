@@ -129,12 +129,13 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, ma
     call = _fit_call(matrix, response, events, wts, given_names, options, progress)
     with _call(call) as fit:
         summary = fit.summary()
-        if summary.status not in (0, 1, 2, 3, 4):
+        too_large = summary.status == _native.STATUS_PENALTY_TOO_LARGE
+        if not summary.has_results and not too_large:
             error = InputError if summary.status == _native.STATUS_REFUSED else SearchError
             raise error(summary.status, fit.message())
         for note in fit.notes():
             warnings.warn(note, stacklevel=2)
-        if summary.status == 2:
+        if too_large:
             warnings.warn(fit.message(), stacklevel=2)
         validation = summary.validation_status
         if validation not in (_native.VALIDATION_NOT_RUN, 0):
@@ -145,6 +146,7 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, ma
 
 
 def _refuse(text):
+    """Raises the library's refusal, the option's Python spelling first."""
     word = text.split(" ", 1)[0]
     if word in _SPELLING:
         text = f"{_SPELLING[word]}: {text}"
