@@ -237,7 +237,7 @@ def from_fit(fit, survival):
     s = fit.summary()
     predictors = fit.names(s.nv)
     model, groups, neither, groups_score = None, (), dict.fromkeys(_rules.NEITHER_REASONS, 0), None
-    reported = fit.model(SIZE_CHOSEN) if s.split_found else None
+    reported = fit.model(SIZE_CHOSEN)  # none without a split scoring above 0
     if reported is not None:
         model = Model(predictors, *reported[1:])
         table = fit.groups()
