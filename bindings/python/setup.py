@@ -8,7 +8,9 @@ floating-point flags so that the results equal its results bit for bit.
 They are taken from the folder named by the environment variable
 BOOLSPLIT_SOURCE_ROOT, else from the project when this is its
 bindings/python, else from the copy that a source distribution carries
-(library/).
+(library/). The version is the library's, read from
+include/boolsplit_version.h, whose copy the package carries beside the
+library (boolsplit.__version__ reads it there).
 """
 
 import glob
@@ -23,6 +25,7 @@ from setuptools.command.sdist import sdist
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 LIBRARY_FILE = "libboolsplit.so"
+VERSION_HEADER = "boolsplit_version.h"
 
 # Every rounding as written: no fused multiply-add, no extended precision,
 # no fast-math (the CMake build's BOOLSPLIT_FP_FLAGS).
@@ -55,6 +58,16 @@ def library_folders(root):
     lowercase letter, as the CMake build reads them."""
     with open(os.path.join(root, "library-folders.txt"), encoding="utf-8") as f:
         return [line.rstrip("\r\n") for line in f if re.match("[a-z]", line)]
+
+
+def version(root):
+    """BOOLSPLIT_VERSION of the library's version header."""
+    path = os.path.join(root, "include", VERSION_HEADER)
+    with open(path, encoding="utf-8") as f:
+        found = re.search(r'^#define BOOLSPLIT_VERSION "(\d+\.\d+\.\d+)"', f.read(), re.M)
+    if found is None:
+        raise SystemExit(f"boolsplit: no BOOLSPLIT_VERSION in {path}")
+    return found.group(1)
 
 
 def library_sources(root):
@@ -97,6 +110,10 @@ class build_library(build_ext):
             if os.path.isfile(exports):
                 ext.extra_link_args = ext.extra_link_args + ["-Wl,--version-script=" + exports]
                 ext.depends = ext.depends + [exports]
+            # the version header goes beside the library, for __version__
+            package = os.path.dirname(self.get_ext_fullpath(ext.name))
+            os.makedirs(package, exist_ok=True)
+            shutil.copy2(os.path.join(ROOT, "include", VERSION_HEADER), package)
         super().build_extension(ext)
 
 
@@ -134,4 +151,5 @@ library = Extension(
     libraries=["m"],
 )
 
-setup(ext_modules=[library], cmdclass={"build_ext": build_library, "sdist": sdist_with_library})
+setup(version=version(ROOT), ext_modules=[library],
+      cmdclass={"build_ext": build_library, "sdist": sdist_with_library})

@@ -13,25 +13,36 @@ observations into the two groups whose responses differ most.
 The package calls libboolsplit.so through ctypes; it looks for the library
 in the environment variable BOOLSPLIT_LIBRARY, then beside the package, then
 in the project's build folder. ``boolsplit.lowlevel`` offers every exported
-routine of the library.
+routine of the library. ``__version__`` is the version stated in the
+library's include/boolsplit_version.h (importing the package does not load
+the library).
 """
 
 from . import lowlevel
 from ._loader import LibraryNotFoundError, library_path, load_library
 from ._model import COMPLEMENT_GROUP, EXPRESSION_GROUP, NEITHER, GroupSummary, Model
-from ._result import STATUS_TEXT, HullPoint, SearchError, SearchResult
+from ._result import STATUS_TEXT, HullPoint, InputError, SearchError, SearchResult
 from ._search import search
 from ._estimators import BoolSplitRegressor, BoolSplitSurvival, NotFittedError, survival_target
 from ._plot import plot_fit as plot
 from ._survival import KaplanMeier, kaplan_meier
 from ._validation import (CrossValidation, CvRow, PermutationTest, SizeRow,
                           ValidationCancelled, ValidationError)
+from ._version import version as _header_version
 
-__version__ = "0.1.0"
+if _header_version is not None:
+    __version__ = _header_version
+else:
+    def __getattr__(name):
+        # without the version header: the version of the library loaded
+        if name == "__version__":
+            from ._native import version
+            return version()
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
 
 __all__ = ["search", "SearchResult", "HullPoint", "Model", "GroupSummary", "SearchError",
            "LibraryNotFoundError", "STATUS_TEXT", "EXPRESSION_GROUP", "COMPLEMENT_GROUP",
-           "NEITHER", "lowlevel", "load_library", "library_path", "__version__",
+           "NEITHER", "InputError", "lowlevel", "load_library", "library_path", "__version__",
            "BoolSplitRegressor", "BoolSplitSurvival", "NotFittedError", "survival_target",
            "KaplanMeier", "kaplan_meier", "plot", "PermutationTest", "CrossValidation", "CvRow",
            "SizeRow", "ValidationError", "ValidationCancelled"]

@@ -20,7 +20,7 @@ import inspect
 
 from . import _inputs
 from ._model import COMPLEMENT_GROUP, EXPRESSION_GROUP, NEITHER
-from ._search import DEFAULT_MAX_SIZES, DEFAULT_MAX_TERMS, DEFAULT_THREADS, search
+from ._search import search
 from ._survival import concordance_index, kaplan_meier, observed_expected
 
 try:
@@ -98,8 +98,7 @@ def _score_weights(sample_weight, n):
 class _BoolSplitBase(_Base):
     """Parameters and fitted attributes both estimators share."""
 
-    def __init__(self, max_terms=DEFAULT_MAX_TERMS, max_sizes=DEFAULT_MAX_SIZES, penalty=None,
-                 balance=0.0, threads=DEFAULT_THREADS):
+    def __init__(self, max_terms=None, max_sizes=None, penalty=None, balance=0.0, threads=0):
         self.max_terms = max_terms
         self.max_sizes = max_sizes
         self.penalty = penalty

@@ -1,19 +1,28 @@
-"""Conversion and checking of the data handed to a search or an evaluation.
+"""Reading the Python objects handed to a search or an evaluation into the
+forms the library takes: the predictors as bytes (0, 1, -1 missing), the
+responses, times and events as doubles (NaN missing), the weights and the
+whole-number options as 32-bit integers.
 
-Everything is checked here, before the library is called, and every fault is
-a ValueError that names the argument and the offending position.
+What is refused here is what cannot be read into those forms (text, a
+ragged or 1-D X, a fraction where a whole number goes, a number beyond the
+type, a length that does not match X), each a ValueError that names the
+argument and the position. The rules on the values themselves (ranges,
+events of 0 or 1, weights of 0 or more, what can be searched) are the
+library's, and so are their texts.
 
 Two paths: plain Python sequences (lists and tuples) are read element by
 element; anything else (numpy arrays, pandas objects) goes through numpy
 when it is installed. A predictor matrix comes back as a ``Matrix`` holding
-either a list of rows or an int32 numpy array, with -1 for every missing
+either a list of rows or an int8 numpy array, with -1 for every missing
 value.
 """
 
 from __future__ import annotations
 
+import ctypes
 import math
 import numbers
+from array import array as _typed_array
 
 try:
     import numpy as _np
@@ -24,33 +33,28 @@ INT32_MAX = 2147483647
 
 
 class Matrix:
-    """A checked 0/1/-1 predictor matrix: ``rows`` (list of lists) or
-    ``array`` (numpy int32, n x nv), never both. ``minus_ones[j]`` is True
-    when column j held the number -1 itself (rather than NaN or None)."""
+    """A read 0/1/-1 predictor matrix: ``rows`` (list of lists) or ``array``
+    (numpy int8, n x nv), never both."""
 
-    def __init__(self, n, nv, rows=None, array=None, columns=None, index=None, minus_ones=None):
+    def __init__(self, n, nv, rows=None, array=None, columns=None, index=None):
         self.n, self.nv = n, nv
         self.rows, self.array = rows, array
         self.columns = columns  # column names of a DataFrame, else None
         self.index = index      # row index of a DataFrame, else None
-        self.minus_ones = minus_ones if minus_ones is not None else [False] * nv
 
-    def signed_columns(self):
-        """Columns that hold -1 and 1 but no 0: most likely coded -1/+1,
-        whose -1 the search reads as missing."""
-        out = []
-        for j in range(self.nv):
-            if not self.minus_ones[j]:
-                continue
-            if self.array is not None:
-                col = self.array[:, j]
-                has0, has1 = bool((col == 0).any()), bool((col == 1).any())
-            else:
-                has0 = any(r[j] == 0 for r in self.rows)
-                has1 = any(r[j] == 1 for r in self.rows)
-            if has1 and not has0:
-                out.append(j)
-        return out
+    def column_major(self, ctype):
+        """(storage, pointer) of the n x nv values column by column as
+        ``ctype`` (ctypes.c_int8 or c_int32); keep storage alive while the
+        pointer is used."""
+        if self.array is not None:
+            dtype = _np.int8 if ctype is ctypes.c_int8 else _np.int32
+            storage = _np.asfortranarray(self.array, dtype=dtype)
+            if storage.size == 0:
+                storage = _np.zeros(1, dtype=dtype)
+            return storage, storage.ctypes.data_as(ctypes.POINTER(ctype))
+        values = [row[j] for j in range(self.nv) for row in self.rows] or [0]
+        storage = _typed_array("b" if ctype is ctypes.c_int8 else "i", values)
+        return storage, (ctype * len(storage)).from_buffer(storage)
 
 
 def is_plain(obj):
@@ -92,14 +96,8 @@ def _binary_value(v):
     return None
 
 
-def _is_minus_one(v):
-    return (not isinstance(v, (bool, str, bytes)) and isinstance(v, numbers.Real)
-            and _float(v) == -1.0)
-
-
-def _plain_rows(rows, what, where, minus_ones=None):
-    """Checked list of int rows from nested sequences; ``where(i, j)`` names a
-    cell. ``minus_ones``, when given, is filled per column: did it hold -1?"""
+def _plain_rows(rows, what, where):
+    """Read list of int rows from nested sequences; ``where(i, j)`` names a cell."""
     out = []
     width = None
     for i, row in enumerate(rows):
@@ -117,14 +115,8 @@ def _plain_rows(rows, what, where, minus_ones=None):
                 hint = _TEXT_HINT if isinstance(v, (str, bytes)) else ""
                 raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is "
                                  f"{_shown_value(v)}{hint}")
-            if minus_ones is not None and b == -1 and _is_minus_one(v):
-                while len(minus_ones) <= j:
-                    minus_ones.append(False)
-                minus_ones[j] = True
             checked.append(b)
         out.append(checked)
-    if minus_ones is not None:
-        minus_ones.extend([False] * ((width or 0) - len(minus_ones)))
     return out, (width or 0)
 
 
@@ -136,11 +128,14 @@ def _shown_value(v, limit=40):
 
 def _object_matrix(values, shape, what, where, columns, index):
     """A matrix from cells of any type, read one by one."""
-    minus_ones = []
-    rows, _ = _plain_rows(values, what, where, minus_ones)
-    out = _np.array(rows, dtype=_np.int32).reshape(shape)
-    return Matrix(shape[0], shape[1], array=out, columns=columns, index=index,
-                  minus_ones=minus_ones)
+    rows, _ = _plain_rows(values, what, where)
+    out = _np.array(rows, dtype=_np.int8).reshape(shape)
+    return Matrix(shape[0], shape[1], array=out, columns=columns, index=index)
+
+
+def _first_bad(arr, bad, what, where):
+    i, j = (int(k) for k in _np.argwhere(bad)[0])
+    raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is {arr[i, j].item()!r}")
 
 
 def _numpy_matrix(X, what):
@@ -161,54 +156,51 @@ def _numpy_matrix(X, what):
     if arr.ndim != 2:
         raise ValueError(f"{what} must be 2-D (rows by predictors); got shape {arr.shape}")
     kind = arr.dtype.kind
-    minus_ones = None
     if kind in "OUS":
         return _object_matrix(arr.tolist(), arr.shape, what, where, columns, index)
     if kind == "b":
-        out = arr.astype(_np.int32)
+        out = arr.astype(_np.int8)
     elif kind == "u":
         # unsigned: never missing; compared as they are (no cast to a
         # signed or float type, which would wrap or round large values)
         bad = arr > 1
         if bad.any():
-            i, j = (int(k) for k in _np.argwhere(bad)[0])
-            raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is {arr[i, j].item()!r}")
-        out = arr.astype(_np.int32)
+            _first_bad(arr, bad, what, where)
+        out = arr.astype(_np.int8)
     elif kind == "i":
         bad = (arr != 0) & (arr != 1) & (arr != -1)
         if bad.any():
-            i, j = (int(k) for k in _np.argwhere(bad)[0])
-            raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is {arr[i, j].item()!r}")
-        out = arr.astype(_np.int32)
-        minus_ones = (arr == -1).any(axis=0).tolist()
+            _first_bad(arr, bad, what, where)
+        out = arr.astype(_np.int8)
     elif kind == "f":
         missing = _np.isnan(arr)
         bad = ~(missing | (arr == 0) | (arr == 1) | (arr == -1))
         if bad.any():
-            i, j = (int(k) for k in _np.argwhere(bad)[0])
-            raise ValueError(f"{what} must hold {_MISSING_WORDS}; {where(i, j)} is {arr[i, j].item()!r}")
-        out = _np.where(missing, -1, arr).astype(_np.int32)
-        minus_ones = (arr == -1).any(axis=0).tolist()
+            _first_bad(arr, bad, what, where)
+        out = _np.where(missing, -1, arr).astype(_np.int8)
     else:
         raise ValueError(f"{what} must hold {_MISSING_WORDS}; it holds values of type {arr.dtype}")
-    return Matrix(arr.shape[0], arr.shape[1], array=_np.ascontiguousarray(out),
-                  columns=columns, index=index, minus_ones=minus_ones)
+    return Matrix(arr.shape[0], arr.shape[1], array=out, columns=columns, index=index)
 
 
 def binary_matrix(X, what="X"):
-    """The checked predictor matrix of ``X`` (2-D array-like of 0/1, with NaN,
+    """The read predictor matrix of ``X`` (2-D array-like of 0/1, with NaN,
     None or -1 for a missing value)."""
     if isinstance(X, (str, bytes)):
         raise ValueError(f"{what} must be a 2-D array-like of 0/1 values, not text")
     if not is_plain(X) and _np is not None:
-        return _numpy_matrix(X, what)
-    try:
-        rows = X if is_plain(X) else list(X)
-    except TypeError:
-        raise ValueError(f"{what} must be a 2-D array-like of 0/1 values, not {type(X).__name__}") from None
-    minus_ones = []
-    checked, width = _plain_rows(rows, what, lambda i, j: f"{what}[{i}][{j}]", minus_ones)
-    return Matrix(len(checked), width, rows=checked, minus_ones=minus_ones)
+        matrix = _numpy_matrix(X, what)
+    else:
+        try:
+            rows = X if is_plain(X) else list(X)
+        except TypeError:
+            raise ValueError(f"{what} must be a 2-D array-like of 0/1 values, not {type(X).__name__}") from None
+        checked, width = _plain_rows(rows, what, lambda i, j: f"{what}[{i}][{j}]")
+        matrix = Matrix(len(checked), width, rows=checked)
+    if matrix.n > INT32_MAX or matrix.nv > INT32_MAX:
+        raise ValueError(f"{what} ({matrix.n} rows x {matrix.nv} predictors) is too large for the "
+                         f"library's 32-bit counts of rows and predictors ({INT32_MAX})")
+    return matrix
 
 
 # ---- vectors -----------------------------------------------------------
@@ -242,19 +234,26 @@ def _float(v):
         return math.inf if v > 0 else -math.inf
 
 
-def _number(v, what, i):
-    """A finite float from one element, or a ValueError."""
+def _double(v, what, i):
+    """A float from one element (NaN for None), or a ValueError for what is
+    not a number a double holds."""
     if v is None:
-        raise ValueError(f"{what}[{i}] is missing; {what} may not have missing values")
+        return math.nan
     if isinstance(v, bool):
         return float(v)
     if not isinstance(v, numbers.Real):
         raise ValueError(f"{what} must hold numbers; {what}[{i}] is {_shown_value(v)}")
     f = _float(v)
-    if math.isnan(f):
-        raise ValueError(f"{what}[{i}] is missing (NaN); {what} may not have missing values")
     if math.isinf(f) and isinstance(v, numbers.Integral):
         raise ValueError(f"{what}[{i}] is beyond the range of 64-bit floats ({_shown_value(v)})")
+    return f
+
+
+def _number(v, what, i):
+    """A finite float from one element, or a ValueError."""
+    f = _double(v, what, i)
+    if math.isnan(f):
+        raise ValueError(f"{what}[{i}] is missing; {what} may not have missing values")
     if math.isinf(f):
         raise ValueError(f"{what} must be finite; {what}[{i}] is {f!r}")
     return f
@@ -265,15 +264,11 @@ def _checked_length(values, what, n):
         raise ValueError(f"{what} has {len(values)} values but X has {n} rows")
 
 
-FLOAT32_MAX = 3.4028234663852886e38
-
-
 def response_vector(v, what, n):
-    """The response or the times as finite Python floats, None for a missing
-    value (None or NaN). Booleans are refused: a response or a time is a
+    """The response or the times as Python floats, None for a missing value
+    (None or NaN). Booleans are refused: a response or a time is a
     measurement, and a 0/1 response is given as numbers (as the R package
-    asks). Shifting, scaling and the refusal of data that cannot be searched
-    (a negative time among them) are the library's."""
+    asks)."""
     values = _as_list(v, what)
     _checked_length(values, what, n)
     out = []
@@ -281,28 +276,20 @@ def response_vector(v, what, n):
         if isinstance(x, bool):
             raise ValueError(f"{what} must hold numbers, not True/False; {what}[{i}] is {x!r} "
                              f"(give 0 and 1 as numbers if that is meant)")
-        if x is None or (isinstance(x, numbers.Real) and math.isnan(_float(x))):
-            out.append(None)
-            continue
-        out.append(_number(x, what, i))
+        f = _double(x, what, i)
+        out.append(None if math.isnan(f) else f)
     return out
 
 
 def indicator_vector(v, what, n):
-    """Checked 0/1 values (booleans allowed), as ints."""
+    """The values as floats (booleans as 0 and 1, None as NaN)."""
     values = _as_list(v, what)
     _checked_length(values, what, n)
-    out = []
-    for i, x in enumerate(values):
-        f = _number(x, what, i)
-        if f not in (0.0, 1.0):
-            raise ValueError(f"{what} must hold 0 or 1; {what}[{i}] is {x!r}")
-        out.append(int(f))
-    return out
+    return [_double(x, what, i) for i, x in enumerate(values)]
 
 
 def weight_vector(v, n):
-    """Checked non-negative integer weights whose total fits 32 bits."""
+    """The weights as whole numbers of 32 bits (None: 1 each)."""
     if v is None:
         return [1] * n
     values = _as_list(v, "weights")
@@ -310,80 +297,68 @@ def weight_vector(v, n):
     out = []
     for i, x in enumerate(values):
         f = _number(x, "weights", i)
-        if f < 0:
-            raise ValueError(f"weights must be 0 or more; weights[{i}] is {x!r}")
         if f != math.floor(f):
             raise ValueError(f"weights must be whole numbers; weights[{i}] is {x!r}")
-        if f > INT32_MAX:
+        if abs(f) > INT32_MAX:
             raise ValueError(f"weights[{i}] = {x!r} does not fit a 32-bit integer")
         out.append(int(f))
-    if sum(out) > INT32_MAX:
-        raise ValueError(f"the weights add up to {sum(out)}, more than the library's 32-bit "
-                         f"group counts hold ({INT32_MAX})")
     return out
+
+
+def doubles(values):
+    """(storage, pointer) of a list of floats (None as NaN) as C doubles."""
+    storage = _typed_array("d", [math.nan if v is None else v for v in values] or [0.0])
+    return storage, (ctypes.c_double * len(storage)).from_buffer(storage)
+
+
+def int32s(values):
+    """(storage, pointer) of a list of ints as C int32s."""
+    storage = _typed_array("i", list(values) or [0])
+    return storage, (ctypes.c_int32 * len(storage)).from_buffer(storage)
 
 
 # ---- scalars -----------------------------------------------------------
 
-def whole_number(v, what, low, high=None):
+def whole_number(v, what, low=-INT32_MAX - 1, high=INT32_MAX):
+    """v as an int of the C type spanning low to high (32 bits unless
+    told otherwise)."""
     if isinstance(v, bool) or not isinstance(v, numbers.Integral):
         raise ValueError(f"{what} must be a whole number; got {_shown_value(v)}")
     v = int(v)
-    if v < low or (high is not None and v > high):
-        span = f"from {low} to {high}" if high is not None else f"at least {low}"
-        raise ValueError(f"{what} must be {span}; got {v}")
+    if v < low or v > high:
+        if high == INT32_MAX:
+            raise ValueError(f"{what} must be a whole number that fits a 32-bit integer; got "
+                             f"{_shown_value(v)}")
+        raise ValueError(f"{what} must be from {low} to {high}; got {_shown_value(v)}")
     return v
 
 
-def real_number(v, what, nonnegative=True):
+def real_number(v, what):
+    """v as a float (an integer beyond the doubles as an infinity)."""
     if isinstance(v, bool) or not isinstance(v, numbers.Real):
         raise ValueError(f"{what} must be a number; got {_shown_value(v)}")
-    f = _float(v)
-    if not math.isfinite(f) or abs(f) > FLOAT32_MAX:
-        raise ValueError(f"{what} must be a finite number that fits a 32-bit float; got {_shown_value(v)}")
-    if nonnegative and f < 0:
-        raise ValueError(f"{what} must be 0 or more; got {_shown_value(v)}")
-    return f
+    return _float(v)
 
 
-def shape_limits(max_terms, max_sizes, high):
-    """mxterm and mxsize: a limit per term position, at least 1, not increasing
-    (None: 3 for the first position, 1 for the others, as the command-line
-    tool and the R package choose)."""
-    mxterm = whole_number(max_terms, "max_terms", 1, high)
+def size_list(max_sizes):
+    """The term-size limits as given: [] for None, [v] for one whole number,
+    else the list (the library extends a short one and checks them)."""
     if max_sizes is None:
-        # one term of up to three members, single members after: finds
-        # "(a AND b) OR c" and stays quick on a few dozen predictors
-        return mxterm, [3] + [1] * (mxterm - 1)
+        return []
     if isinstance(max_sizes, numbers.Integral) and not isinstance(max_sizes, bool):
-        sizes = [whole_number(max_sizes, "max_sizes", 1)] * mxterm
-    else:
-        if isinstance(max_sizes, (str, bytes)):
-            raise ValueError(f"max_sizes must be a whole number or a sequence of them; got {_shown_value(max_sizes)}")
-        try:
-            sizes = [whole_number(s, "each of max_sizes", 1) for s in _as_list(max_sizes, "max_sizes")]
-        except TypeError:
-            raise ValueError(f"max_sizes must be a whole number or a sequence of them; "
-                             f"got {_shown_value(max_sizes)}") from None
-        if len(sizes) != mxterm:
-            raise ValueError(f"max_sizes has {len(sizes)} entries but max_terms is {mxterm}: "
-                             f"give one size limit per term position")
-        for i in range(1, len(sizes)):
-            if sizes[i] > sizes[i - 1]:
-                raise ValueError(f"max_sizes must not increase from one position to the next; "
-                                 f"got {list(sizes)}")
-    if any(s > INT32_MAX for s in sizes):
-        raise ValueError("each of max_sizes must fit a 32-bit integer")
-    return mxterm, sizes
+        return [whole_number(max_sizes, "max_sizes")]
+    if isinstance(max_sizes, (str, bytes)):
+        raise ValueError(f"max_sizes must be a whole number or a sequence of them; got {_shown_value(max_sizes)}")
+    return [whole_number(s, "each of max_sizes") for s in _as_list(max_sizes, "max_sizes")]
 
 
 def predictor_names(names, matrix):
-    """Names of the nv predictors: given, a DataFrame's columns, or x1, x2, ..."""
+    """Names of the nv predictors: given, a DataFrame's columns, or None
+    (the library's x1, x2, ...)."""
     if names is None:
-        if matrix.columns is not None:
-            names = matrix.columns
-        else:
-            return [f"x{j + 1}" for j in range(matrix.nv)]
+        if matrix.columns is None:
+            return None
+        names = matrix.columns
     if isinstance(names, (str, bytes)):
         raise ValueError("names must be a sequence of column names, not a single string")
     names = [str(s) for s in _as_list(names, "names")]
@@ -393,5 +368,7 @@ def predictor_names(names, matrix):
     for s in names:
         if s in seen:
             raise ValueError(f"names must be unique; {_shown_value(s)} appears twice")
+        if "\0" in s:
+            raise ValueError(f"names may not hold the character NUL; {_shown_value(s)} does")
         seen.add(s)
     return names

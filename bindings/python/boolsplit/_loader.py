@@ -11,7 +11,9 @@ Places tried, in order:
    bindings/python/../../build/libboolsplit.so.
 
 The library is loaded once, on first use, so that importing the package
-never fails for want of it.
+never fails for want of it. A library whose structs differ from the
+package's mirror of them (another version) is refused like one that cannot
+be loaded.
 """
 
 from __future__ import annotations
@@ -68,12 +70,17 @@ def load_library():
             except OSError as err:
                 tried.append(f"  {path} ({label}): could not be loaded: {err}")
                 continue
+            from ._native import check_library
+            problem = check_library(lib)
+            if problem is not None:
+                tried.append(f"  {path} ({label}): cannot be used: {problem}")
+                continue
             _library, _library_path = lib, path
             return lib
         hint = (f"Build it (make build, or cmake --build on the project) or set "
                 f"{ENVIRONMENT_VARIABLE} to the path of {LIBRARY_NAME}.")
         raise LibraryNotFoundError(
-            f"{LIBRARY_NAME} was not found. Looked in:\n" + "\n".join(tried) + "\n" + hint)
+            f"no usable {LIBRARY_NAME} was found. Looked in:\n" + "\n".join(tried) + "\n" + hint)
 
 
 def bound_routine(name, prototypes, cache):

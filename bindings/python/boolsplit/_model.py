@@ -10,17 +10,19 @@ members numbered from 1, each term followed by 0):
   predictors are 0. It is the complement of the expression, written again
   as an OR of AND-terms.
 
-Group of a row: the library's rule (boolsplit_classify_rows), the one the
-search scores with. A row that has a missing value in any predictor the
-model names falls in neither group; so does, on the data of a search, a row
-of weight 0 or with a missing response. Otherwise it is in the expression
-group (1) when the expression holds, else in the complement group (0).
+A searched model carries the library's texts of both forms; a Model made by
+hand writes them here. Group of a row: the library's rule
+(boolsplit_classify_rows), the one the search scores with. A row that has a
+missing value in any predictor the model names falls in neither group; so
+does, on the data of a search, a row of weight 0 or with a missing
+response. Otherwise it is in the expression group (1) when the expression
+holds, else in the complement group (0).
 """
 
 from __future__ import annotations
 
 import json
-import math
+from ctypes import c_int32
 from dataclasses import dataclass, field
 from typing import Optional, Tuple
 
@@ -43,10 +45,10 @@ _WORDS = {"AND", "OR", "NOT", "TRUE", "FALSE"}
 
 
 def shown_name(name):
-    """A name as it stands in an expression: as it is when it is a Python
-    identifier and not a word of the expression language, else as a Python
-    string literal in double quotes ("a b", "AND", "x\\"y"), so that the text
-    reads back without ambiguity."""
+    """A name as it stands in the expression of a Model made by hand: as it
+    is when it is a Python identifier and not a word of the expression
+    language, else as a Python string literal in double quotes ("a b",
+    "AND", "x\\"y"), so that the text reads back without ambiguity."""
     if name.isidentifier() and name not in _WORDS:
         return name
     return json.dumps(name, ensure_ascii=False)
@@ -74,13 +76,15 @@ class Model:
     """The chosen Boolean model in both forms.
 
     ``term_indices`` / ``complement_term_indices`` hold 0-based column
-    positions of X; ``terms`` / ``complement_terms`` the same as names."""
+    positions of X; ``terms`` / ``complement_terms`` the same as names.
+    ``expression`` and ``complement`` are the library's texts for a searched
+    model; left out, they are written by ``format_terms``."""
 
     predictors: Tuple[str, ...]
     term_indices: Tuple[Tuple[int, ...], ...]
     complement_term_indices: Tuple[Tuple[int, ...], ...]
-    expression: str = field(init=False)
-    complement: str = field(init=False)
+    expression: Optional[str] = None
+    complement: Optional[str] = None
     terms: Tuple[Tuple[str, ...], ...] = field(init=False)
     complement_terms: Tuple[Tuple[str, ...], ...] = field(init=False)
 
@@ -90,8 +94,10 @@ class Model:
         comp = tuple(tuple(names[j] for j in t) for t in self.complement_term_indices)
         object.__setattr__(self, "terms", terms)
         object.__setattr__(self, "complement_terms", comp)
-        object.__setattr__(self, "expression", format_terms(terms))
-        object.__setattr__(self, "complement", format_terms(comp, negate=True))
+        if self.expression is None:
+            object.__setattr__(self, "expression", format_terms(terms))
+        if self.complement is None:
+            object.__setattr__(self, "complement", format_terms(comp, negate=True))
 
     @property
     def variables(self):
@@ -130,16 +136,18 @@ class Model:
     def _codes(self, matrix):
         if matrix.n == 0:
             return []
-        storage, x = _rules.column_major(matrix)
-        group = _rules.classify(x, matrix.n, matrix.nv, self.lists[0], self.lists[1])
+        storage, x = matrix.column_major(c_int32)
+        codes = _rules.classify(x, matrix.n, matrix.nv, *self.lists)
         del storage
-        return list(group[:matrix.n])
+        return codes
 
     @property
     def lists(self):
-        """The model's two output lists (lst1, lst0), as the library writes them."""
-        return (_rules.output_list(self.term_indices),
-                _rules.output_list(self.complement_term_indices))
+        """The model's two output lists (lst1, lst0) in the form the search
+        writes them: 0, then each term's members (from 1) and a 0."""
+        def form(terms):
+            return [0] + [v for t in terms for v in [j + 1 for j in t] + [0]]
+        return form(self.term_indices), form(self.complement_term_indices)
 
     def _matrix(self, X):
         if _inputs.is_dataframe(X):
@@ -175,20 +183,19 @@ class GroupSummary:
     median: Optional[float] = None
 
 
-def summarise_groups(model, codes, n, response, weights, events, balance):
+def summarise_groups(model, table, survival):
     """(summaries of the expression and the complement group, the rows in
     neither group by reason, the score the two groups give) from the
-    library's group table."""
-    table = _rules.group_table(codes, n, response, weights, events, balance)
+    library's group table (boolsplit_groups)."""
     out = []
     for code, text in ((EXPRESSION_GROUP, model.expression), (COMPLEMENT_GROUP, model.complement)):
         g = table.group[code]
-        if events is None:
+        if not survival:
             out.append(GroupSummary(code, text, g.rows, g.weight,
-                                    mean=g.mean if g.weight else None))
+                                    mean=_rules.optional(g.mean)))
         else:
             out.append(GroupSummary(code, text, g.rows, g.weight, events=g.events,
-                                    median=None if math.isnan(g.median) else g.median))
+                                    median=_rules.optional(g.median)))
     neither = {name: getattr(table, name) for name in _rules.NEITHER_REASONS}
     return tuple(out), neither, table.score
 

@@ -1,118 +1,296 @@
-"""The re-entrant search of include/boolsplit_search.h, through ctypes.
+"""The library's structs and routines as ctypes sees them: the one mirror of
+include/boolsplit_fit.h (and of the few structs of boolsplit_model.h,
+boolsplit_validation.h and boolsplit.h that the package reads).
 
-The structures and routines as the header declares them, and one call of
-boolsplit_search read back into plain Python values. Searches from several
-threads run at the same time: each call has its own data, options and
-result, and ctypes releases the interpreter lock while the library runs.
+Every struct mirrored here is checked against boolsplit_struct_size(name)
+when the library is loaded (``check_library``): a library built from other
+headers than this package is refused with the names and sizes that differ,
+instead of being read through a wrong layout.
 """
 
 from __future__ import annotations
 
 import ctypes
-from ctypes import CFUNCTYPE, POINTER, Structure, c_char_p, c_float, c_int8, c_int32, c_int64, c_void_p
+from ctypes import (CFUNCTYPE, POINTER, Structure, c_char_p, c_double, c_float, c_int8, c_int32,
+                    c_int64, c_size_t, c_uint64, c_void_p)
 
-from . import lowlevel
+from . import _version
 from ._loader import bound_routine
 
-STATUS_CANCELLED = 7
+# Capacities, as in include/boolsplit.h and include/boolsplit_validation.h.
+MAX_TERMS = 100
+MAX_MEMBERS = 10000
+MAX_SHAPE = 10
+MAX_STEPS = 11
+MAX_DEFS = 10
+MAX_MODEL = 20
+SIZE_SLOTS = 100
+HIST_BINS = 100
+HIST_LEN = HIST_BINS * MAX_MODEL
+MAX_CHOICES = 50000
+LIST_LEN = 1 + MAX_TERMS + MAX_MEMBERS
+ROW_PAD = 10
+QUANTILES = 5
+
+SIZE_CHOSEN = 0  # BOOLSPLIT_FIT_SIZE_CHOSEN: the model a fit reports
+STATUS_PENALTY_TOO_LARGE, STATUS_REFUSED, STATUS_NO_MEMORY = 2, 5, 6
+VALIDATION_NOT_RUN = -1
+
+SEARCH_PROGRESS = CFUNCTYPE(c_int32, c_void_p, c_int32, c_int64, c_int64)
+RUN_PROGRESS = CFUNCTYPE(c_int32, c_void_p, c_int32, c_int32, c_double)
 
 
-class Data(Structure):
-    """boolsplit_data: x n x nv column-major (0, 1, -1 missing), y, events, weights."""
-    _fields_ = [("n", c_int32), ("nv", c_int32), ("x", POINTER(c_int8)), ("y", POINTER(c_float)),
-                ("event", POINTER(c_int8)), ("weights", POINTER(c_int32))]
+class Partix(Structure):
+    """boolsplit_partix: walk state of the term-set enumerator parti_ (41 integers)."""
+    _fields_ = [("equal_size", c_int32 * 10), ("last_rank", c_int32 * 10),
+                ("offset", c_int32 * 11), ("rank", c_int32 * 10)]
 
 
-PROGRESS = CFUNCTYPE(c_int32, c_void_p, c_int32, c_int64, c_int64)
+class FitData(Structure):
+    """boolsplit_fit_data."""
+    _fields_ = [("n", c_int32), ("nv", c_int32), ("x", POINTER(c_int8)), ("y", POINTER(c_double)),
+                ("event", POINTER(c_double)), ("weights", POINTER(c_int32)),
+                ("names", POINTER(c_char_p))]
 
 
-class Options(Structure):
-    """boolsplit_options."""
-    _fields_ = [("survival", c_int32), ("max_terms", c_int32),
-                ("max_sizes", c_int32 * lowlevel.MAX_SHAPE), ("penalty", c_float),
-                ("balance", c_float), ("threads", c_int32), ("progress", PROGRESS),
-                ("progress_user", c_void_p), ("cancel", POINTER(c_int32))]
+class FitOptions(Structure):
+    """boolsplit_fit_options (the whole-data search hook left NULL)."""
+    _fields_ = [("survival", c_int32), ("max_terms", c_int32), ("max_sizes_count", c_int32),
+                ("max_sizes", c_int32 * MAX_SHAPE), ("penalty", c_double), ("balance", c_double),
+                ("threads", c_int32), ("size", c_int32), ("permutations", c_int32),
+                ("folds", c_int32), ("seed", c_uint64), ("best_mean", c_int32),
+                ("progress", SEARCH_PROGRESS), ("run_progress", RUN_PROGRESS),
+                ("progress_user", c_void_p), ("cancel", POINTER(c_int32)), ("search", c_void_p)]
 
 
-class Summary(Structure):
-    """boolsplit_summary."""
-    _fields_ = [("status", c_int32), ("chosen_size", c_int32), ("penalty", c_float),
-                ("best", c_float), ("bin_width", c_float), ("candidates", c_int64),
-                ("candidates32", c_int32), ("steps", c_int32),
-                ("step_candidates", c_int64 * lowlevel.MAX_STEPS), ("hull_points", c_int32),
-                ("hull_size", c_float * lowlevel.MAX_MODEL),
-                ("hull_score", c_float * lowlevel.MAX_MODEL)]
+class FitSummary(Structure):
+    """boolsplit_fit_summary."""
+    _fields_ = [("status", c_int32), ("has_results", c_int32), ("split_found", c_int32),
+                ("chosen_size", c_int32), ("size", c_int32), ("input_status", c_int32),
+                ("survival", c_int32), ("n", c_int32), ("nv", c_int32), ("penalty", c_double),
+                ("automatic_penalty", c_int32), ("best", c_double), ("bin_width", c_double),
+                ("best_single", c_double), ("balance", c_double), ("candidates", c_int64),
+                ("steps", c_int32), ("step_candidates", c_int64 * MAX_STEPS),
+                ("hull_points", c_int32), ("hull_size", c_int32 * MAX_MODEL),
+                ("hull_score", c_double * MAX_MODEL), ("hull_penalised", c_double * MAX_MODEL),
+                ("sizes", c_int32), ("shift", c_double), ("factor", c_double),
+                ("score_factor", c_double), ("usable_rows", c_int64),
+                ("missing_response", c_int64), ("total_weight", c_int64), ("notes", c_int32),
+                ("validated", c_int32), ("validation_status", c_int32), ("seconds", c_double),
+                ("validation_seconds", c_double)]
 
 
+class FitModel(Structure):
+    """boolsplit_fit_model."""
+    _fields_ = [("size", c_int32), ("terms", c_int32), ("complement_terms", c_int32),
+                ("score", c_double), ("penalised", c_double), ("search_score", c_float),
+                ("on_hull", c_int32), ("chosen", c_int32), ("reported", c_int32)]
+
+
+class Group(Structure):
+    """boolsplit_group."""
+    _fields_ = [("rows", c_int64), ("weight", c_int64), ("mean", c_double), ("events", c_int64),
+                ("median", c_double)]
+
+
+class Groups(Structure):
+    """boolsplit_groups: [0] group 0, [1] group 1."""
+    _fields_ = [("group", Group * 2), ("missing_predictor", c_int64), ("zero_weight", c_int64),
+                ("missing_response", c_int64), ("score", c_double)]
+
+
+class CvRow(Structure):
+    """boolsplit_cv_row."""
+    _fields_ = [("size", c_int32), ("folds", c_int32), ("mean", c_double),
+                ("std_error", c_double)]
+
+
+class ValidationSummary(Structure):
+    """boolsplit_validation_summary."""
+    _fields_ = [("status", c_int32), ("search_status", c_int32), ("units", c_int64),
+                ("searches", c_int32), ("permutations", c_int32), ("seed", c_uint64),
+                ("statistic", c_float), ("exceed", c_int32), ("p_value", c_double),
+                ("quantile_prob", c_double * QUANTILES), ("quantile", c_double * QUANTILES),
+                ("folds", c_int32), ("best_mean", c_int32), ("cv_sizes", c_int32),
+                ("cv", CvRow * MAX_MODEL), ("best_size", c_int32), ("chosen_size", c_int32)]
+
+
+# The structs checked against the library, under their C names.
+STRUCTS = {"boolsplit_partix": Partix, "boolsplit_fit_data": FitData,
+           "boolsplit_fit_options": FitOptions, "boolsplit_fit_summary": FitSummary,
+           "boolsplit_fit_model": FitModel, "boolsplit_group": Group,
+           "boolsplit_groups": Groups, "boolsplit_cv_row": CvRow,
+           "boolsplit_validation_summary": ValidationSummary}
+
+_P = c_void_p  # a boolsplit_fit*
+_I, _D, _I64 = POINTER(c_int32), POINTER(c_double), POINTER(c_int64)
 _PROTOTYPES = {
-    "boolsplit_options_default": (None, [POINTER(Options)]),
-    "boolsplit_search": (c_int32, [POINTER(Data), POINTER(Options), POINTER(c_void_p)]),
-    "boolsplit_result_free": (None, [c_void_p]),
-    "boolsplit_result_summary": (c_int32, [c_void_p, POINTER(Summary)]),
-    "boolsplit_result_histogram": (c_int32, [c_void_p, POINTER(c_int64), POINTER(c_int32)]),
-    "boolsplit_result_model": (c_int32, [c_void_p, c_int32, POINTER(c_int32), POINTER(c_int32),
-                                         POINTER(c_float)]),
-    "boolsplit_result_message": (c_char_p, [c_void_p]),
-    "boolsplit_hardware_threads": (c_int32, []),
+    "boolsplit_version": (c_char_p, []),
+    "boolsplit_struct_size": (c_size_t, [c_char_p]),
+    "boolsplit_read_max_sizes": (c_int32, [c_int32, _I, c_int32, _I, c_char_p, c_int32]),
+    "boolsplit_fit_options_default": (None, [POINTER(FitOptions)]),
+    "boolsplit_fit_check_options": (c_int32, [c_int32, POINTER(FitOptions), c_char_p, c_int32]),
+    "boolsplit_fit_run": (c_int32, [POINTER(FitData), POINTER(FitOptions), POINTER(_P)]),
+    "boolsplit_fit_free": (None, [_P]),
+    "boolsplit_fit_summary_get": (c_int32, [_P, POINTER(FitSummary)]),
+    "boolsplit_fit_status_text": (c_char_p, [_P]),
+    "boolsplit_fit_message": (c_char_p, [_P]),
+    "boolsplit_fit_note": (c_char_p, [_P, c_int32]),
+    "boolsplit_fit_name": (c_char_p, [_P, c_int32]),
+    "boolsplit_fit_model_get": (c_int32, [_P, c_int32, POINTER(FitModel)]),
+    "boolsplit_fit_model_lists": (c_int32, [_P, c_int32, _I, _I, c_int32]),
+    "boolsplit_fit_term": (c_int32, [_P, c_int32, c_int32, c_int32, _I, c_int32]),
+    "boolsplit_fit_expression": (c_char_p, [_P, c_int32, c_int32]),
+    "boolsplit_fit_groups": (c_int32, [_P, POINTER(Groups)]),
+    "boolsplit_fit_histogram": (c_int32, [_P, _I64]),
+    "boolsplit_fit_validation_summary": (c_int32, [_P, POINTER(ValidationSummary)]),
+    "boolsplit_fit_permuted": (c_int32, [_P, _D, c_int32]),
+    "boolsplit_status_text": (c_char_p, [c_int32]),
+    "boolsplit_neither_text": (c_char_p, [c_int32]),
+    "boolsplit_list_terms": (c_int32, [_I, c_int32, c_int32, _I, c_int32, _I, c_int32]),
+    "boolsplit_classify_rows": (c_int32, [c_int32, c_int32, _I, POINTER(c_float), _I, _I, _I,
+                                          c_int32, _I]),
+    "boolsplit_km_median": (c_int32, [c_int32, _D, _I, _I, _D]),
+    "boolsplit_km_curve": (c_int32, [c_int32, _D, _I, _I, _D, _I64, _I64, _I64, _D, c_int32]),
 }
-
 _routines = {}
 
 
 def routine(name):
-    """The routine ``name`` of boolsplit_search.h with its prototype set."""
+    """The library's routine ``name`` with its prototype set."""
     return bound_routine(name, _PROTOTYPES, _routines)
 
 
-def _written(lst):
-    """An output list as dolum_ leaves it in a buffer of -1: the list ends
-    with the 0 after its last term (no term is empty), the rest is room."""
-    end = len(lst)
-    while end > 0 and lst[end - 1] == 0:
-        end -= 1
-    end = min(end + 1, len(lst))
-    return lst[:end] + [-1] * (len(lst) - end)
-
-
-def search(data, options):
-    """boolsplit_search on ``data`` and ``options`` (which must stay alive
-    through the call, with everything they point to). Returns the status
-    and, unless the search was cancelled, every output under dolum_'s
-    names: ierr, lst1 and lst0 (-1 after the written part), hx (-1 after
-    the hull) and hy (0 after it), ichos, pen, ncand, best, hist, binw, and
-    message (the library's reason for a refusal). ncand and hist are the
-    64-bit counts, not capped at 2147483647 as dolum_'s are."""
-    handle = c_void_p()
-    status = routine("boolsplit_search")(ctypes.byref(data), ctypes.byref(options),
-                                         ctypes.byref(handle))
-    if status == STATUS_CANCELLED:
-        routine("boolsplit_result_free")(handle)
-        return status, None
+def text(raw):
+    """A text the library returned (UTF-8; a name keeps any lone surrogate
+    it was given), or None for NULL."""
+    if raw is None:
+        return None
     try:
-        return status, _read(handle, status)
-    finally:
-        routine("boolsplit_result_free")(handle)
+        return raw.decode("utf-8", "surrogatepass")
+    except UnicodeDecodeError:
+        return raw.decode("utf-8", "replace")
 
 
-def _read(handle, status):
-    message = routine("boolsplit_result_message")(handle)
-    raw = {"ierr": status, "message": message.decode("utf-8", "replace") if message else "",
-           "lst1": [-1] * lowlevel.LIST_LEN, "lst0": [-1] * lowlevel.LIST_LEN,
-           "hx": [-1.0] * lowlevel.MAX_MODEL, "hy": [0.0] * lowlevel.MAX_MODEL,
-           "hist": [0] * lowlevel.HIST_LEN, "ichos": 0, "pen": 0.0, "ncand": 0, "best": 0.0,
-           "binw": 0.0}
-    summary = Summary()
-    if not handle or not routine("boolsplit_result_summary")(handle, ctypes.byref(summary)):
-        return raw
-    raw.update(ichos=summary.chosen_size, pen=summary.penalty, ncand=summary.candidates,
-               best=summary.best, binw=summary.bin_width)
-    counts = (c_int64 * lowlevel.HIST_LEN)()
-    routine("boolsplit_result_histogram")(handle, counts, None)
-    raw["hist"] = list(counts)
-    lst1, lst0 = (c_int32 * lowlevel.LIST_LEN)(), (c_int32 * lowlevel.LIST_LEN)()
-    if routine("boolsplit_result_model")(handle, 0, lst1, lst0, None):
-        raw["lst1"], raw["lst0"] = _written(list(lst1)), _written(list(lst0))
-        points = max(0, min(summary.hull_points, lowlevel.MAX_MODEL))
-        raw["hx"][:points] = summary.hull_size[:points]
-        raw["hy"][:points] = summary.hull_score[:points]
-    return raw
+def version():
+    """The loaded library's version, "MAJOR.MINOR.PATCH"."""
+    return text(routine("boolsplit_version")())
+
+
+def check_library(lib, structs=None, package_version=_version.version):
+    """Why ``lib`` (a ctypes.CDLL) cannot serve this package, or None: it
+    must export boolsplit_struct_size, be of the package's version, and every
+    struct mirrored here must have the library's size."""
+    try:
+        size_of = lib.boolsplit_struct_size
+    except AttributeError:
+        return "it is not a boolsplit library of this package's interface (no boolsplit_struct_size)"
+    size_of.restype, size_of.argtypes = c_size_t, [c_char_p]
+    wrong = []
+    theirs = getattr(lib, "boolsplit_version", None)
+    if theirs is not None and package_version is not None:
+        theirs.restype, theirs.argtypes = c_char_p, []
+        if text(theirs()) != package_version:
+            wrong.append(f"the library is version {text(theirs())}, this package {package_version}")
+    for name, struct in (structs or STRUCTS).items():
+        theirs, ours = size_of(name.encode()), ctypes.sizeof(struct)
+        if theirs != ours:
+            shown = "unknown to it" if theirs == 0 else f"{theirs} bytes"
+            wrong.append(f"{name} is {shown} in the library, {ours} bytes in this package")
+    if not wrong:
+        return None
+    return ("it was built from other sources than this package (" + "; ".join(wrong) +
+            "): build or install the package and the library from the same sources")
+
+
+class Fit:
+    """One boolsplit_fit, freed by ``close`` (or at the end of a with block)."""
+
+    def __init__(self, handle):
+        self.handle = handle
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        if self.handle:
+            routine("boolsplit_fit_free")(self.handle)
+            self.handle = None
+
+    def summary(self):
+        s = FitSummary()
+        routine("boolsplit_fit_summary_get")(self.handle, ctypes.byref(s))
+        return s
+
+    def message(self):
+        return text(routine("boolsplit_fit_message")(self.handle)) or ""
+
+    def notes(self):
+        out, i = [], 0
+        while True:
+            note = text(routine("boolsplit_fit_note")(self.handle, i))
+            if note is None:
+                return out
+            out.append(note)
+            i += 1
+
+    def names(self, nv):
+        return tuple(text(routine("boolsplit_fit_name")(self.handle, j)) for j in range(nv))
+
+    def model(self, size):
+        """(boolsplit_fit_model, terms of the expression, terms of the
+        complement, the expression, the complement) of ``size``, or None."""
+        figures = FitModel()
+        if not routine("boolsplit_fit_model_get")(self.handle, size, ctypes.byref(figures)):
+            return None
+        forms = [self._terms(size, form) for form in (1, 0)]
+        texts = [text(routine("boolsplit_fit_expression")(self.handle, size, form))
+                 for form in (1, 0)]
+        return figures, forms[0], forms[1], texts[0], texts[1]
+
+    def _terms(self, size, form):
+        term_of = routine("boolsplit_fit_term")
+        terms = []
+        while True:
+            count = term_of(self.handle, size, form, len(terms), None, 0)
+            if count < 0:
+                return tuple(terms)
+            members = (c_int32 * max(count, 1))()
+            term_of(self.handle, size, form, len(terms), members, count)
+            terms.append(tuple(members[:count]))
+
+    def lists(self, size):
+        """The written parts of the model's two output lists, or ((), ())."""
+        lst1, lst0 = (c_int32 * LIST_LEN)(), (c_int32 * LIST_LEN)()
+        if not routine("boolsplit_fit_model_lists")(self.handle, size, lst1, lst0, LIST_LEN):
+            return (), ()
+        return tuple(_written(lst1)), tuple(_written(lst0))
+
+    def groups(self):
+        table = Groups()
+        return table if routine("boolsplit_fit_groups")(self.handle, ctypes.byref(table)) else None
+
+    def histogram(self):
+        counts = (c_int64 * HIST_LEN)()
+        routine("boolsplit_fit_histogram")(self.handle, counts)
+        return list(counts)
+
+    def validation(self):
+        """(boolsplit_validation_summary, the permuted statistics), or None."""
+        s = ValidationSummary()
+        if not routine("boolsplit_fit_validation_summary")(self.handle, ctypes.byref(s)):
+            return None
+        count = routine("boolsplit_fit_permuted")(self.handle, None, 0)
+        permuted = (c_double * max(count, 1))()
+        routine("boolsplit_fit_permuted")(self.handle, permuted, count)
+        return s, tuple(permuted[:count])
+
+
+def _written(lst):
+    """The entries of a list buffer before the first -1 the library left."""
+    values = list(lst)
+    return values[:values.index(-1)] if -1 in values else values

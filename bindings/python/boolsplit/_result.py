@@ -1,5 +1,6 @@
-"""What a search returns: the result object, its hull points, the status
-texts and the exception for the statuses that mean no search was run."""
+"""What a search returns: the result object read from the fit, its hull
+points, the status texts and the exceptions for the statuses that mean no
+search was run."""
 
 from __future__ import annotations
 
@@ -7,8 +8,9 @@ from collections.abc import Mapping
 from dataclasses import dataclass, field
 from typing import Any, Dict, List, Optional, Tuple
 
-from . import _rules
-from ._model import GroupSummary, Model
+from . import _rules, _validation
+from ._model import GroupSummary, Model, summarise_groups
+from ._native import HIST_BINS, MAX_MODEL, SIZE_CHOSEN
 
 class _StatusTexts(Mapping):
     """The library's status texts, read on first use (importing the package
@@ -38,10 +40,23 @@ class SearchError(RuntimeError):
     array could not be allocated). ``status`` and ``status_text`` say which."""
 
     def __init__(self, status, detail=""):
-        self.status = status
+        self.status, self.detail = status, detail
         self.status_text = status_text(status)
         message = f"boolsplit search failed with status {status}: {self.status_text}"
         super().__init__(message + (f" ({detail})" if detail else ""))
+
+    def __reduce__(self):
+        return type(self), (self.status, self.detail)
+
+
+class InputError(SearchError, ValueError):
+    """Status 5: the library refused the data or the options. The message
+    is its reason (a value out of range, data that cannot be searched, more
+    predictors than the term sizes allow)."""
+
+    def __init__(self, status, detail):
+        super().__init__(status, detail)
+        self.args = (detail,)
 
 
 @dataclass(frozen=True)
@@ -67,8 +82,8 @@ class SearchResult:
     of candidates scored and ``hist[s-1][b-1]`` counts the candidates of
     model size s whose score fell in bin b (width ``bin_width``), both
     exact (the library's 64-bit counts, not capped at 2147483647 as the
-    classic routines' are). ``lst1`` and ``lst0`` are the library's two output
-    lists as written (empty when not written). ``groups`` summarises the
+    classic routines' are). ``lst1`` and ``lst0`` are the model's two output
+    lists as the search wrote them (empty without a model). ``groups`` summarises the
     two groups the search scored; ``neither`` counts the rows in neither
     group by reason (missing_predictor: a missing value in a predictor the
     model names; zero_weight; missing_response), ``unclassified`` is its
@@ -76,8 +91,8 @@ class SearchResult:
     the two groups alone (the between-group sum of squares per unit of
     weight, or the log-rank chi-square, times the balance weight). Scores,
     ``best``, ``penalty`` and ``bin_width`` are in the units of the response
-    given; ``response_shift`` is the minimum subtracted from a response
-    with values below 0 (else 0).
+    given; ``response_shift`` is the value subtracted from a regression
+    response before the search (its lowest usable value; 0 in survival).
     """
 
     status: int
@@ -215,3 +230,41 @@ class SearchResult:
         if self.groups_score is not None:
             lines.append(f"score of these groups: {self.groups_score:.7g}")
         return "\n".join(lines)
+
+
+def from_fit(fit, survival):
+    """The SearchResult of a fit with results or of status 2."""
+    s = fit.summary()
+    predictors = fit.names(s.nv)
+    model, groups, neither, groups_score = None, (), dict.fromkeys(_rules.NEITHER_REASONS, 0), None
+    reported = fit.model(SIZE_CHOSEN)  # none without a split scoring above 0
+    if reported is not None:
+        model = Model(predictors, *reported[1:])
+        table = fit.groups()
+        if table is not None:
+            groups, neither, groups_score = summarise_groups(model, table, survival)
+    chosen = s.chosen_size if model is not None and s.chosen_size >= 1 else None
+    hull = ()
+    if model is not None:
+        hull = tuple(HullPoint(s.hull_size[i], s.hull_score[i], s.hull_penalised[i],
+                               s.hull_size[i] == chosen)
+                     for i in range(min(s.hull_points, MAX_MODEL)))
+    counts = fit.histogram()
+    lst1, lst0 = fit.lists(SIZE_CHOSEN)
+    result = SearchResult(
+        status=s.status, status_text=status_text(s.status),
+        mode="survival" if survival else "regression", model=model, chosen_size=chosen,
+        best=s.best, penalty=s.penalty, bin_width=s.bin_width, candidates=s.candidates,
+        hull=hull, hist=[counts[k * HIST_BINS:(k + 1) * HIST_BINS] for k in range(MAX_MODEL)],
+        lst1=lst1, lst0=lst0, groups=groups, unclassified=neither["missing_predictor"],
+        predictors=predictors, split_found=bool(s.split_found), neither=neither,
+        groups_score=groups_score, response_shift=s.shift)
+    if s.validated:
+        models = {}
+        for size in range(1, MAX_MODEL + 1):
+            got = fit.model(size)
+            if got is not None:
+                models[size] = (got[0], Model(predictors, *got[1:]))
+        result.permutation_test, result.cross_validation, result.sizes = _validation.read(
+            fit, models, bool(s.automatic_penalty))
+    return result

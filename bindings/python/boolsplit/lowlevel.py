@@ -23,24 +23,12 @@ loaded on first access of a routine or block.
 
 from __future__ import annotations
 
-import ctypes
 from ctypes import POINTER, c_double, c_float, c_int32, c_ubyte
 
 from ._loader import LibraryNotFoundError, library_path, load_library
-
-# Capacities, as in include/boolsplit.h.
-MAX_TERMS = 100
-MAX_MEMBERS = 10000
-MAX_SHAPE = 10
-MAX_STEPS = 11
-MAX_DEFS = 10
-MAX_MODEL = 20
-SIZE_SLOTS = 100
-HIST_BINS = 100
-HIST_LEN = HIST_BINS * MAX_MODEL
-MAX_CHOICES = 50000
-LIST_LEN = 1 + MAX_TERMS + MAX_MEMBERS
-ROW_PAD = 10
+# The capacities of include/boolsplit.h, and Partix, the mirror of boolsplit_partix.
+from ._native import (HIST_BINS, HIST_LEN, LIST_LEN, MAX_CHOICES, MAX_DEFS, MAX_MEMBERS,
+                      MAX_MODEL, MAX_SHAPE, MAX_STEPS, MAX_TERMS, ROW_PAD, SIZE_SLOTS, Partix)
 
 _TYPES = {"i": (c_int32, "int32_t"), "f": (c_float, "float"), "d": (c_double, "double")}
 
@@ -76,12 +64,6 @@ _SIGNATURES = {
 }
 
 ROUTINES = tuple(_SIGNATURES)
-
-
-class Partix(ctypes.Structure):
-    """Walk state of the term-set enumerator parti_ (41 integers)."""
-    _fields_ = [("equal_size", c_int32 * 10), ("last_rank", c_int32 * 10),
-                ("offset", c_int32 * 11), ("rank", c_int32 * 10)]
 
 
 _BLOCKS = {

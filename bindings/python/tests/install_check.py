@@ -2,7 +2,8 @@
 environment, from the package folder and from a wheel built from it, offline
 with the system's setuptools and wheel. The installed package must load the
 library it compiled itself, and its searches must equal, bit for bit, those
-of the CMake build's library on the same data.
+of the CMake build's library on the same data, and its version (read from
+the header it carries, without the library) must be the library's.
 
     install_check.py --library build/libboolsplit.so --root .
 
@@ -44,6 +45,8 @@ searches = [
     boolsplit.search(rows, time=time, event=event, weights=weights, penalty=0.5, balance=1.3),
 ]
 json.dump({"package": boolsplit.__file__, "library": boolsplit.library_path(),
+           "version": boolsplit.__version__, "header_version": boolsplit._version.version,
+           "library_version": boolsplit._native.version(),
            "results": [s.to_dict() for s in searches]}, sys.stdout)
 '''
 
@@ -145,6 +148,11 @@ def main():
             if os.path.dirname(os.path.realpath(installed["library"])) != package_dir:
                 raise SystemExit(f"{label}: the package loaded {installed['library']}, "
                                  f"not its own library in {package_dir}")
+            versions = (installed["version"], installed["header_version"],
+                        installed["library_version"], reference["version"])
+            if len(set(versions)) != 1:
+                raise SystemExit(f"{label}: the package's version, its library's and the "
+                                 f"project's differ: {versions}")
             if installed["results"] != reference["results"]:
                 for k, (a, b) in enumerate(zip(installed["results"], reference["results"])):
                     for key in a:

@@ -123,7 +123,7 @@ class Regressor(unittest.TestCase):
         handed = []
 
         def recorder(call):
-            handed.append(call.threads)
+            handed.append(call.options.threads)
             return real(call)
         real = _search._call
         with mock.patch.object(_search, "_call", recorder):

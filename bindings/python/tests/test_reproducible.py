@@ -7,6 +7,7 @@ penalty warns with the real best single-predictor score."""
 
 import math
 import random
+import re
 import unittest
 import warnings
 
@@ -64,8 +65,7 @@ class GroupsGiveBackTheScore(unittest.TestCase):
         with warnings.catch_warnings(record=True) as caught:
             warnings.simplefilter("always")
             res = boolsplit.search(rows, y, weights=wt)
-        self.assertEqual(len(caught), 1)
-        self.assertIn("the search sees y - (-5)", str(caught[0].message))
+        self.assertEqual(caught, [])  # a negative response is a value like any other
         g1, g0 = res.groups
         self.assertEqual((g1.rows, g1.weight, g1.mean), (4, 4, 0.25))
         self.assertEqual((g0.rows, g0.weight, g0.mean), (2, 4, 17.5))
@@ -94,11 +94,39 @@ class Units(unittest.TestCase):
         rows, y = planted_regression(n=300, seed=34)
         base = boolsplit.search(rows, y)
         mean = sum(y) / len(y)
-        with self.assertWarnsRegex(UserWarning, "below 0"):
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")  # no note for an ordinary centred response
             res = boolsplit.search(rows, [v - mean for v in y])
         self.assertEqual(res.expression, base.expression)
         self.assertTrue(math.isclose(chosen_score(res), chosen_score(base), rel_tol=1e-5))
         self.assertAlmostEqual(res.groups[0].mean, base.groups[0].mean - mean, places=9)
+
+
+    def test_offset_responses_give_the_same_fit(self):
+        # A signal of 2 where x2 OR x4 holds, noise in steps of 1/8: y + c
+        # is exact in double for every offset, and the search, which sees
+        # y shifted to a minimum of 0, gets the same floats.
+        rng = random.Random(36)
+        rows = [[rng.randint(0, 1) for _ in range(6)] for _ in range(160)]
+        y = [2.0 * (r[1] or r[3]) + rng.randrange(9) / 8 for r in rows]
+        base = boolsplit.search(rows, y)
+        self.assertEqual(base.expression, "x2 OR x4")
+        for c in (1e8, -1e8, 1e9, -1e9, 1e15, -1e15):
+            with self.subTest(offset=c), warnings.catch_warnings():
+                warnings.simplefilter("error")  # an offset is no reason for a note
+                res = boolsplit.search(rows, [v + c for v in y])
+            self.assertEqual((res.expression, res.complement), (base.expression, base.complement))
+            self.assertEqual([(p.size, p.score, p.penalised) for p in res.hull],
+                             [(p.size, p.score, p.penalised) for p in base.hull])
+            self.assertEqual((res.best, res.penalty, res.candidates),
+                             (base.best, base.penalty, base.candidates))
+            self.assertEqual([(g.rows, g.weight) for g in res.groups],
+                             [(g.rows, g.weight) for g in base.groups])
+            self.assertTrue(math.isclose(res.groups_score, base.groups_score, rel_tol=1e-9))
+            for g, b in zip(res.groups, base.groups):
+                self.assertTrue(math.isclose(g.mean, b.mean + c, rel_tol=0, abs_tol=abs(c) * 1e-15),
+                                (g.mean, b.mean + c))
+            self.assertEqual(res.response_shift, min(y) + c)
 
 
 class Degenerate(unittest.TestCase):
@@ -110,7 +138,7 @@ class Degenerate(unittest.TestCase):
             ("no events", ([[0], [1], [1]],), {"time": [1, 2, 3], "event": [0, 0, 0]},
              "no row of the search has an event"),
             ("negative time", ([[0], [1], [1]],), {"time": [1, 2, -3], "event": [1, 0, 1]},
-             "a survival time is below 0: time\\[2\\] is -3"),
+             "a survival time is below 0: time -3 in row 2 \\(from 0\\)"),
         ]
         for label, args, kwargs, message in cases:
             with self.subTest(label), self.assertRaisesRegex(ValueError, message):
@@ -139,17 +167,29 @@ class Medians(unittest.TestCase):
 
 class Penalty(unittest.TestCase):
     def test_too_large_a_penalty_warns_with_the_real_best_score(self):
+        # The message names the best single score under the balance weight
+        # the search used (with balance 1 it is well below the plain one),
+        # and the automatic penalty of that search.
         rows, y = planted_regression(n=120, seed=35)
-        single = boolsplit.search(rows, y).hull[0].score
-        for penalty in (1e6, 0.6 * single):
-            with self.subTest(penalty=penalty):
-                with self.assertWarns(UserWarning) as cm:
-                    res = boolsplit.search(rows, y, penalty=penalty)
-                text = str(cm.warning)
-                self.assertEqual((res.status, res.model), (2, None))
-                self.assertIn("the best single predictor scores %.7g" % single, text)
-                self.assertIn("must stay at least twice the penalty", text)
-                self.assertIn("may be at most %.7g" % (single / 2), text)
+        plain = boolsplit.search(rows, y, max_terms=1, max_sizes=1).hull[0].score
+        for balance in (0.0, 1.0):
+            single = boolsplit.search(rows, y, max_terms=1, max_sizes=1,
+                                      balance=balance).hull[0].score
+            automatic = boolsplit.search(rows, y, balance=balance).penalty
+            self.assertEqual(single == plain, balance == 0.0)
+            for penalty in (1e6, 0.6 * single):
+                with self.subTest(balance=balance, penalty=penalty):
+                    with self.assertWarns(UserWarning) as cm:
+                        res = boolsplit.search(rows, y, penalty=penalty, balance=balance)
+                    text = str(cm.warning)
+                    self.assertEqual((res.status, res.model), (2, None))
+                    self.assertIn("the best single predictor scores %.7g" % single, text)
+                    self.assertIn("must stay at least twice the penalty", text)
+                    self.assertIn("may be at most %.7g" % (single / 2), text)
+                    named = float(re.search(r"automatic penalty would be ([0-9.e+-]+)\)",
+                                            text).group(1))
+                    self.assertTrue(math.isclose(named, automatic, rel_tol=1e-6),
+                                    (named, automatic))
 
 
 if __name__ == "__main__":

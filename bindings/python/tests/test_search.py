@@ -150,22 +150,30 @@ class Interruption(unittest.TestCase):
         hook, sys.unraisablehook = sys.unraisablehook, self.unraisable.append
         self.addCleanup(setattr, sys, "unraisablehook", hook)
 
-    def test_ctrl_c_raises_keyboard_interrupt(self):
-        sent = []
+    def long_validation(self):
+        # a quick search, then permutations that take many seconds
+        rows, y = planted_regression(n=400, seed=2)
+        return boolsplit.search(rows, y, permutations=100000, threads=1,
+                                progress=lambda *_: False)
 
-        def interrupt():
-            sent.append(time.monotonic())
-            _thread.interrupt_main()
-        timer = threading.Timer(0.3, interrupt)
-        timer.start()
-        with self.assertRaises(KeyboardInterrupt):
-            self.long_search()
-        stopped = time.monotonic()
-        timer.join()
-        # the whole search takes several seconds on one thread
-        self.assertLess(stopped - sent[0], 1.5)
-        self.assertEqual(self.unraisable, [])
-        self.assertIs(signal.getsignal(signal.SIGINT), signal.default_int_handler)
+    def test_ctrl_c_raises_keyboard_interrupt(self):
+        for label, run in (("search", self.long_search), ("validation", self.long_validation)):
+            with self.subTest(label):
+                sent = []
+
+                def interrupt():
+                    sent.append(time.monotonic())
+                    _thread.interrupt_main()
+                timer = threading.Timer(0.3, interrupt)
+                timer.start()
+                with self.assertRaises(KeyboardInterrupt):
+                    run()
+                stopped = time.monotonic()
+                timer.join()
+                # the whole run takes several seconds on one thread
+                self.assertLess(stopped - sent[0], 1.5)
+                self.assertEqual(self.unraisable, [])
+                self.assertIs(signal.getsignal(signal.SIGINT), signal.default_int_handler)
         # the next search runs as usual
         rows, y = planted_regression()
         self.assertIn(boolsplit.search(rows, y).status, (0, 1))

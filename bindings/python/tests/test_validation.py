@@ -226,9 +226,9 @@ class ProgressAndStopping(unittest.TestCase):
 class BadArguments(unittest.TestCase):
     def test_refused_with_a_message(self):
         rows, y = planted_regression(n=30, nv=5, seed=1)
-        cases = [(dict(cv=1), "the number of folds must be 0 (none) or from 2"),
-                 (dict(cv=31), "more folds (31) than units of data (30)"),
-                 (dict(permutations=-2), "permutations must be at least 0"),
+        cases = [(dict(cv=1), "cv: folds must be 0 (no cross-validation) or from 2 to 1000, not 1"),
+                 (dict(cv=31), "more folds (31) than units of data (30: the rows counted"),
+                 (dict(permutations=-2), "permutations must be from 0 to 1000000, not -2"),
                  (dict(permutations=2.5), "permutations must be a whole number"),
                  (dict(seed=-1), "seed must be from 0"),
                  (dict(cv=3, cv_rule="min"), 'cv_rule must be "one-se" or "best"')]
