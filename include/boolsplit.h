@@ -63,6 +63,10 @@
 #define BOOLSPLIT_LIST_LEN (1 + BOOLSPLIT_MAX_TERMS + BOOLSPLIT_MAX_MEMBERS)
 #define BOOLSPLIT_ROW_PAD 10        /* row stride of row-form data: nv + 10 */
 
+/* The automatic penalty (a negative pen): this factor times the best
+ * single-variable score, as a product of doubles rounded to float. */
+#define BOOLSPLIT_AUTO_PENALTY_FACTOR 0.03f
+
 #ifdef __cplusplus
 extern "C" {
 #endif

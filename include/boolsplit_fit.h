@@ -60,9 +60,9 @@ BOOLSPLIT_API size_t boolsplit_struct_size(const char *name);
 
 /* ---- the rules every front end shares --------------------------------- */
 
-/* The automatic penalty: this factor times the best single-predictor
- * score, as a float product (the search's own rule). */
-#define BOOLSPLIT_AUTO_PENALTY_FACTOR 0.03f
+/* The automatic penalty: BOOLSPLIT_AUTO_PENALTY_FACTOR (boolsplit.h, where
+ * the search reads it) times the best single-predictor score, as the
+ * search forms it. */
 
 /* The default shape: 2 terms, the first of up to 3 predictors, the others
  * of 1. */

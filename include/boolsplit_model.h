@@ -3,10 +3,11 @@
  * one place, so that the command-line tool, the Python and the R packages
  * report the same groups, the same texts and the same numbers.
  *
- *   - the response as the search receives it: a negative response of a
- *     regression is a value (the response is shifted so that its minimum
- *     is 0), a power of two brings it into the range where the search's
- *     32-bit float arithmetic is safe, and the scores go back to the
+ *   - the response as the search receives it: a regression response is
+ *     shifted so that its minimum is 0 (so that the search's 32-bit floats
+ *     keep its differences whatever its offset; a negative response is a
+ *     value like any other), a power of two brings it into the range where
+ *     the search's float arithmetic is safe, and the scores go back to the
  *     caller's units; input that cannot be searched is named;
  *   - the output lists lst1 and lst0 of dolum_ decoded into terms;
  *   - the group of each row under a model, exactly as the scoring forms
@@ -44,7 +45,7 @@ extern "C" {
 
 /* How the caller's response became the search's. */
 typedef struct boolsplit_response {
-  double shift;        /* subtracted first (regression with a negative value: its minimum) */
+  double shift;        /* subtracted first (regression: the lowest value of a usable row) */
   double factor;       /* then multiplied by this power of two (1 for ordinary data) */
   double score_factor; /* a score of the search is the caller's score times this */
   int64_t usable;      /* rows with a weight above 0 and a response */
@@ -59,8 +60,11 @@ typedef struct boolsplit_response {
  * rounded to float, -1 for a missing response and for a row of weight 0
  * whose value is beyond the floats) and info, and returns one
  * of the statuses above. out is written for statuses 0 to 3 only; info
- * always. When no response is negative and the spread is ordinary, shift
- * is 0 and factor 1, so out[i] is (float)y[i]. */
+ * always. A regression response is shifted by its lowest usable value, so
+ * that the search's floats keep the differences of y + 1e9 as well as
+ * those of y (the scores do not change); when the spread is ordinary the
+ * factor is 1 and out[i] is (float)(y[i] - shift). Survival times are
+ * never shifted: with an ordinary largest time out[i] is (float)y[i]. */
 BOOLSPLIT_API int32_t boolsplit_prepare_response(int32_t n, const double *y, const int32_t *wt,
                                                  const int32_t *event, int32_t survival,
                                                  float *out, boolsplit_response *info);
@@ -191,11 +195,22 @@ BOOLSPLIT_API float boolsplit_penalised_score(float score, float penalty, int32_
  * with every score 0 the lists name an arbitrary expression. */
 BOOLSPLIT_API int32_t boolsplit_split_found(const float *hx, const float *hy, int32_t len);
 
-/* The best single-predictor score of the data, unpenalised, in the
- * search's units: a search of single predictors with no penalty (the same
- * x, y, wt, n, nv, isurv as dolum_ takes). Returns dolum_'s status. */
+/* The best single-predictor score of the data, unpenalised, without the
+ * balance weight, in the search's units: a search of single predictors
+ * with no penalty (the same x, y, wt, n, nv, isurv as dolum_ takes; x may
+ * hold the event column after the predictors). Runs the re-entrant search
+ * on one thread and touches no shared block, so it may run beside any
+ * other routine. Returns the search's status (5 for n or nv below 1 or
+ * data too large for the work arrays, 6 out of memory). */
 BOOLSPLIT_API int32_t boolsplit_best_single_score(int32_t *x, float *y, int32_t *wt, int32_t n,
                                                   int32_t nv, int32_t isurv, float *score);
+
+/* The same with the balance weight (p(1-p))^balance on every score: the
+ * score that status 2 compares with twice the penalty. */
+BOOLSPLIT_API int32_t boolsplit_best_single_score_balanced(const int32_t *x, const float *y,
+                                                           const int32_t *wt, int32_t n,
+                                                           int32_t nv, int32_t isurv,
+                                                           float balance, float *score);
 
 /* The message for a penalty that is too large (status 2), in the caller's
  * units: names the best single-predictor score, the rule (that score

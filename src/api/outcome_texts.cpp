@@ -4,11 +4,14 @@
 // large (with the best single-predictor score it names).
 //
 // Inputs and outputs: as boolsplit_model.h says.
-// Work: the output buffers of one search of single predictors (calloc).
+// Work: the bytes of the data and the result of one search of single
+// predictors.
 #include <cstdio>
 
 #include "api/buffer.h"
 #include "boolsplit_model.h"
+#include "boolsplit_search.h"
+#include "boolsplit_validation.h"
 
 extern "C" BOOLSPLIT_API const char* boolsplit_status_text(int32_t status) {
   switch (status) {
@@ -76,26 +79,56 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_split_found(const float* hx, const fl
   return 0;
 }
 
-extern "C" BOOLSPLIT_API int32_t boolsplit_best_single_score(int32_t* x, float* y, int32_t* wt,
-                                                             int32_t n, int32_t nv,
-                                                             int32_t isurv, float* score) {
+namespace {
+
+// A value of the classic int32 form as the re-entrant search's byte:
+// 0, 1 and -1 stay; any other value is neither missing nor a falsifier
+// there, as 2 is here.
+int8_t predictor_byte(int32_t v) { return v >= -1 && v <= 1 ? static_cast<int8_t>(v) : 2; }
+
+}  // namespace
+
+// The best single-predictor score through the re-entrant search (one term
+// of size 1, penalty 0, one thread): no shared block is read or written,
+// so it may run beside any other search or classic routine. The best
+// expression of size 1 is the best single predictor.
+extern "C" BOOLSPLIT_API int32_t boolsplit_best_single_score_balanced(
+    const int32_t* x, const float* y, const int32_t* wt, int32_t n, int32_t nv, int32_t isurv,
+    float balance, float* score) {
   if (score == nullptr) return 5;
   *score = 0.0f;
   const int64_t work = (int64_t{n} - 1) * (int64_t{nv} + BOOLSPLIT_ROW_PAD) + nv;
-  if (n < 1 || nv < 1 || work > 2147483647) return 5;
-  boolsplit::Buffer<int32_t> lst1(BOOLSPLIT_LIST_LEN), lst0(BOOLSPLIT_LIST_LEN);
-  boolsplit::Buffer<int32_t> hist(BOOLSPLIT_HIST_LEN);
-  if (!lst1.ok() || !lst0.ok() || !hist.ok()) return 6;
-  float hx[BOOLSPLIT_MAX_MODEL], hy[BOOLSPLIT_MAX_MODEL];
-  for (int i = 0; i < BOOLSPLIT_MAX_MODEL; ++i) hx[i] = hy[i] = -1.0f;
-  int32_t nwork = static_cast<int32_t>(work), ichos = 0, ierr = -1, ncand = 0;
-  int32_t mxterm = 1, mxsize = 1;
-  float pen = 0.0f, best = 0.0f, binw = 0.0f, texp = 0.0f;
-  dolum_(x, y, wt, &n, &nv, &nwork, lst1.data(), lst0.data(), hx, hy, &ichos, &pen, &ierr,
-         &ncand, &mxterm, &mxsize, &best, hist.data(), &binw, &texp, &isurv);
-  // The hull starts at size 1: the best single predictor, unpenalised.
-  if (boolsplit_hull_points(hx, BOOLSPLIT_MAX_MODEL) >= 1) *score = hy[0];
-  return ierr;
+  if (n < 1 || nv < 1 || work > 2147483647 || x == nullptr || y == nullptr || wt == nullptr) {
+    return 5;
+  }
+  const int64_t cells = int64_t{n} * nv;
+  boolsplit::Buffer<int8_t> bytes(cells), events(isurv != 0 ? n : 0);
+  if (!bytes.ok() || !events.ok()) return 6;
+  for (int64_t i = 0; i < cells; ++i) bytes[i] = predictor_byte(x[i]);
+  if (isurv != 0) {
+    for (int64_t i = 0; i < n; ++i) events[i] = x[cells + i] == 1 ? 1 : 0;
+  }
+  const boolsplit_data data{n, nv, bytes.data(), y, isurv != 0 ? events.data() : nullptr, wt};
+  boolsplit_options options;
+  boolsplit_options_default(&options);
+  options.survival = isurv != 0 ? 1 : 0;
+  options.max_terms = 1;
+  options.max_sizes[0] = 1;
+  options.penalty = 0.0f;
+  options.balance = balance;
+  options.threads = 1;
+  boolsplit_result* result = nullptr;
+  const int32_t status = boolsplit_search(&data, &options, &result);
+  boolsplit_size_row row;
+  if (boolsplit_size_row_get(result, 1, &row, nullptr, nullptr) == 1) *score = row.score;
+  boolsplit_result_free(result);
+  return status;
+}
+
+extern "C" BOOLSPLIT_API int32_t boolsplit_best_single_score(int32_t* x, float* y, int32_t* wt,
+                                                             int32_t n, int32_t nv,
+                                                             int32_t isurv, float* score) {
+  return boolsplit_best_single_score_balanced(x, y, wt, n, nv, isurv, 0.0f, score);
 }
 
 extern "C" BOOLSPLIT_API int32_t boolsplit_penalty_message(double penalty, double best_single,

@@ -7,6 +7,10 @@
 // be searched.
 // Work: none.
 //
+// The shift. A regression response is shifted to a minimum of 0 (the
+// lowest value of a row with a weight), so that the floats hold its
+// differences rather than its offset.
+//
 // The factor. A regression score is a between-group sum of squares per
 // unit of weight, at most the response's weighted variance V, and it is
 // formed in 32-bit floats; the hull takes a slope rise of 1e-20 as real.
@@ -92,9 +96,11 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_prepare_response(int32_t n, const dou
   if (info->usable == 1) return BOOLSPLIT_INPUT_ONE_ROW;
   if (survival != 0 && events == 0.0) return BOOLSPLIT_INPUT_NO_EVENTS;
 
-  // Regression: shifted so that the lowest usable value is 0 when one is
-  // negative. A shifted value beyond the doubles is refused.
-  const double shift = (survival == 0 && lowest < 0.0) ? lowest : 0.0;
+  // Regression: shifted so that the lowest usable value is 0. The scores
+  // do not depend on a shift, but the floats do: y + 1e9 keeps in 32 bits
+  // no difference below 64, y - min keeps them all. A shifted value beyond
+  // the doubles is refused.
+  const double shift = survival == 0 ? lowest : 0.0;
   double weight = 0.0, highest = 0.0;
   for (int64_t i = 0; i < n; ++i) {
     if (!present(y[i])) continue;

@@ -107,7 +107,7 @@ void record_pass(SearchState& st, const SearchArgs& args, PerCallArrays& arrays,
 bool calibrate(SearchState& st, const SearchArgs& args) {
   *args.binw = *args.best / 20.0f;
   if (*args.pen < 0.0f) {
-    const double product = double{0.03f} * double{*args.best};
+    const double product = double{BOOLSPLIT_AUTO_PENALTY_FACTOR} * double{*args.best};
     st.working_pen = static_cast<float>(product);
     *args.best = static_cast<float>(double{*args.best} - product);
     return true;

@@ -1,0 +1,629 @@
+// The whole analysis of one data set: the checks, the response as the
+// search receives it, the search, the penalty message of status 2, the
+// models of every size, the groups of the reported model and the
+// validation run.
+//
+// Inputs:  boolsplit_fit_data (x n x nv bytes, y, event, weights, names)
+//          and boolsplit_fit_options.
+// Outputs: a boolsplit_fit (fit_object.h), every score in the caller's
+//          units (the search's divided by the response's score factor).
+// Work:    the search's float responses, bytes of the events, int32
+//          copies of the predictors and events for the model rules, the
+//          search's result (freed before returning).
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "api/search_rules.h"
+#include "core/capacity.h"
+#include "fit/fit_object.h"
+
+namespace boolsplit {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string text_of(int64_t v) { return std::to_string(v); }
+
+std::string value_text(double v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17g", v);
+  return buffer;
+}
+
+// A figure for a message: fixed notation with `digits` significant digits
+// and no trailing zeros, or the exponent form for very large or small
+// magnitudes (the command-line tool's number format).
+std::string figure_text(double v, int digits) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  char buf[400];
+  const double magnitude = std::fabs(v);
+  if (magnitude != 0.0 && (magnitude >= 1e15 || magnitude < 1e-4)) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    return buf;
+  }
+  const int int_digits =
+      magnitude >= 1.0 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 1;
+  int decimals = digits - int_digits;
+  if (magnitude < 1.0 && magnitude > 0.0) {
+    decimals = digits - static_cast<int>(std::floor(std::log10(magnitude))) - 1;
+  }
+  if (decimals < 0) decimals = 0;
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::string s = buf;
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";
+  return s;
+}
+
+// A penalty in the caller's units as the search's float.
+float search_penalty(double penalty, double score_factor) {
+  if (penalty < 0.0) return -1.0f;
+  const double v = penalty * score_factor;
+  if (!(v <= static_cast<double>(std::numeric_limits<float>::max()))) {
+    return std::numeric_limits<float>::max();
+  }
+  return static_cast<float>(v);
+}
+
+// The written part of an output list of a result: 0, then terms closed by
+// 0, up to the first 0 that follows a 0.
+std::vector<int32_t> written_list(const std::vector<int32_t>& full) {
+  std::vector<int32_t> out;
+  if (full.empty() || full[0] != 0) return out;
+  out.push_back(0);
+  for (size_t at = 1; at < full.size(); ++at) {
+    if (full[at] < 0 || (full[at] == 0 && full[at - 1] == 0)) break;
+    out.push_back(full[at]);
+  }
+  return out;
+}
+
+// The terms (members from 0) of a written list, or false.
+bool decode(const std::vector<int32_t>& lst, int32_t nv, std::vector<std::vector<int32_t>>& terms) {
+  std::vector<int32_t> sizes(BOOLSPLIT_MAX_TERMS), members(BOOLSPLIT_MAX_MEMBERS);
+  const int32_t count = boolsplit_list_terms(lst.data(), static_cast<int32_t>(lst.size()), nv,
+                                             sizes.data(), BOOLSPLIT_MAX_TERMS, members.data(),
+                                             BOOLSPLIT_MAX_MEMBERS);
+  if (count < 0) return false;
+  terms.clear();
+  size_t m = 0;
+  for (int32_t t = 0; t < count; ++t) {
+    const auto size = static_cast<size_t>(sizes[static_cast<size_t>(t)]);
+    std::vector<int32_t> term;
+    for (size_t k = 0; k < size; ++k) term.push_back(members[m + k] - 1);
+    terms.push_back(term);
+    m += size;
+  }
+  return true;
+}
+
+std::string expression_text(const std::vector<std::vector<int32_t>>& terms, bool negated,
+                            const std::vector<std::string>& names) {
+  if (terms.empty()) return "FALSE";
+  std::string text;
+  for (const auto& term : terms) {
+    if (!text.empty()) text += " OR ";
+    const bool bracket = terms.size() > 1 && term.size() > 1;
+    if (bracket) text += "(";
+    for (size_t k = 0; k < term.size(); ++k) {
+      if (k > 0) text += " AND ";
+      if (negated) text += "NOT ";
+      text += shown_name(names[static_cast<size_t>(term[k])]);
+    }
+    if (bracket) text += ")";
+  }
+  return text;
+}
+
+// A model from its two full output lists; false when they do not decode.
+bool make_model(const std::vector<int32_t>& full1, const std::vector<int32_t>& full0,
+                const std::vector<std::string>& names, FitModel& m) {
+  m.lst1 = written_list(full1);
+  m.lst0 = written_list(full0);
+  const auto nv = static_cast<int32_t>(names.size());
+  if (!decode(m.lst1, nv, m.terms[1]) || !decode(m.lst0, nv, m.terms[0])) return false;
+  m.text[1] = expression_text(m.terms[1], false, names);
+  m.text[0] = expression_text(m.terms[0], true, names);
+  m.figures.terms = static_cast<int32_t>(m.terms[1].size());
+  m.figures.complement_terms = static_cast<int32_t>(m.terms[0].size());
+  m.figures.size = m.figures.terms + m.figures.complement_terms - 1;
+  m.present = true;
+  return true;
+}
+
+// The data and options checked one by one; "" when they can be searched.
+class Checks {
+ public:
+  Checks(const boolsplit_fit_data& d, const boolsplit_fit_options& o) : d_(d), o_(o) {}
+
+  std::string run(int32_t* sizes) {
+    if (d_.n < 1) return "the data need at least 1 row, not " + text_of(d_.n);
+    std::string problem = option_problem(d_.nv, &o_, sizes);
+    if (!problem.empty()) return problem;
+    if (d_.x == nullptr) return "no predictors given (x is NULL)";
+    if (d_.y == nullptr) return std::string("no ") + (o_.survival ? "times" : "responses") +
+                                " given (y is NULL)";
+    if (o_.survival != 0 && d_.event == nullptr) return "no event indicators given (event is NULL)";
+    if (d_.names != nullptr) {
+      for (int32_t j = 0; j < d_.nv; ++j) {
+        if (d_.names[j] == nullptr) return "the name of predictor " + text_of(j) + " (from 0) is NULL";
+      }
+    }
+    const int64_t need = (int64_t{d_.n} - 1) * (int64_t{d_.nv} + kRowPad) + d_.nv;
+    if (need > kInt32Max) {
+      return "the data are too large for the library: rows x (predictors + " + text_of(kRowPad) +
+             ") must stay below 2147483647 (" + text_of(d_.n) + " rows, " + text_of(d_.nv) +
+             " predictors)";
+    }
+    return "";
+  }
+
+  // The values, once the arrays are known to be there.
+  std::string values(const std::vector<std::string>& names) {
+    const int64_t n = d_.n;
+    for (int64_t j = 0; j < d_.nv; ++j) {
+      const int8_t* column = d_.x + n * j;
+      for (int64_t i = 0; i < n; ++i) {
+        const int8_t v = column[i];
+        if (v != 0 && v != 1 && v != -1) {
+          return "predictor value " + text_of(v) + " in row " + text_of(i) + " (from 0) of " +
+                 shown_name(names[static_cast<size_t>(j)]) + " is not 0, 1 or -1 (missing)";
+        }
+      }
+    }
+    if (o_.survival != 0) {
+      for (int64_t i = 0; i < n; ++i) {
+        const double e = d_.event[i];
+        if (std::isnan(e)) return "the event indicator in row " + text_of(i) + " (from 0) is missing";
+        if (e != 0.0 && e != 1.0) {
+          return "event value " + value_text(e) + " in row " + text_of(i) +
+                 " (from 0) is not 0 or 1";
+        }
+      }
+    }
+    if (d_.weights != nullptr) {
+      int64_t total = 0;
+      for (int64_t i = 0; i < n; ++i) {
+        if (d_.weights[i] < 0) {
+          return "weight " + text_of(d_.weights[i]) + " in row " + text_of(i) +
+                 " (from 0) is negative";
+        }
+        total += d_.weights[i];
+        if (total > kInt32Max) {
+          return "the weights add up to more than 2147483647 from row " + text_of(i) +
+                 " (from 0) on (the library counts weights in 32 bits)";
+        }
+      }
+    }
+    return "";
+  }
+
+ private:
+  const boolsplit_fit_data& d_;
+  const boolsplit_fit_options& o_;
+};
+
+// The data as the search and the model rules take them.
+struct Prepared {
+  std::vector<float> y;        // the search's responses
+  std::vector<int8_t> event;   // survival: bytes
+  std::vector<int32_t> event32;
+  std::vector<int32_t> wt;     // every weight (1 when none given)
+  std::vector<int32_t> x32;    // n x nv column-major
+  boolsplit_response info{};
+  boolsplit_data data{};
+};
+
+// Notes on the predictors: a column of -1 and 1 without 0.
+void signed_column_notes(const boolsplit_fit_data& d, boolsplit_fit& fit) {
+  const int64_t n = d.n;
+  for (int64_t j = 0; j < d.nv; ++j) {
+    const int8_t* column = d.x + n * j;
+    bool minus = false, one = false, zero = false;
+    for (int64_t i = 0; i < n && !zero; ++i) {
+      minus = minus || column[i] == -1;
+      one = one || column[i] == 1;
+      zero = column[i] == 0;
+    }
+    if (minus && one && !zero) {
+      fit.notes.push_back("column '" + fit.names[static_cast<size_t>(j)] +
+                          "' holds -1 and 1 but no 0: -1 means missing, so its -1 rows take no "
+                          "part where it is used; recode a -1/+1 column to 0/1");
+    }
+  }
+}
+
+// A note when responses that differ in the caller's data are equal as the
+// search's floats (a shift and a power of two alone never merge values
+// the floats can hold).
+void merged_value_note(const boolsplit_fit_data& d, const Prepared& p, bool survival,
+                       boolsplit_fit& fit) {
+  std::vector<std::pair<double, float>> values;
+  for (int64_t i = 0; i < d.n; ++i) {
+    if (std::isnan(d.y[i]) || p.wt[static_cast<size_t>(i)] == 0) continue;
+    values.emplace_back(d.y[i], p.y[static_cast<size_t>(i)]);
+  }
+  std::sort(values.begin(), values.end());
+  int64_t distinct = 0, distinct_floats = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i == 0 || values[i].first != values[i - 1].first) ++distinct;
+    if (i == 0 || values[i].second != values[i - 1].second) ++distinct_floats;
+  }
+  if (distinct_floats >= distinct) return;
+  const std::string what = survival ? "times" : "responses";
+  fit.notes.push_back(text_of(distinct) + " distinct " + what + " are " +
+                      text_of(distinct_floats) + " distinct values in the search's 32-bit " +
+                      "floats: " + text_of(distinct - distinct_floats) +
+                      " merge with a neighbour, and the search cannot tell them apart");
+}
+
+// The best single-predictor score with the balance weight, in the
+// search's units (the re-entrant search of single predictors, penalty 0).
+float balanced_best_single(const boolsplit_data& data, const boolsplit_options& base) {
+  boolsplit_options o = base;
+  o.max_terms = 1;
+  o.max_sizes[0] = 1;
+  o.penalty = 0.0f;
+  o.progress = nullptr;
+  o.progress_user = nullptr;
+  boolsplit_result* result = nullptr;
+  boolsplit_search(&data, &o, &result);
+  boolsplit_size_row row;
+  float score = 0.0f;
+  if (boolsplit_size_row_get(result, 1, &row, nullptr, nullptr) == 1) score = row.score;
+  boolsplit_result_free(result);
+  return score;
+}
+
+class Run {
+ public:
+  Run(const boolsplit_fit_data& d, const boolsplit_fit_options& o, boolsplit_fit& fit)
+      : d_(d), o_(o), fit_(fit), s_(fit.summary) {}
+
+  int32_t go() {
+    s_.n = d_.n;
+    s_.nv = d_.nv;
+    s_.survival = o_.survival;
+    s_.balance = o_.balance;
+    s_.penalty = o_.penalty;
+    s_.automatic_penalty = o_.penalty < 0.0 ? 1 : 0;
+    Checks checks(d_, o_);
+    int32_t sizes[BOOLSPLIT_MAX_SHAPE];
+    std::string problem = checks.run(sizes);
+    if (!problem.empty()) return refuse(problem);
+    for (int32_t j = 0; j < d_.nv; ++j) {
+      fit_.names.push_back(d_.names != nullptr ? std::string(d_.names[j])
+                                               : "x" + text_of(int64_t{j} + 1));
+    }
+    problem = checks.values(fit_.names);
+    if (!problem.empty()) return refuse(problem);
+    problem = prepare();
+    if (!problem.empty()) return refuse(problem);
+    signed_column_notes(d_, fit_);
+    merged_value_note(d_, p_, o_.survival != 0, fit_);
+    search(sizes);
+    return s_.status;
+  }
+
+ private:
+  int32_t refuse(const std::string& why) {
+    fit_.message = why;
+    return s_.status = 5;
+  }
+
+  std::string prepare() {
+    const auto n = static_cast<size_t>(d_.n);
+    const bool survival = o_.survival != 0;
+    p_.y.assign(n, -1.0f);
+    p_.wt.assign(n, 1);
+    if (d_.weights != nullptr) std::copy(d_.weights, d_.weights + n, p_.wt.begin());
+    if (survival) {
+      p_.event.resize(n);
+      p_.event32.resize(n);
+      for (size_t i = 0; i < n; ++i) {
+        p_.event32[i] = d_.event[i] == 1.0 ? 1 : 0;
+        p_.event[i] = static_cast<int8_t>(p_.event32[i]);
+      }
+    }
+    const int32_t status = boolsplit_prepare_response(d_.n, d_.y, p_.wt.data(),
+                                                      survival ? p_.event32.data() : nullptr,
+                                                      o_.survival, p_.y.data(), &p_.info);
+    s_.input_status = status;
+    s_.shift = p_.info.shift;
+    s_.factor = p_.info.factor;
+    s_.score_factor = p_.info.score_factor;
+    s_.usable_rows = p_.info.usable;
+    s_.missing_response = p_.info.missing;
+    if (status != BOOLSPLIT_INPUT_OK) {
+      const std::string text = boolsplit_input_text(status);
+      if (p_.info.first_bad >= 0) {
+        return text + ": " + (survival ? "time " : "response ") +
+               value_text(d_.y[p_.info.first_bad]) + " in row " + text_of(p_.info.first_bad) +
+               " (from 0)";
+      }
+      return "cannot search these data: " + text;
+    }
+    int64_t usable_weight = 0, units = 0;
+    for (size_t i = 0; i < n; ++i) {
+      units += p_.wt[i];
+      if (!std::isnan(d_.y[i])) usable_weight += p_.wt[i];
+    }
+    s_.total_weight = usable_weight;
+    if (o_.folds > units) {
+      return "more folds (" + text_of(o_.folds) + ") than units of data (" + text_of(units) +
+             ": the rows counted by their weights)";
+    }
+    p_.data = boolsplit_data{d_.n, d_.nv, d_.x, p_.y.data(),
+                             survival ? p_.event.data() : nullptr, p_.wt.data()};
+    return "";
+  }
+
+  void search(const int32_t* sizes) {
+    const double f = s_.score_factor;
+    boolsplit_options so;
+    boolsplit_options_default(&so);
+    so.survival = o_.survival;
+    so.max_terms = o_.max_terms;
+    std::copy(sizes, sizes + o_.max_terms, so.max_sizes);
+    so.penalty = search_penalty(o_.penalty, f);
+    so.balance = static_cast<float>(o_.balance);
+    so.threads = o_.threads;
+    so.progress = o_.progress;
+    so.progress_user = o_.progress_user;
+    so.cancel = o_.cancel;
+    const boolsplit_search_fn run = o_.search != nullptr ? o_.search : boolsplit_search;
+
+    const auto start = Clock::now();
+    boolsplit_result* result = nullptr;
+    int32_t status = run(&p_.data, &so, &result);
+    s_.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (result == nullptr && status != 6) status = 6;
+    s_.status = status;
+    s_.has_results = boolsplit_status_has_results(status);
+    if (result != nullptr && (status == 5 || status == 6 || status == BOOLSPLIT_STATUS_CANCELLED)) {
+      fit_.message = boolsplit_result_message(result);
+    }
+    if (fit_.message.empty() && status == 6) fit_.message = "out of memory";
+    if (result != nullptr) read(result, so);
+    boolsplit_result_free(result);
+    if (status == 2) penalty_message(so);
+    if (s_.has_results && (o_.permutations > 0 || o_.folds > 0)) validate(so);
+  }
+
+  void read(const boolsplit_result* result, const boolsplit_options& so) {
+    const double f = s_.score_factor;
+    boolsplit_summary rs;
+    boolsplit_result_summary(result, &rs);
+    s_.penalty = rs.penalty / f;
+    if (!s_.has_results && s_.status != 2) s_.penalty = o_.penalty;
+    s_.best = rs.best / f;
+    s_.bin_width = rs.bin_width / f;
+    s_.candidates = rs.candidates;
+    s_.steps = rs.steps;
+    std::copy(rs.step_candidates, rs.step_candidates + BOOLSPLIT_MAX_STEPS, s_.step_candidates);
+    if (!s_.has_results) return;
+    s_.chosen_size = rs.chosen_size;
+    fit_.histogram.assign(BOOLSPLIT_HIST_LEN, 0);
+    boolsplit_result_histogram(result, fit_.histogram.data(), nullptr);
+    fit_.has_histogram = true;
+    s_.hull_points = std::clamp(rs.hull_points, 0, BOOLSPLIT_MAX_MODEL);
+    for (int32_t i = 0; i < s_.hull_points; ++i) {
+      const auto size = static_cast<int32_t>(rs.hull_size[i]);
+      s_.hull_size[i] = size;
+      s_.hull_score[i] = rs.hull_score[i] / f;
+      s_.hull_penalised[i] = boolsplit_penalised_score(rs.hull_score[i], rs.penalty, size) / f;
+    }
+    float hx[BOOLSPLIT_MAX_MODEL], hy[BOOLSPLIT_MAX_MODEL];
+    std::fill(hx, hx + BOOLSPLIT_MAX_MODEL, -1.0f);
+    std::fill(hy, hy + BOOLSPLIT_MAX_MODEL, -1.0f);
+    std::copy(rs.hull_size, rs.hull_size + s_.hull_points, hx);
+    std::copy(rs.hull_score, rs.hull_score + s_.hull_points, hy);
+    s_.split_found = boolsplit_split_found(hx, hy, BOOLSPLIT_MAX_MODEL);
+
+    std::vector<int32_t> l1(BOOLSPLIT_LIST_LEN), l0(BOOLSPLIT_LIST_LEN);
+    for (int32_t size = 1; size <= BOOLSPLIT_MAX_MODEL; ++size) {
+      boolsplit_size_row row;
+      std::fill(l1.begin(), l1.end(), -1);
+      std::fill(l0.begin(), l0.end(), -1);
+      if (boolsplit_size_row_get(result, size, &row, l1.data(), l0.data()) == 0) continue;
+      FitModel& m = fit_.models[size];
+      if (!make_model(l1, l0, fit_.names, m)) continue;
+      m.figures.score = row.score / f;
+      m.figures.penalised = row.penalised / f;
+      m.figures.search_score = row.score;
+      m.figures.on_hull = row.on_hull;
+      m.figures.chosen = row.chosen;
+      s_.sizes = size;
+    }
+    if (s_.split_found == 0) return;
+    FitModel& reported = fit_.models[0];
+    if (o_.size == BOOLSPLIT_FIT_SIZE_CHOSEN) {
+      std::fill(l1.begin(), l1.end(), 0);
+      std::fill(l0.begin(), l0.end(), 0);
+      boolsplit_result_model(result, 0, l1.data(), l0.data(), nullptr);
+      if (!make_model(l1, l0, fit_.names, reported)) return;
+      const int32_t size = reported.figures.size;
+      const FitModel* same = size >= 1 && size <= BOOLSPLIT_MAX_MODEL ? &fit_.models[size] : nullptr;
+      if (same != nullptr && same->present) {
+        reported.figures = same->figures;
+      } else {
+        reported.figures.score = rs.best / f;
+        reported.figures.search_score = rs.best;
+        reported.figures.penalised = boolsplit_penalised_score(rs.best, so.penalty, size) / f;
+      }
+      reported.figures.chosen = 1;
+    } else if (fit_.models[o_.size].present) {
+      reported = fit_.models[o_.size];
+    } else {
+      fit_.notes.push_back("the search found no expression of size " + text_of(o_.size) +
+                           ": no model is reported");
+      return;
+    }
+    reported.figures.reported = 1;
+    s_.size = reported.figures.size;
+    if (s_.size >= 1 && s_.size <= BOOLSPLIT_MAX_MODEL && fit_.models[s_.size].present &&
+        fit_.models[s_.size].lst1 == reported.lst1 && fit_.models[s_.size].lst0 == reported.lst0) {
+      fit_.models[s_.size].figures.reported = 1;
+    }
+    groups(reported);
+  }
+
+  void groups(const FitModel& m) {
+    const int64_t n = d_.n;
+    const auto cells = static_cast<size_t>(n * d_.nv);
+    p_.x32.resize(cells);
+    for (size_t i = 0; i < cells; ++i) p_.x32[i] = d_.x[i];
+    fit_.row_groups.assign(static_cast<size_t>(n), 0);
+    const auto len = static_cast<int32_t>(std::max(m.lst1.size(), m.lst0.size()));
+    std::vector<int32_t> l1(m.lst1), l0(m.lst0);
+    l1.resize(static_cast<size_t>(len), -1);
+    l0.resize(static_cast<size_t>(len), -1);
+    if (boolsplit_classify_rows(d_.n, d_.nv, p_.x32.data(), p_.y.data(), p_.wt.data(), l1.data(),
+                                l0.data(), len, fit_.row_groups.data()) != 0) {
+      fit_.row_groups.clear();
+      return;
+    }
+    const bool survival = o_.survival != 0;
+    if (boolsplit_group_table(d_.n, fit_.row_groups.data(), d_.y, p_.wt.data(),
+                              survival ? p_.event32.data() : nullptr, o_.balance,
+                              &fit_.groups) != 0) {
+      return;
+    }
+    fit_.has_groups = true;
+    if (!survival) return;
+    for (int32_t g = 0; g < 2; ++g) {
+      std::vector<double> time;
+      std::vector<int32_t> weight, event;
+      for (int64_t i = 0; i < n; ++i) {
+        if (fit_.row_groups[static_cast<size_t>(i)] != g) continue;
+        time.push_back(d_.y[i]);
+        weight.push_back(p_.wt[static_cast<size_t>(i)]);
+        event.push_back(p_.event32[static_cast<size_t>(i)]);
+      }
+      const auto rows = static_cast<int32_t>(time.size());
+      const auto room = static_cast<size_t>(std::max(rows, 1));
+      FitCurve& c = fit_.curves[g];
+      c.time.resize(room);
+      c.survival.resize(room);
+      c.at_risk.resize(room);
+      c.events.resize(room);
+      c.censored.resize(room);
+      const int32_t steps = boolsplit_km_curve(rows, time.data(), weight.data(), event.data(),
+                                               c.time.data(), c.at_risk.data(), c.events.data(),
+                                               c.censored.data(), c.survival.data(), rows);
+      if (steps < 0) return;
+      const auto k = static_cast<size_t>(steps);
+      c.time.resize(k);
+      c.survival.resize(k);
+      c.at_risk.resize(k);
+      c.events.resize(k);
+      c.censored.resize(k);
+    }
+    fit_.has_curves = true;
+  }
+
+  void penalty_message(const boolsplit_options& so) {
+    const double f = s_.score_factor;
+    const float single = balanced_best_single(p_.data, so);
+    s_.best_single = single / f;
+    const double automatic =
+        static_cast<float>(double{BOOLSPLIT_AUTO_PENALTY_FACTOR} * double{single}) / f;
+    const int32_t length = boolsplit_penalty_message(o_.penalty, s_.best_single, nullptr, 0);
+    std::string text(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
+    boolsplit_penalty_message(o_.penalty, s_.best_single, &text[0],
+                              static_cast<int32_t>(text.size()));
+    text.resize(static_cast<size_t>(std::max(length, 0)));
+    fit_.message = text + " (the automatic penalty would be " + figure_text(automatic, 7) + ")";
+  }
+
+  void validate(const boolsplit_options& so) {
+    const double f = s_.score_factor;
+    boolsplit_validation_options vo;
+    boolsplit_validation_options_default(&vo);
+    vo.permutations = o_.permutations;
+    vo.folds = o_.folds;
+    vo.seed = o_.seed;
+    vo.best_mean = o_.best_mean != 0 ? 1 : 0;
+    vo.progress = o_.run_progress;
+    vo.progress_user = o_.progress_user;
+    boolsplit_options options = so;
+    options.progress = nullptr;
+    options.progress_user = nullptr;
+    const auto start = Clock::now();
+    s_.validation_status = boolsplit_validate(&p_.data, &options, &vo, &fit_.validation);
+    s_.validation_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (s_.validation_status != 0) {
+      if (fit_.message.empty()) {
+        fit_.message = fit_.validation != nullptr ? boolsplit_validation_message(fit_.validation)
+                                                  : "out of memory";
+      }
+      return;
+    }
+    s_.validated = 1;
+    boolsplit_validation_summary& vs = fit_.validation_summary;
+    boolsplit_validation_summary_get(fit_.validation, &vs);
+    vs.statistic = static_cast<float>(vs.statistic / f);
+    for (double& q : vs.quantile) q /= f;
+    for (boolsplit_cv_row& row : vs.cv) {
+      row.mean /= f;
+      row.std_error /= f;
+    }
+    const int32_t count = boolsplit_validation_permuted(fit_.validation, nullptr, 0);
+    std::vector<float> permuted(static_cast<size_t>(std::max(count, 0)));
+    boolsplit_validation_permuted(fit_.validation, permuted.data(), count);
+    for (float v : permuted) fit_.permuted.push_back(v / f);
+  }
+
+  const boolsplit_fit_data& d_;
+  const boolsplit_fit_options& o_;
+  boolsplit_fit& fit_;
+  boolsplit_fit_summary& s_;
+  Prepared p_;
+};
+
+}  // namespace
+}  // namespace boolsplit
+
+extern "C" BOOLSPLIT_API int32_t boolsplit_fit_run(const boolsplit_fit_data* data,
+                                                   const boolsplit_fit_options* options,
+                                                   boolsplit_fit** fit) {
+  if (fit != nullptr) *fit = nullptr;
+  std::unique_ptr<boolsplit_fit> f(new (std::nothrow) boolsplit_fit());
+  if (f == nullptr) return 6;
+  boolsplit_fit_summary& s = f->summary;
+  s.best_single = NAN;
+  s.validation_status = -1;
+  s.score_factor = s.factor = 1.0;
+  int32_t status = 5;
+  try {
+    if (data == nullptr) {
+      f->message = "no data given";
+      s.status = 5;
+    } else if (options == nullptr) {
+      f->message = "no options given";
+      s.status = 5;
+    } else {
+      status = boolsplit::Run(*data, *options, *f).go();
+    }
+    status = s.status;
+    s.has_results = boolsplit_status_has_results(status);
+    s.notes = static_cast<int32_t>(f->notes.size());
+  } catch (...) {  // memory ran out in a container
+    return 6;
+  }
+  if (fit != nullptr) *fit = f.release();
+  return status;
+}
+
+extern "C" BOOLSPLIT_API void boolsplit_fit_free(boolsplit_fit* fit) { delete fit; }
