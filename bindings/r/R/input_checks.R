@@ -86,6 +86,11 @@ response_arguments <- function(y, time, event, n) {
     stop_input("'event' must be logical or numeric")
   }
   check_length(event, n, "event")
+  # 0/1 or FALSE/TRUE, as R codes an event; checked here so that the
+  # error names the argument
+  if (anyNA(event) || any(event != 0 & event != 1)) {
+    stop_input("'event' must hold only 0 and 1 (or FALSE and TRUE), without NA")
+  }
   list(mode = "survival", response = time, event = as.double(event))
 }
 
@@ -104,7 +109,7 @@ check_weights <- function(weights, n) {
 check_penalty <- function(penalty) {
   if (is.null(penalty)) return(NULL)
   if (is.numeric(penalty) && length(penalty) == 1L && !is.na(penalty) && penalty < 0) {
-    stop_input("'penalty' must be 0 or more, or NULL to choose it automatically")
+    stop_input("'penalty' must be one number of 0 or more, or NULL to choose it automatically")
   }
   penalty
 }

@@ -13,11 +13,11 @@
  *             progress bar on the console once the search has run a few
  *             seconds, and the validation run's progress)
  * The options are checked by the library before the data are read
- * (boolsplit_read_max_sizes, boolsplit_fit_check_options); its texts are
- * R errors as they are. A fit the library refuses (status 5) or cannot
- * allocate (6) is an R error with the fit's message; an interrupt (seen
- * in the library's progress calls, on R's thread) cancels the fit and is
- * signalled as R's interrupt once the fit is freed.
+ * (boolsplit_read_max_sizes, boolsplit_fit_check_options); a refusal is
+ * an R error of the library's text after the R argument's name. Any
+ * other status comes back with the fit's message for R to report; an
+ * interrupt (seen in the library's progress calls, on R's thread) cancels
+ * the fit and is signalled as R's interrupt once the fit is freed.
  *
  * Returns a named list; every score is in the units of the response:
  *   status, status_text, message, has_results, split_found, chosen_size,
@@ -38,6 +38,7 @@
  */
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 #include <time.h>
 
 #include <R.h>
@@ -126,6 +127,23 @@ static int32_t on_run_progress(void *user, int32_t search, int32_t searches, dou
 
 /* ---- the options and the data ---- */
 
+/* A refusal of the library about the R argument `name`: its text, after
+ * the argument's name unless the text begins with it. */
+static void refuse_option(const char *name, const char *text) {
+  const size_t length = strlen(name);
+  if (strncmp(text, name, length) == 0 && (text[length] == ' ' || text[length] == ':'))
+    error("boolsplit: %s", text);
+  error("boolsplit: '%s': %s", name, text);
+}
+
+/* The library's checks of the options so far, for nv predictors: the
+ * defaults pass, so the first refusal comes with the argument just set. */
+static void check_so_far(int32_t nv, const boolsplit_fit_options *o, const char *name) {
+  char text[512];
+  if (boolsplit_fit_check_options(nv, o, text, (int32_t)sizeof text) != 0)
+    refuse_option(name, text);
+}
+
 /* The options of the list (an option that is NULL keeps the library's
  * default), checked by the library for nv predictors; the reading of the
  * term-size limits into sizes (max_terms entries). */
@@ -135,7 +153,10 @@ static void read_options(SEXP list, int32_t nv, int survival, boolsplit_fit_opti
   o->survival = survival;
   SEXP v;
 #define GIVEN(name) (!isNull(v = list_get(list, name)))
-  if (GIVEN("max_terms")) o->max_terms = arg_int(v, "max_terms");
+  if (GIVEN("max_terms")) {
+    o->max_terms = arg_int(v, "max_terms");
+    check_so_far(nv, o, "max_terms");
+  }
   int32_t count = 0;
   int32_t *values = NULL;
   if (GIVEN("max_sizes")) {
@@ -146,19 +167,33 @@ static void read_options(SEXP list, int32_t nv, int survival, boolsplit_fit_opti
   char text[512];
   if (boolsplit_read_max_sizes(o->max_terms, values, count, sizes, text,
                                (int32_t)sizeof text) != 0)
-    error("boolsplit: %s", text);
+    refuse_option("max_sizes", text);
   o->max_sizes_count = count;
   for (int32_t i = 0; i < count; ++i) o->max_sizes[i] = values[i];
-  if (GIVEN("penalty")) o->penalty = arg_double(v, "penalty");
-  if (GIVEN("balance")) o->balance = arg_double(v, "balance");
-  if (GIVEN("threads")) o->threads = arg_int(v, "threads");
-  if (GIVEN("permutations")) o->permutations = arg_int(v, "permutations");
-  if (GIVEN("folds")) o->folds = arg_int(v, "cv");
+  check_so_far(nv, o, "max_sizes");
+  if (GIVEN("penalty")) {
+    o->penalty = arg_double(v, "penalty");
+    check_so_far(nv, o, "penalty");
+  }
+  if (GIVEN("balance")) {
+    o->balance = arg_double(v, "balance");
+    check_so_far(nv, o, "balance");
+  }
+  if (GIVEN("threads")) {
+    o->threads = arg_int(v, "threads");
+    check_so_far(nv, o, "threads");
+  }
+  if (GIVEN("permutations")) {
+    o->permutations = arg_int(v, "permutations");
+    check_so_far(nv, o, "permutations");
+  }
+  if (GIVEN("folds")) {
+    o->folds = arg_int(v, "cv");
+    check_so_far(nv, o, "cv");
+  }
   if (GIVEN("seed")) o->seed = arg_seed(v, "seed");
   o->best_mean = arg_logical(list_get(list, "best_mean"), "best_mean");
 #undef GIVEN
-  if (boolsplit_fit_check_options(nv, o, text, (int32_t)sizeof text) != 0)
-    error("boolsplit: %s", text);
 }
 
 /* The column names of x in UTF-8, or NULL without them. */
@@ -230,8 +265,9 @@ static SEXP model_value(const boolsplit_fit *fit, int32_t size, int32_t nv) {
 
 /* The best model of every size that has one. */
 static SEXP size_models(const boolsplit_fit *fit, int32_t nv) {
+  boolsplit_fit_model m;
   int32_t count = 0;
-  for (int32_t s = 1; s <= BOOLSPLIT_MAX_MODEL; ++s) count += boolsplit_fit_model_get(fit, s, NULL) != 0;
+  for (int32_t s = 1; s <= BOOLSPLIT_MAX_MODEL; ++s) count += boolsplit_fit_model_get(fit, s, &m);
   SEXP out = PROTECT(allocVector(VECSXP, count));
   int32_t i = 0;
   for (int32_t s = 1; s <= BOOLSPLIT_MAX_MODEL && i < count; ++s) {
