@@ -106,7 +106,7 @@ int run(const CommandLine& cl) {
   SearchData data = select_columns(table, cl.roles);
   check_search_limits(data, cl.settings);
   if (!cl.plot_path.empty()) check_output_path(cl.plot_path, cl.data_path);
-  if (data.scaling.shift != 0.0) {
+  if (data.scaling.negative > 0) {
     const int64_t k = data.scaling.negative;
     warn(format_count(k) + " row" + (k == 1 ? " has" : "s have") + " a " + data.response_name +
          " below 0: the search sees " + data.response_name + " - (" +

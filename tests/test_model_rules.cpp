@@ -240,17 +240,18 @@ INSTANTIATE_TEST_SUITE_P(Scales, ResponseUnits,
                                            UnitCase{1e-12, false}, UnitCase{1000.0, true},
                                            UnitCase{0.001, true}));
 
-TEST(ResponseUnits, OrdinaryDataReachTheSearchAsFloats) {
+TEST(ResponseUnits, OrdinaryDataReachTheSearchShiftedToZero) {
   const Data d = planted(50, 4, false, 22, 0.0);
   std::vector<float> out(d.n);
   boolsplit_response info{};
   ASSERT_EQ(MODEL_ROUTINE(boolsplit_prepare_response)(d.n, d.y.data(), d.wt.data(), nullptr, 0,
                                                       out.data(), &info),
             BOOLSPLIT_INPUT_OK);
-  EXPECT_EQ(info.shift, 0.0);
+  const double lowest = *std::min_element(d.y.begin(), d.y.end());
+  EXPECT_EQ(info.shift, lowest);
   EXPECT_EQ(info.factor, 1.0);
   EXPECT_EQ(info.score_factor, 1.0);
-  for (int32_t i = 0; i < d.n; ++i) EXPECT_EQ(out[i], static_cast<float>(d.y[i]));
+  for (int32_t i = 0; i < d.n; ++i) EXPECT_EQ(out[i], static_cast<float>(d.y[i] - lowest));
 }
 
 TEST(ResponseUnits, SurvivalTimesBeyondFloatsAreScaledAndScoresKept) {
@@ -327,7 +328,8 @@ TEST(PrepareResponse, NamesDataThatCannotBeSearched) {
                                                         out.data(), &info),
               BOOLSPLIT_INPUT_OK);
     EXPECT_EQ(info.factor, 1.0);
-    EXPECT_EQ(out, (std::vector<float>{1, 2, 3, -1}));
+    EXPECT_EQ(info.shift, 1.0);
+    EXPECT_EQ(out, (std::vector<float>{0, 1, 2, -1}));
   }
   // The position of the bad value is named.
   const std::vector<double> y = {1, 2, -3};

@@ -168,7 +168,7 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=DEFAULT_
                       f"0/1", stacklevel=2)
     searched, scaling = _rules.prepare_response(response, wts, events, survival,
                                                 "time" if survival else "y")
-    if scaling.shift != 0:
+    if scaling.negative > 0:
         warnings.warn(f"{scaling.negative} responses are below 0: the search sees y - "
                       f"({scaling.shift:.7g}), whose minimum is 0 (scores do not change; means "
                       f"are in the units of y)", stacklevel=2)

@@ -3,6 +3,7 @@ replaced by a recorder: what is handed to the library (layout, types,
 limits), what is refused before it is called, and how each status and
 output is read back."""
 
+import ctypes
 import math
 import unittest
 import warnings
@@ -73,8 +74,8 @@ class ArgumentsHandedOver(unittest.TestCase):
         # column-major, missing values as -1, no events
         self.assertEqual(c["x"], [1, 0, 1, 0, 0, 1, 1, 0, -1, 1, -1, -1])
         self.assertEqual((c["n"], c["nv"], c["isurv"], c["event"], c["threads"]), (4, 3, 0, None, 0))
-        self.assertEqual(c["y"], [1.0, 2.5, 3.0, c["y"][3]])
-        self.assertAlmostEqual(c["y"][3], 0.1, places=6)
+        # shifted to a minimum of 0 in double, then rounded to float
+        self.assertEqual(c["y"], [ctypes.c_float(v - 0.1).value for v in Y])
         self.assertEqual(c["wt"], [1, 2, 0, 3])
         self.assertEqual((c["mxterm"], c["mxsize"], c["pen"], c["texp"]), (3, [3, 2, 2], 0.25, 1.5))
 

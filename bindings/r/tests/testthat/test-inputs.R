@@ -130,7 +130,10 @@ test_that("the model does not move with the response's offset, however large", {
     expect_identical(fit$chosen_size, base$chosen_size, label = label)
     expect_equal(fit$hull$score, base$hull$score, tolerance = tolerance, label = label)
     expect_equal(fit$groups_score, base$groups_score, tolerance = tolerance, label = label)
-    expect_equal(fit$groups$mean - offset, base$groups$mean, tolerance = tolerance, label = label)
+    # a mean near the offset is a double of the offset's spacing
+    spacing <- if (offset == 0) 0 else 2^(floor(log2(abs(offset))) - 52)
+    expect_lte(max(abs(fit$groups$mean - offset - base$groups$mean)), spacing + 1e-9,
+               label = label)
   }
 })
 
@@ -183,8 +186,6 @@ test_that("the native routine reads its arguments in one style", {
     list(quote(fit_call(y = c("1", "2"))), "'y' must be numeric"),
     list(quote(fit_call(w = c(1, 1.5))), "'weights' must hold whole numbers .*; element 2 is 1.5"),
     list(quote(fit_call(w = c(1, 3e9))), "'weights' must hold whole numbers of at most 2147483647"),
-    list(quote(fit_call(event = c(1, NA))), "the event indicator in row 1 \\(from 0\\) is missing"),
-    list(quote(fit_call(event = c(1, 2))), "event value 2 in row 1 \\(from 0\\) is not 0 or 1"),
     list(quote(fit_call(max_terms = "2")), "'max_terms' must be one whole number"),
     list(quote(fit_call(max_sizes = c(1, 0.5))), "'max_sizes' must hold whole numbers .*element 2 is 0.5"),
     list(quote(fit_call(penalty = c(1, 2))), "'penalty' must be one number"),
@@ -199,5 +200,14 @@ test_that("the native routine reads its arguments in one style", {
     expect_error(eval(case[[1]]), paste0("^boolsplit: ", case[[2]]), label = deparse(case[[1]]))
   }
   expect_identical(fit_call()$status, 0L)
-  expect_identical(fit_call(y = c(1, NA))$status, 5L)  # the library's refusal comes back
+  # the library's refusals of the data come back with its message
+  refused <- list(
+    list(quote(fit_call(y = c(1, NA))), "only one row has both a weight above 0 and a response"),
+    list(quote(fit_call(event = c(1, NA))), "the event indicator in row 1 \\(from 0\\) is missing"),
+    list(quote(fit_call(event = c(1, 2))), "event value 2 in row 1 \\(from 0\\) is not 0 or 1"))
+  for (case in refused) {
+    raw <- eval(case[[1]])
+    expect_identical(raw$status, 5L, label = deparse(case[[1]]))
+    expect_match(raw$message, case[[2]], label = deparse(case[[1]]))
+  }
 })

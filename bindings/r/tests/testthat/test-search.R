@@ -61,6 +61,13 @@ test_that("inputs that hold the same values give identical results", {
   for (name in names(variants)) {
     expect_identical(variants[[name]][result_fields], reference, label = name)
   }
+  # The library shifts the response to a minimum of 0 before it rounds it
+  # to 32-bit floats, so a response rounded beforehand gives the same model
+  # with scores equal to float rounding.
+  rounded <- boolsplit(d$x, as_float(d$y))
+  expect_identical(rounded$lst1, reference$lst1)
+  expect_identical(rounded$lst0, reference$lst0)
+  expect_equal(rounded$best, reference$best, tolerance = 1e-6)
 })
 
 test_that("weight 0 leaves a row out and weight k counts it k times", {
