@@ -80,7 +80,7 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
   weights <- check_weights(weights, n)
   cv_rule <- match.arg(cv_rule)
   options <- list(max_terms = max_terms, max_sizes = max_sizes,
-                  penalty = check_penalty(penalty), balance = balance, threads = threads,
+                  penalty = penalty, balance = balance, threads = threads,
                   permutations = permutations, folds = cv, seed = seed,
                   best_mean = cv_rule == "best",
                   progress = isTRUE(getOption("boolsplit.progress", interactive())))

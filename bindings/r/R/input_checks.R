@@ -103,13 +103,3 @@ check_weights <- function(weights, n) {
   if (anyNA(weights)) stop_input("'weights' has NA values")
   as.double(weights)
 }
-
-# NULL is R's way of asking for the automatic penalty (the library's
-# default); a number given is the penalty itself, so it cannot be negative.
-check_penalty <- function(penalty) {
-  if (is.null(penalty)) return(NULL)
-  if (is.numeric(penalty) && length(penalty) == 1L && !is.na(penalty) && penalty < 0) {
-    stop_input("'penalty' must be one number of 0 or more, or NULL to choose it automatically")
-  }
-  penalty
-}

@@ -61,8 +61,9 @@ boolsplit(x, ...)
     library's 32-bit candidate counts allow for these sizes is an error
     that says how many they allow.}
   \item{penalty}{the penalty per unit of model size used to choose the
-    model on the hull, 0 or more; \code{NULL} (the default) lets the
-    search use 0.03 times the best single-predictor score.}
+    model on the hull, 0 or more; \code{NULL} (the default), or a negative
+    number, lets the search use 0.03 times the best single-predictor
+    score.}
   \item{formula}{a formula \code{response ~ predictors}: the response a
     numeric variable or \code{Surv(time, status)} with the status coded
     0/1, 1/2 (2 the event) or \code{FALSE}/\code{TRUE}; the predictors

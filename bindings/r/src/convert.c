@@ -49,7 +49,8 @@ R_xlen_t arg_length(SEXP v, const char *name, R_xlen_t length, int logical_ok) {
 }
 
 double arg_double(SEXP v, const char *name) {
-  if (!is_number_type(v, 0) || XLENGTH(v) != 1 || ISNAN(element(v, 0)))
+  if (!is_number_type(v, 0) || XLENGTH(v) != 1 ||
+      (TYPEOF(v) == INTSXP ? INTEGER(v)[0] == NA_INTEGER : R_IsNA(REAL(v)[0])))
     error("boolsplit: '%s' must be one number", name);
   return element(v, 0);
 }

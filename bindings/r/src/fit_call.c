@@ -127,9 +127,11 @@ static int32_t on_run_progress(void *user, int32_t search, int32_t searches, dou
 
 /* ---- the options and the data ---- */
 
-/* A refusal of the library about the R argument `name`: its text, after
- * the argument's name unless the text begins with it. */
+/* A refusal of the library about the R argument `name` (NULL: about the
+ * data): its text, after the argument's name unless the text begins with
+ * it. */
 static void refuse_option(const char *name, const char *text) {
+  if (name == NULL) error("boolsplit: %s", text);
   const size_t length = strlen(name);
   if (strncmp(text, name, length) == 0 && (text[length] == ' ' || text[length] == ':'))
     error("boolsplit: %s", text);
@@ -151,6 +153,7 @@ static void read_options(SEXP list, int32_t nv, int survival, boolsplit_fit_opti
                          int32_t *sizes) {
   boolsplit_fit_options_default(o);
   o->survival = survival;
+  check_so_far(nv, o, NULL);  // the number of predictors under the defaults
   SEXP v;
 #define GIVEN(name) (!isNull(v = list_get(list, name)))
   if (GIVEN("max_terms")) {
@@ -462,6 +465,15 @@ static SEXP fit_value(const boolsplit_fit *fit, const int32_t *sizes, int32_t ma
   list_set(out, "validation", validation_value(fit));
   UNPROTECT(1);
   return out;
+}
+
+/* The options alone for nv predictors, as boolsplit_r_fit reads them:
+ * the reading of the term-size limits, or the refusal as an R error. */
+SEXP boolsplit_r_options(SEXP nv, SEXP options) {
+  boolsplit_fit_options o;
+  int32_t sizes[BOOLSPLIT_MAX_SHAPE];
+  read_options(options, arg_int(nv, "nv"), 0, &o, sizes);
+  return new_ints(sizes, o.max_terms);
 }
 
 SEXP boolsplit_r_fit(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP options) {

@@ -11,6 +11,7 @@
 /* ---- the routines (named boolsplit_r_*: the library exports boolsplit_*) ---- */
 
 SEXP boolsplit_r_fit(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP options);
+SEXP boolsplit_r_options(SEXP nv, SEXP options);
 SEXP boolsplit_r_classify(SEXP x, SEXP lst1, SEXP lst0);
 SEXP boolsplit_r_neither_texts(void);
 SEXP boolsplit_r_version(void);
@@ -25,7 +26,8 @@ SEXP boolsplit_r_version(void);
  * when `logical_ok`) and has `length` of them (length < 0: any). */
 R_xlen_t arg_length(SEXP v, const char *name, R_xlen_t length, int logical_ok);
 
-/* One number (NaN and NA refused). */
+/* One number (NA refused; NaN and infinities are numbers, for the
+ * library to judge). */
 double arg_double(SEXP v, const char *name);
 
 /* One whole number within 32 bits. */

@@ -48,7 +48,6 @@ test_that("bad inputs are rejected with a message naming the problem", {
     list(quote(boolsplit(x, y != 0)), "'y' must be numeric"),
     list(quote(boolsplit(x, time = y > 5, event = rep(1, 40))), "'time' must be numeric"),
     list(quote(boolsplit(with_value("1"), y)), "matrix or a data frame"),
-    list(quote(boolsplit(x, y, penalty = -1)), "'penalty' must be one number of 0 or more"),
     list(quote(boolsplit(x, y, penalty = c(1, 2))), "'penalty'"),
     list(quote(boolsplit(x, y, balance = -0.5)), "balance must be a finite number of 0 or more"),
     list(quote(boolsplit(x, y, threads = -1)),
@@ -68,6 +67,42 @@ test_that("bad inputs are rejected with a message naming the problem", {
       })
     expect_identical(warned, character(), label = deparse(case[[1]]))
   }
+})
+
+test_that("the options read as the library's table says", {
+  table <- options_table()
+  number <- function(v) {
+    if (is.character(v)) c("NaN" = NaN, "Infinity" = Inf, "-Infinity" = -Inf)[[v]] else v
+  }
+  d <- planted_regression(n = 40, seed = 4)
+  x10 <- cbind(d$x, q1 = d$x[, 1], q2 = d$x[, 2])
+  for (case in table$cases) {
+    # R reports the search's choice: it has no option of the reported size
+    if (!is.null(case$size)) next
+    sizes <- if (length(case$max_sizes)) unlist(case$max_sizes)
+    options <- list(max_terms = case$max_terms, max_sizes = sizes,
+                    penalty = number(case$penalty), balance = number(case$balance),
+                    threads = case$threads, permutations = case$permutations,
+                    folds = case$folds, best_mean = FALSE)
+    nv <- if (is.null(case$nv)) 10 else case$nv
+    read <- function() .Call(boolsplit:::C_boolsplit_r_options, nv, options)
+    if (!is.null(case$reading)) {
+      expect_identical(read(), as.integer(case$reading), label = case$about)
+      next
+    }
+    expect_error(read(), case$refusal, fixed = TRUE, label = case$about)
+    if (nv == 10) {
+      # the same refusal from boolsplit() itself, before any search
+      expect_error(boolsplit(x10, d$y, max_terms = case$max_terms, max_sizes = sizes,
+                             penalty = number(case$penalty), balance = number(case$balance),
+                             threads = case$threads, permutations = case$permutations,
+                             cv = case$folds),
+                   case$refusal, fixed = TRUE, label = paste("boolsplit():", case$about))
+    }
+  }
+  # a negative penalty is the library's automatic one, as NULL is R's
+  expect_identical(boolsplit(d$x, d$y, penalty = -1)[c("penalty", "automatic_penalty", "lst1")],
+                   boolsplit(d$x, d$y)[c("penalty", "automatic_penalty", "lst1")])
 })
 
 test_that("max_sizes has the library's one reading", {
