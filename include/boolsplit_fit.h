@@ -166,7 +166,8 @@ BOOLSPLIT_API int32_t boolsplit_fit_plan(int32_t nv, const boolsplit_fit_options
  * the search's (0 to 7, boolsplit_search.h; 2: the penalty given is too
  * large, with the message and the best single score), and
  *   5  also for data or options refused before any search (the message
- *      names the check and the limit, as every front end prints it). */
+ *      names the check and the limit, as every front end prints it; a
+ *      row or predictor it names is counted from 0, "row 3 (from 0)"). */
 
 typedef struct boolsplit_fit boolsplit_fit;
 
@@ -233,7 +234,10 @@ BOOLSPLIT_API const char *boolsplit_fit_message(const boolsplit_fit *fit);
 
 /* Notes a front end shows beside the results (one line each, owned by the
  * fit; NULL past the last): a column holding -1 and 1 but no 0 (-1 means
- * missing), responses that the search's floats cannot tell apart. */
+ * missing), responses that the search's floats cannot tell apart (how
+ * many distinct values became how many), a size asked for in
+ * options.size that the search did not reach (no model is reported). An
+ * ordinary shift or scaling of the response gives no note. */
 BOOLSPLIT_API const char *boolsplit_fit_note(const boolsplit_fit *fit, int32_t i);
 
 /* The predictors' names as the fit uses them (given or x1, x2, ...). */

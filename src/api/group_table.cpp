@@ -208,6 +208,15 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_group_table(int32_t n, const int32_t*
     if ((group[i] == 0 || group[i] == 1) && !std::isnan(y[i])) ++count[group[i]];
   }
   TimedRows timed[2] = {{buffer.data(), 0}, {buffer.data() + count[0], 0}};
+  // Sums of y - reference, the first grouped response: the means and the
+  // score keep their digits when y is far from 0 (y + 1e15).
+  double reference = 0.0;
+  for (int64_t i = 0; i < n; ++i) {
+    if ((group[i] == 0 || group[i] == 1) && !std::isnan(y[i])) {
+      reference = y[i];
+      break;
+    }
+  }
   double sum[2] = {0.0, 0.0};
   for (int64_t i = 0; i < n; ++i) {
     const int32_t g = group[i];
@@ -218,7 +227,7 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_group_table(int32_t n, const int32_t*
     boolsplit_group& s = out->group[g];
     s.rows += 1;
     s.weight += wt[i];
-    sum[g] += wt[i] * y[i];
+    sum[g] += wt[i] * (y[i] - reference);
     if (survival) {
       if (event[i] == 1) s.events += wt[i];
       if (!std::isnan(y[i])) timed[g].rows[timed[g].count++] = {y[i], wt[i], event[i], g};
@@ -226,7 +235,7 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_group_table(int32_t n, const int32_t*
   }
   for (int g = 0; g < 2; ++g) {
     boolsplit_group& s = out->group[g];
-    if (s.weight > 0) s.mean = sum[g] / static_cast<double>(s.weight);
+    if (s.weight > 0) s.mean = reference + sum[g] / static_cast<double>(s.weight);
     if (survival) {
       sort_by_time(timed[g]);
       double m = 0.0;
@@ -244,7 +253,7 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_group_table(int32_t n, const int32_t*
     } else {
       // Between-group sum of squares over the total weight:
       // w0 w1 (m1 - m0)^2 / W^2.
-      const double diff = out->group[1].mean - out->group[0].mean;
+      const double diff = sum[1] / w1 - sum[0] / w0;
       out->score = pq * diff * diff;
     }
     if (balance > 0.0) out->score *= std::pow(pq, balance);

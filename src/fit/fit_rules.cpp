@@ -23,6 +23,7 @@ namespace {
 constexpr int32_t kLargestTermSize = 10;
 
 std::string number_text(double v) {
+  if (std::isnan(v)) return "nan";  // whatever its sign bit
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.7g", v);
   return buffer;

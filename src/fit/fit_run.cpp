@@ -262,10 +262,9 @@ void merged_value_note(const boolsplit_fit_data& d, const Prepared& p, bool surv
   }
   if (distinct_floats >= distinct) return;
   const std::string what = survival ? "times" : "responses";
-  fit.notes.push_back(text_of(distinct) + " distinct " + what + " are " +
+  fit.notes.push_back(text_of(distinct) + " distinct " + what + " become " +
                       text_of(distinct_floats) + " distinct values in the search's 32-bit " +
-                      "floats: " + text_of(distinct - distinct_floats) +
-                      " merge with a neighbour, and the search cannot tell them apart");
+                      "floats: the search cannot tell some of them apart");
 }
 
 // The best single-predictor score with the balance weight, in the
