@@ -494,18 +494,11 @@ class Run {
       return;
     }
     const bool survival = o_.survival != 0;
-    // The table's sums are of the response less its shift, as the search
-    // sees it: the sums of y + 1e15 would lose the differences between the
-    // groups. The means go back to the caller's units (times are never
-    // shifted).
-    std::vector<double> shifted(d_.y, d_.y + n);
-    for (double& v : shifted) v -= s_.shift;
-    if (boolsplit_group_table(d_.n, fit_.row_groups.data(), shifted.data(), p_.wt.data(),
+    if (boolsplit_group_table(d_.n, fit_.row_groups.data(), d_.y, p_.wt.data(),
                               survival ? p_.event32.data() : nullptr, o_.balance,
                               &fit_.groups) != 0) {
       return;
     }
-    for (boolsplit_group& g : fit_.groups.group) g.mean += s_.shift;
     fit_.has_groups = true;
     if (!survival) return;
     for (int32_t g = 0; g < 2; ++g) {

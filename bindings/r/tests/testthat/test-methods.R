@@ -134,6 +134,6 @@ test_that("the fit's notes are messages beside the results", {
   y <- d$y
   y[1:2] <- c(1, 1 + 1e-9)
   expect_message(fit <- boolsplit(d$x, y),
-                 "60 distinct responses are 59 distinct values in the search's 32-bit floats")
+                 "60 distinct responses become 59 distinct values in the search's 32-bit floats")
   expect_s3_class(fit, "boolsplit")
 })
