@@ -4,7 +4,9 @@
 # "core/capacity.h" from src/ and the interface as "boolsplit.h";
 # src/Makevars compiles with -I. -Iinclude -Isrc). The folders are those of the project's
 # library-folders.txt, which is copied too so that configure reads the same
-# list. Run it before R CMD INSTALL or R CMD build:
+# list. The Version: line of the package's DESCRIPTION is written from the
+# library's version (include/boolsplit_version.h). Run it before
+# R CMD INSTALL or R CMD build:
 #   bindings/r/assemble.sh && R CMD INSTALL bindings/r
 # With an argument it fills the src/ of that copy of the package instead.
 # The copies are not kept in the repository (bindings/r/.gitignore).
@@ -26,6 +28,16 @@ for dir in $folders; do rm -rf "${src:?}/$dir"; done
 mkdir -p "$src/include"
 cp "$root"/include/*.h "$src/include/"
 cp "$root/library-folders.txt" "$src/"
+
+# the version: the first "MAJOR.MINOR.PATCH" string of the header
+version=$(sed -n 's/^#define BOOLSPLIT_VERSION[^"]*"\([0-9][0-9.]*\)".*/\1/p' \
+  "$root/include/boolsplit_version.h" | head -n 1)
+if [ -z "$version" ]; then
+  echo "assemble.sh: no version in $root/include/boolsplit_version.h" >&2
+  exit 1
+fi
+sed "s/^Version:.*/Version: $version/" "$package/DESCRIPTION" > "$package/DESCRIPTION.new"
+mv "$package/DESCRIPTION.new" "$package/DESCRIPTION"
 
 copied=0
 for dir in $folders; do

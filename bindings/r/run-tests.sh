@@ -4,7 +4,9 @@
 # folder, installs it into a temporary library and runs its testthat suite.
 #   bindings/r/run-tests.sh [path of the command-line tool]
 # The tool, when given and built, is used to compare its --json output with
-# the package's results. Without R (or testthat) the tests are skipped.
+# the package's results; the project's tests/options_table.json is the
+# option table the package must read alike. Without R (or testthat) the
+# tests are skipped.
 set -eu
 
 if ! command -v R > /dev/null 2>&1 || ! command -v Rscript > /dev/null 2>&1; then
@@ -39,6 +41,9 @@ if [ -n "${1:-}" ]; then
   BOOLSPLIT_CLI=$1
   export BOOLSPLIT_CLI
 fi
+# the library's table of option readings and refusals, which every front end follows
+: "${BOOLSPLIT_OPTIONS_TABLE:=$(cd "$here/../.." && pwd)/tests/options_table.json}"
+export BOOLSPLIT_OPTIONS_TABLE
 cd "$work/boolsplit/tests"
 R_LIBS="$work/lib" Rscript -e '
   library(testthat)

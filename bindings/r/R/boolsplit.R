@@ -1,77 +1,62 @@
-# boolsplit(): one search of the library on R data, returned as an S3
-# object of class "boolsplit".
+# boolsplit(): one fit of the library (the search, its groups and the
+# validation run asked for) on R data, returned as an S3 object of class
+# "boolsplit".
 
-# The library's texts of the statuses of the search.
-status_text <- function(status) {
-  text <- .Call(C_boolsplit_r_text, 0L, as.integer(status))
-  if (is.na(text)) paste("unknown status", status) else text
-}
-
-# Statuses 5 and 6 are errors (no results), 2 to 4 warnings; status 5 is
-# in the search's own words (which of its checks failed, with the limit it
-# applies), status 2 says the best single-predictor score and the largest
-# penalty allowed.
-report_status <- function(status, penalty, best_single, message = "") {
-  if (status == 5L) {
-    reason <- if (nzchar(message)) message else status_text(5L)
-    stop("the library rejected the arguments (status 5): ", reason,
-         "; use fewer predictors or smaller 'max_sizes'", call. = FALSE)
+# A fit the library refused (status 5: the message names the check and
+# its limit) or could not allocate (6) is an error; the penalty message of
+# status 2 and the statuses 3 and 4 are warnings; a validation run that
+# failed is an error.
+report_status <- function(raw) {
+  if (raw$status == 5L || raw$status == 6L) {
+    stop("boolsplit: ", if (nzchar(raw$message)) raw$message else raw$status_text, call. = FALSE)
   }
-  if (status == 6L) {
-    stop("the library could not allocate its work arrays (status 6)", call. = FALSE)
+  if (raw$status == 2L) {
+    warning("boolsplit status 2: ", raw$message, call. = FALSE)
+  } else if (raw$status == 3L || raw$status == 4L) {
+    warning("boolsplit status ", raw$status, ": ", raw$status_text, call. = FALSE)
   }
-  if (status == 2L) {
-    warning("boolsplit status 2: ", .Call(C_boolsplit_r_penalty_text, penalty, best_single),
-            call. = FALSE)
-  } else if (status >= 3L && status <= 4L) {
-    warning("boolsplit status ", status, ": ", status_text(status), call. = FALSE)
+  if (raw$validation_status > 0L) {
+    stop("boolsplit: the validation failed (status ", raw$validation_status, "): ",
+         raw$message, call. = FALSE)
   }
 }
 
 # The hull points, scores in the units of the response.
-hull_table <- function(raw) {
-  data.frame(size = as.integer(raw$hull_size), score = raw$hull_score,
-             penalised = raw$hull_penalised,
-             chosen = as.integer(raw$hull_size) == raw$chosen)
+hull_table <- function(hull) {
+  data.frame(size = hull$size, score = hull$score, penalised = hull$penalised,
+             chosen = hull$chosen)
 }
-
-# The library's weighted Kaplan-Meier estimate of one group at each of its
-# distinct times: the weight at risk (time at or after it), the weighted
-# events and censored times there, and the estimate just after it (rows of
-# weight 0 or an NA time take no part).
-km_curve <- function(time, weight, event) {
-  as.data.frame(.Call(C_boolsplit_r_km_curve, time, weight, event))
-}
-
-# Rows the search left out whatever the model: weight 0 or a missing
-# response; the rows of one group (TRUE expression, FALSE complement) as a
-# logical vector (fitted is NA for every row in neither group).
-left_out_rows <- function(response, weights) weights == 0 | is.na(response)
-group_rows <- function(group, left_out, member) !left_out & !is.na(group) & group == member
 
 # The library's table of the two groups the search scored: rows, weighted
 # count, and the weighted mean response (regression) or the weighted
 # events and the Kaplan-Meier median time (survival).
-group_table <- function(raw, mode) {
+group_table <- function(table, mode) {
   groups <- data.frame(group = c("expression true", "complement true"),
-                       rows = as.integer(raw$group_rows), weight = raw$group_weight)
+                       rows = as.integer(table$rows), weight = table$weight)
   if (mode == "regression") {
-    groups$mean <- raw$group_mean
+    groups$mean <- table$mean
   } else {
-    groups$events <- raw$group_events
-    groups$median_time <- raw$group_median
+    groups$events <- table$events
+    groups$median_time <- table$median
   }
   groups
+}
+
+# The Kaplan-Meier curves of the two groups as data frames (time, n.risk,
+# n.event, n.censor, surv).
+km_table <- function(km) {
+  if (is.null(km)) return(NULL)
+  list(expression = as.data.frame(km[[1L]]), complement = as.data.frame(km[[2L]]))
 }
 
 boolsplit <- function(x, ...) UseMethod("boolsplit")
 
 # The matrix interface: x of 0/1/NA, y or time and event (or a Surv
-# object as y).
+# object as y). An option left NULL takes the library's default.
 boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = NULL,
-                              max_terms = 2, max_sizes = NULL, penalty = NULL,
-                              balance = 0, threads = 0, permutations = 0, cv = 0,
-                              seed = 1, cv_rule = c("one-se", "best"), ...) {
+                              max_terms = NULL, max_sizes = NULL, penalty = NULL,
+                              balance = NULL, threads = NULL, permutations = NULL, cv = NULL,
+                              seed = NULL, cv_rule = c("one-se", "best"), ...) {
   call <- match.call()
   call[[1L]] <- as.name("boolsplit")
   if (length(list(...))) {
@@ -93,66 +78,60 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
   }
   response <- response_arguments(y, time, event, n)
   weights <- check_weights(weights, n)
-  sizes <- shape_limits(max_terms, max_sizes)
-  pen <- check_penalty(penalty)
-  texp <- check_balance(balance)
-  nthreads <- check_threads(threads)
-  progress <- isTRUE(getOption("boolsplit.progress", interactive()))
-  permutations <- check_count(permutations, "permutations")
-  cv <- check_count(cv, "cv")
-  seed <- check_seed(seed)
   cv_rule <- match.arg(cv_rule)
+  options <- list(max_terms = max_terms, max_sizes = max_sizes,
+                  penalty = penalty, balance = balance, threads = threads,
+                  permutations = permutations, folds = cv, seed = seed,
+                  best_mean = cv_rule == "best",
+                  progress = isTRUE(getOption("boolsplit.progress", interactive())))
 
-  raw <- .Call(C_boolsplit_r_search, x, response$response, response$event, weights,
-               sizes, pen, texp, nthreads, progress)
-  report_status(raw$status, raw$penalty, raw$best_single, raw$message)
-  if (raw$negative > 0) {
-    message(raw$negative, " responses are below 0: the search sees y - (",
-            format(signif(raw$shift, 7)), "), whose minimum is 0 (scores do not change; ",
-            "means are in the units of y)")
-  }
+  raw <- .Call(C_boolsplit_r_fit, x, response$response, response$event, weights, options)
+  report_status(raw)
+  for (note in raw$notes) message(note)
 
   predictors <- colnames(x)
-  found <- isTRUE(raw$split_found)
+  found <- raw$split_found
+  table <- if (found) raw$groups
   neither <- c(missing_predictor = 0L, zero_weight = 0L, missing_response = 0L)
-  if (found) neither[] <- as.integer(raw$neither)
+  if (!is.null(table)) neither[] <- table$neither
   fit <- list(
     status = raw$status,
-    status_text = status_text(raw$status),
+    status_text = raw$status_text,
     mode = response$mode,
-    chosen_size = raw$chosen,
+    chosen_size = raw$chosen_size,
     best = raw$best,
     penalty = raw$penalty,
     bin_width = raw$bin_width,
     candidates = raw$candidates,
-    hull = hull_table(raw),
-    lst1 = raw$lst1,
-    lst0 = raw$lst0,
+    hull = hull_table(raw$hull),
+    lst1 = if (!is.null(raw$model)) raw$model$lst1 else integer(),
+    lst0 = if (!is.null(raw$model)) raw$model$lst0 else integer(),
     split_found = found,
-    model = if (found) model_description(raw$lst1, raw$lst0, predictors),
-    groups = if (found) group_table(raw, response$mode),
+    model = if (found) model_description(raw$model, predictors),
+    groups = if (!is.null(table)) group_table(table, response$mode),
     neither = neither,
-    groups_score = if (found) raw$groups_score else NA_real_,
+    groups_score = if (!is.null(table)) table$score else NA_real_,
     response_shift = raw$shift,
     unclassified_rows = neither[["missing_predictor"]],
     left_out_rows = neither[["zero_weight"]] + neither[["missing_response"]],
     hist = matrix(raw$hist, nrow = 100L, ncol = 20L,
                   dimnames = list(bin = NULL, size = seq_len(20L))),
     predictors = predictors,
-    fitted = if (found) group_of_code(raw$group) else rep(NA, n),
+    fitted = if (found) raw$fitted else rep(NA, n),
+    km = if (found) km_table(raw$km),
     response = response$response,
     event = response$event,
     weights = weights,
-    max_sizes = sizes,
-    balance = texp,
-    automatic_penalty = is.null(penalty),
+    usable_rows = raw$usable_rows,
+    max_sizes = raw$max_sizes,
+    balance = raw$balance,
+    automatic_penalty = raw$automatic_penalty,
     call = call)
-  # As in the command-line tool: the run follows every search that gave
-  # results (status 2 gave none), whether or not a split scored above 0.
-  if (raw$status != 2L && (permutations > 0L || cv > 0L)) {
-    fit <- c(fit, run_validation(x, response, weights, sizes, pen, texp, nthreads, permutations,
-                                 cv, seed, cv_rule, progress))
-  }
+  if (!is.null(raw$validation)) fit <- c(fit, validation_results(raw, predictors))
   class(fit) <- "boolsplit"
   fit
 }
+
+# The version of the library the package compiled (its DESCRIPTION's
+# Version is written from the same header by assemble.sh).
+boolsplit_version <- function() .Call(C_boolsplit_r_version)

@@ -1,13 +1,7 @@
-# The library's output lists and their readable forms.
-#
-# An output list is 0, then for each term its members (predictor numbers
-# 1..nv) followed by 0: c(0, 3, 5, 0, 2, 0) is the two terms {3, 5} and {2}.
-# lst1 is the form whose literals test 1 (a term is true when all its
-# predictors are 1), lst0 the form whose literals test 0; they are
-# complements of each other.
-
-# List of integer vectors, one per term (the library's reading).
-output_list_terms <- function(lst) .Call(C_boolsplit_r_terms, as.integer(lst))
+# The readable forms of a model in R's syntax. The library's output lists
+# (lst1: 0, then each term's predictor numbers followed by 0, the form
+# whose literals test 1; lst0 the complement, whose literals test 0) come
+# with their terms already read by the library.
 
 # Names usable in an R expression: non-syntactic names (and ..., ..1 and
 # the like, which are syntactic but mean something else) in backticks, a
@@ -31,16 +25,13 @@ expression_text <- function(terms, predictors, literal) {
   paste(parts, collapse = " | ")
 }
 
-# The chosen model over the column names: both forms as text and as
-# lists of column names per term, and its size as the library counts it
-# (terms of both forms, minus 1).
-model_description <- function(lst1, lst0, predictors) {
-  terms1 <- output_list_terms(lst1)
-  terms0 <- output_list_terms(lst0)
+# A model of the fit over the column names: both forms as text and as
+# lists of column names per term, and its size as the library counts it.
+model_description <- function(model, predictors) {
   name_terms <- function(terms) lapply(terms, function(term) predictors[term])
-  list(expression = expression_text(terms1, predictors, 1L),
-       complement = expression_text(terms0, predictors, 0L),
-       size = length(terms1) + length(terms0) - 1L,
-       terms = name_terms(terms1),
-       complement_terms = name_terms(terms0))
+  list(expression = expression_text(model$terms, predictors, 1L),
+       complement = expression_text(model$complement_terms, predictors, 0L),
+       size = model$size,
+       terms = name_terms(model$terms),
+       complement_terms = name_terms(model$complement_terms))
 }

@@ -1,6 +1,8 @@
-# Checks of the arguments of boolsplit() and predict(), made in R so that
-# the errors name the argument and the offending column or value. The
-# native glue checks types and ranges once more before calling the library.
+# The arguments of boolsplit() and predict() as R holds them: the
+# predictor matrix (or data frame) with its column names, the response
+# and the weights, checked for type and length so that an error names the
+# argument and the offending column. Every range of the data and of the
+# options, and its text, is the library's (the glue passes them on).
 
 stop_input <- function(...) stop(paste0(...), call. = FALSE)
 
@@ -56,20 +58,15 @@ check_length <- function(v, n, what) {
 }
 
 # One number per row, returned as doubles: numeric (logical and text are
-# refused), n of them, none infinite. NA (and NaN) is a missing value, whose
-# row takes no part in the search. Any size and sign pass here: the
-# library shifts a response below 0 and scales the response by a power of
-# two into the range of its float arithmetic (boolsplit_prepare_response),
-# and refuses a negative survival time there.
+# refused), n of them. NA (and NaN) is a missing value, whose row takes no
+# part in the search. The library prepares the response for its float
+# arithmetic and refuses what it cannot search (an infinite value, a
+# negative survival time).
 check_real <- function(v, n, what) {
   if (!is.numeric(v)) stop_input("'", what, "' must be numeric")
   check_length(v, n, what)
-  if (any(is.infinite(v))) stop_input("'", what, "' must be finite (or NA for a missing value)")
   as.double(v)
 }
-
-float_max <- 3.4028234663852886e38
-int_max <- .Machine$integer.max
 
 # The response of the search: y alone (regression) or time with event
 # (survival). Returns list(mode, response, event).
@@ -89,75 +86,20 @@ response_arguments <- function(y, time, event, n) {
     stop_input("'event' must be logical or numeric")
   }
   check_length(event, n, "event")
+  # 0/1 or FALSE/TRUE, as R codes an event; checked here so that the
+  # error names the argument
   if (anyNA(event) || any(event != 0 & event != 1)) {
     stop_input("'event' must hold only 0 and 1 (or FALSE and TRUE), without NA")
   }
   list(mode = "survival", response = time, event = as.double(event))
 }
 
+# Whole-number weights, one per row (NULL: every weight 1); their range is
+# the library's.
 check_weights <- function(weights, n) {
   if (is.null(weights)) return(rep(1, n))
   if (!(is.numeric(weights) || is.logical(weights))) stop_input("'weights' must be numeric")
   check_length(weights, n, "weights")
   if (anyNA(weights)) stop_input("'weights' has NA values")
-  weights <- as.double(weights)
-  if (any(weights < 0)) stop_input("'weights' must not be negative")
-  if (any(weights != round(weights)) || any(weights > int_max)) {
-    stop_input("'weights' must be whole numbers (the library counts observations)")
-  }
-  if (sum(weights) > int_max) {
-    stop_input("the weights add up to more than the library's 32-bit counts hold")
-  }
-  if (!any(weights > 0)) stop_input("at least one weight must be positive")
-  weights
-}
-
-whole_number <- function(v) is.numeric(v) && length(v) == 1L && !is.na(v) && v == round(v)
-
-# The shape limits: max_terms terms at most, term i of at most
-# max_sizes[i] members, the limits not increasing. NULL: 3 for the first
-# term and 1 for the others, whatever max_terms is.
-shape_limits <- function(max_terms, max_sizes) {
-  if (!whole_number(max_terms) || max_terms < 1 || max_terms > 10) {
-    stop_input("'max_terms' must be a whole number from 1 to 10")
-  }
-  if (is.null(max_sizes)) max_sizes <- c(3, rep(1, max_terms - 1))
-  if (!is.numeric(max_sizes) || anyNA(max_sizes) ||
-      !(length(max_sizes) %in% c(1L, max_terms))) {
-    stop_input("'max_sizes' must be one whole number or 'max_terms' of them")
-  }
-  max_sizes <- rep_len(as.double(max_sizes), max_terms)
-  if (any(max_sizes != round(max_sizes)) || any(max_sizes < 1) || any(max_sizes > int_max)) {
-    stop_input("'max_sizes' must be whole numbers of at least 1 and at most ", int_max)
-  }
-  if (any(diff(max_sizes) > 0)) {
-    stop_input("'max_sizes' must not increase from one term to the next")
-  }
-  as.integer(max_sizes)
-}
-
-# NULL: the library's automatic choice (passed as -1).
-check_penalty <- function(penalty) {
-  if (is.null(penalty)) return(-1)
-  if (!is.numeric(penalty) || length(penalty) != 1L || is.na(penalty) ||
-      penalty < 0 || penalty > float_max) {
-    stop_input("'penalty' must be one number of 0 or more, or NULL to choose it automatically")
-  }
-  as.double(penalty)
-}
-
-# 0: one thread per core.
-check_threads <- function(threads) {
-  if (!whole_number(threads) || threads < 0 || threads > int_max) {
-    stop_input("'threads' must be one whole number, 0 (one thread per core) or more")
-  }
-  as.double(threads)
-}
-
-check_balance <- function(balance) {
-  if (!is.numeric(balance) || length(balance) != 1L || is.na(balance) ||
-      balance < 0 || balance > float_max) {
-    stop_input("'balance' must be one number of 0 or more (0: no balance weight)")
-  }
-  as.double(balance)
+  as.double(weights)
 }

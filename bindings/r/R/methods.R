@@ -25,11 +25,10 @@ print_groups <- function(x, digits) {
   }
   cat("Groups:\n")
   print(shown, row.names = FALSE)
-  codes <- c(missing_predictor = -1L, zero_weight = -2L, missing_response = -3L)
-  for (reason in names(codes)) {
+  texts <- .Call(C_boolsplit_r_neither_texts)
+  for (reason in names(x$neither)) {
     if (x$neither[[reason]] > 0) {
-      cat(x$neither[[reason]], " rows in neither group (",
-          .Call(C_boolsplit_r_text, 1L, codes[[reason]]), ")\n", sep = "")
+      cat(x$neither[[reason]], " rows in neither group (", texts[[reason]], ")\n", sep = "")
     }
   }
   cat("Score of these groups: ", format_number(x$groups_score, digits), "\n", sep = "")
@@ -89,8 +88,7 @@ print.summary.boolsplit <- function(x, digits = max(3L, getOption("digits") - 3L
 
 # Column positions (in the fit's predictor order) that the model names.
 model_columns <- function(object) {
-  sort(unique(c(unlist(output_list_terms(object$lst1)),
-                unlist(output_list_terms(object$lst0)))))
+  which(object$predictors %in% unlist(c(object$model$terms, object$model$complement_terms)))
 }
 
 predict.boolsplit <- function(object, newdata, ...) {
@@ -127,12 +125,11 @@ predict.boolsplit <- function(object, newdata, ...) {
 }
 
 # The observations the search used: weight above 0 and a response (or
-# time) that is not NA, in either mode; a response below 0 counts (the
-# search sees it shifted). Rows that the chosen model puts in neither group
-# for a missing predictor count too: candidates without that predictor
-# scored them.
+# time) that is not NA, as the library counts them. Rows that the chosen
+# model puts in neither group for a missing predictor count too:
+# candidates without that predictor scored them.
 nobs.boolsplit <- function(object, ...) {
-  sum(!left_out_rows(object$response, object$weights))
+  as.integer(object$usable_rows)
 }
 
 formula.boolsplit <- function(x, ...) {

@@ -1,7 +1,7 @@
 # plot method of "boolsplit" objects: the hull of best score against model
 # size with the chosen size marked, the histogram of all candidate scores
 # by model size, and for survival data the Kaplan-Meier curves of the two
-# groups with the numbers at risk.
+# groups (the library's, from the fit) with the numbers at risk.
 
 empty_panel <- function(main, message) {
   plot.new()
@@ -76,40 +76,18 @@ plot_histogram <- function(x) {
          title = "candidates\nin a bin", legend = format(marks, big.mark = ",", scientific = FALSE))
 }
 
-# The Kaplan-Meier curves of the two groups, on the rows the group table
-# counts (times as given, as the table takes them): survival's survfit when it is
-# installed, else km_curve. A list of one data frame per group (time,
-# n.risk, n.event, n.censor, surv).
-km_groups <- function(x) {
-  left_out <- left_out_rows(x$response, x$weights)
-  time <- x$response
-  curve_of <- function(member) {
-    rows <- group_rows(x$fitted, left_out, member)
-    if (!requireNamespace("survival", quietly = TRUE)) {
-      return(km_curve(time[rows], x$weights[rows], x$event[rows]))
-    }
-    if (!any(rows)) return(km_curve(numeric(), numeric(), numeric()))
-    s <- survival::survfit(survival::Surv(time[rows], x$event[rows]) ~ 1,
-                           weights = x$weights[rows])
-    data.frame(time = s$time, n.risk = s$n.risk, n.event = s$n.event,
-               n.censor = s$n.censor, surv = s$surv)
-  }
-  list(expression = curve_of(TRUE), complement = curve_of(FALSE))
-}
-
 # The weight at risk (time at or after t) of each group at the times t:
-# that of the first step of the group's curve at t or later, else 0.
+# that of the first step of the group's curve (the fit's) at t or later,
+# else 0.
 km_at_risk <- function(x, at) {
-  left_out <- left_out_rows(x$response, x$weights)
-  count <- function(member) {
-    rows <- group_rows(x$fitted, left_out, member)
-    curve <- km_curve(x$response[rows], x$weights[rows], x$event[rows])
+  count <- function(curve) {
     vapply(at, function(t) {
       later <- which(curve$time >= t)
       if (length(later)) curve$n.risk[later[1L]] else 0
     }, numeric(1))
   }
-  data.frame(time = at, expression = count(TRUE), complement = count(FALSE))
+  data.frame(time = at, expression = count(x$km$expression),
+             complement = count(x$km$complement))
 }
 
 plot_km <- function(x, ...) {
@@ -121,7 +99,7 @@ plot_km <- function(x, ...) {
     empty_panel(main, "no model, no groups")
     return(invisible(NULL))
   }
-  curves <- km_groups(x)
+  curves <- x$km
   colours <- c(expression = "#d62728", complement = "#1f77b4")
   end <- max(c(0, unlist(lapply(curves, `[[`, "time"))))
   old <- par(mar = pmax(par("mar"), c(8.5, 4.1, 4.1, 1.1)))

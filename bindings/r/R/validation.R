@@ -1,66 +1,36 @@
 # The library's validation run from R: a permutation test of the whole
 # search and a cross-validation of the model size (boolsplit(...,
-# permutations =, cv =, seed =)). The rules, the generator and the folds
-# are the library's, so a seed gives the same numbers as the Python package
-# and the command-line tool.
+# permutations =, cv =, seed =)), run by the fit. The rules, the generator
+# and the folds are the library's, so a seed gives the same numbers as the
+# Python package and the command-line tool.
 
-# A count of 0 or more; the library states its own upper limits.
-check_count <- function(v, what) {
-  if (!whole_number(v) || v < 0 || v > int_max) {
-    stop_input("'", what, "' must be one whole number of 0 or more")
-  }
-  as.integer(v)
-}
-
-check_seed <- function(seed) {
-  if (!whole_number(seed) || seed < 0 || seed > 2^53) {
-    stop_input("'seed' must be one whole number from 0 to 2^53")
-  }
-  as.double(seed)
-}
-
-# x (a double matrix of 0, 1, NA) as the glue takes it: integers, NA as -1.
-validation_matrix <- function(x) {
-  xi <- x
-  xi[is.na(xi)] <- -1
-  storage.mode(xi) <- "integer"
-  xi
-}
-
-run_validation <- function(x, response, weights, sizes, pen, texp, threads, permutations, cv,
-                           seed, cv_rule, progress) {
-  event <- if (!is.null(response$event)) as.integer(response$event)
-  raw <- .Call(C_boolsplit_r_validate, validation_matrix(x), as.double(response$response),
-               event, as.integer(weights), sizes, pen, texp, threads, permutations, cv, seed,
-               cv_rule == "best", isTRUE(progress))
-  if (raw$status == 5L) stop_input("cannot validate: ", raw$message)
-  if (raw$status != 0L) {
-    stop("the validation failed (status ", raw$status, "): ", raw$message, call. = FALSE)
-  }
-  predictors <- colnames(x)
-  sizes_table <- data.frame(size = raw$sizes$size, score = raw$sizes$score,
-                            penalised = raw$sizes$penalised, on_hull = raw$sizes$on_hull,
-                            chosen = raw$sizes$chosen)
-  models <- Map(function(l1, l0) model_description(l1, l0, predictors),
-                raw$sizes$lst1, raw$sizes$lst0)
+# The run's results as the fit's fields: the whole data's best expression
+# of every model size, the permutation test and the cross-validation.
+validation_results <- function(raw, predictors) {
+  v <- raw$validation
+  models <- lapply(raw$sizes, model_description, predictors = predictors)
+  column <- function(name, type) vapply(raw$sizes, `[[`, type, name)
+  sizes_table <- data.frame(size = column("size", 1L), score = column("score", 1),
+                            penalised = column("penalised", 1), on_hull = column("on_hull", TRUE),
+                            chosen = column("chosen", TRUE))
   sizes_table$expression <- vapply(models, `[[`, "", "expression")
   sizes_table$complement <- vapply(models, `[[`, "", "complement")
   out <- list(sizes = sizes_table, sizes_models = models)
-  if (permutations > 0L) {
+  if (v$permutations > 0L) {
     out$permutation_test <- list(
-      permutations = raw$permutations, seed = seed, statistic = raw$statistic,
-      exceed = raw$exceed, p_value = raw$p_value, automatic_penalty = pen < 0,
-      quantiles = data.frame(probability = raw$quantile_prob, value = raw$quantile),
-      permuted = raw$permuted)
+      permutations = v$permutations, seed = v$seed, statistic = v$statistic,
+      exceed = v$exceed, p_value = v$p_value, automatic_penalty = raw$automatic_penalty,
+      quantiles = data.frame(probability = v$quantile_prob, value = v$quantile),
+      permuted = v$permuted)
   }
-  if (cv > 0L) {
-    out$cv <- as.data.frame(raw$cv)
-    chosen <- raw$chosen_size
+  if (v$folds > 0L) {
+    out$cv <- as.data.frame(v$cv)
+    chosen <- v$chosen_size
     out$cross_validation <- list(
-      folds = raw$folds, seed = seed,
-      rule = if (raw$best_mean) "best mean" else "one standard error",
-      best_size = raw$best_size, chosen_size = chosen,
-      model = if (chosen > 0L) models[[which(raw$sizes$size == chosen)]])
+      folds = v$folds, seed = v$seed,
+      rule = if (v$best_mean) "best mean" else "one standard error",
+      best_size = v$best_size, chosen_size = chosen,
+      model = if (chosen > 0L) models[[which(sizes_table$size == chosen)]])
   }
   out
 }

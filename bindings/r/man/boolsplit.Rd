@@ -16,8 +16,8 @@
 boolsplit(x, ...)
 
 \method{boolsplit}{default}(x, y = NULL, time = NULL, event = NULL, weights = NULL,
-          max_terms = 2, max_sizes = NULL, penalty = NULL,
-          balance = 0, threads = 0, permutations = 0, cv = 0, seed = 1,
+          max_terms = NULL, max_sizes = NULL, penalty = NULL,
+          balance = NULL, threads = NULL, permutations = NULL, cv = NULL, seed = NULL,
           cv_rule = c("one-se", "best"), ...)
 
 \method{boolsplit}{formula}(formula, data = NULL, weights, subset, na.action, ...)
@@ -33,9 +33,11 @@ boolsplit(x, ...)
     column names name the predictors in the expression (a matrix without
     names gets \code{x1}, \code{x2}, \dots); they must be unique.}
   \item{y}{a numeric response, one value per row of \code{x}; \code{NA}
-    is a missing response, whose row takes no part. A negative response is
-    a value: the search sees the response shifted so that its minimum is 0
-    (which changes no score; a message says so). Give either \code{y} or
+    is a missing response, whose row takes no part. The search sees the
+    response shifted so that its minimum is 0, which changes no score and
+    keeps the differences of a response far from 0 (\code{y + 1e9} gives
+    the model of \code{y}); a negative response is a value like any other.
+    Give either \code{y} or
     \code{time} and \code{event}; or a right-censored
     \code{Surv(time, status)} object (package \pkg{survival}) as \code{y}
     for survival data.}
@@ -47,17 +49,21 @@ boolsplit(x, ...)
     an observation counts as that many, weight 0 leaves it out. Their sum
     must fit in a 32-bit integer.}
   \item{max_terms}{the largest number of terms of a candidate expression,
-    1 to 10.}
+    1 to 10; \code{NULL} (the default) for the library's default, 2.}
   \item{max_sizes}{the largest number of predictors in the term at each
-    position of a candidate: one number (used for every position) or
-    \code{max_terms} numbers, each at least 1 and not increasing.
+    position of a candidate, each from 1 to 10 and not increasing: one
+    number stands for every position, and a list shorter than
+    \code{max_terms} goes on with its last value (\code{c(2, 1)} with
+    \code{max_terms = 3} is \code{c(2, 1, 1)}); a longer one is an error.
     \code{NULL} (the default): 3 for the first term and 1 for the others,
-    that is \code{c(3, 1)} with \code{max_terms = 2}. A search with more
-    predictors than the library's 32-bit candidate counts allow for these
-    sizes is an error that says how many they allow.}
+    that is \code{c(3, 1)} with \code{max_terms = 2}. The reading used is
+    the fit's \code{max_sizes}. A search with more predictors than the
+    library's 32-bit candidate counts allow for these sizes is an error
+    that says how many they allow.}
   \item{penalty}{the penalty per unit of model size used to choose the
-    model on the hull, 0 or more; \code{NULL} lets the search use 0.03
-    times the best single-predictor score.}
+    model on the hull, 0 or more; \code{NULL} (the default), or a negative
+    number, lets the search use 0.03 times the best single-predictor
+    score.}
   \item{formula}{a formula \code{response ~ predictors}: the response a
     numeric variable or \code{Surv(time, status)} with the status coded
     0/1, 1/2 (2 the event) or \code{FALSE}/\code{TRUE}; the predictors
@@ -73,16 +79,19 @@ boolsplit(x, ...)
     missing response or weight are left out, recorded in the fit's
     \code{na.action}; \code{na.omit} drops every row with a missing value.}
   \item{\dots}{for the formula method, the arguments \code{max_terms},
-    \code{max_sizes}, \code{penalty} and \code{balance} of the default
-    method; other arguments are an error.}
+    \code{max_sizes}, \code{penalty}, \code{balance}, \code{threads},
+    \code{permutations}, \code{cv}, \code{seed} and \code{cv_rule} of the
+    default method; other arguments are an error.}
   \item{object}{an object returned by \code{boolsplit}.}
   \item{balance}{an exponent \eqn{t \ge 0}: every score is multiplied by
     \eqn{(p(1-p))^t}, \eqn{p} the share of the second group, which favours
-    balanced splits; 0 applies no such weight.}
+    balanced splits; 0 (the default, also for \code{NULL}) applies no such
+    weight.}
   \item{threads}{the number of threads the search runs on, a whole number;
-    0 (the default) for one per core. The results are the same, bit for
-    bit, for any number of threads.}
-  \item{permutations}{\eqn{R \ge 0}: repeat the whole search on \eqn{R}
+    0 or \code{NULL} (the default) for one per core. The results are the
+    same, bit for bit, for any number of threads.}
+  \item{permutations}{\eqn{R \ge 0} (\code{NULL}, the default: 0, no
+    test): repeat the whole search on \eqn{R}
     permutations of the response against the predictors (survival: time and
     event together) for a p-value adjusted for every split the search tried,
     \eqn{(1 + \#\{\mbox{permuted} \ge \mbox{observed}\}) / (R + 1)} of the
@@ -91,14 +100,15 @@ boolsplit(x, ...)
     cross-validation follow every search that gave results, also one that
     found no split scoring above 0 (as the command-line tool does), but not
     one of status 2.}
-  \item{cv}{\eqn{K}: 0 for none, or the number of folds (2 or more) of a
+  \item{cv}{\eqn{K}: 0 (or \code{NULL}, the default) for none, or the
+    number of folds (2 or more) of a
     cross-validation of the model size. Each fold is held out in turn, the
     other folds are searched, and the best expression of every size is
     scored on the held-out fold (between-group sum of squares per unit of
     weight, or the log-rank chi-square). Survival folds hold the events
     evenly.}
   \item{seed}{a whole number from 0 to \eqn{2^{53}}: the seed of the
-    permutations and the folds. The generator is the library's, so a seed
+    permutations and the folds (\code{NULL}, the default: 1). The generator is the library's, so a seed
     gives the same results in R, Python and the command-line tool, for any
     number of threads.}
   \item{cv_rule}{\code{"one-se"}: the smallest size whose mean held-out
@@ -121,9 +131,14 @@ boolsplit(x, ...)
   ordinary data), so any unit gives the same model, and every score is
   reported in the units of the response; the results equal those of the
   library and of its command-line tool on the same data bit for bit,
-  whatever the number of \code{threads}. Data that cannot be searched (no
-  row with a weight and a response, a single one, no event) are an error
-  naming the cause. The number of candidates grows quickly with
+  whatever the number of \code{threads}. Data and options the library
+  refuses are an error in the library's words, the same in R, Python and
+  the command-line tool (an option's refusal after the name of the R
+  argument, a row counted from 0 as the library counts it): no row with a
+  weight and a response, a single one, no event, a negative time or
+  weight, a size limit out of range. The library's notes on the data (for
+  example responses that differ by less than its 32-bit floats can tell)
+  are messages. The number of candidates grows quickly with
   \code{max_terms}, \code{max_sizes} and the number of predictors. An
   interrupt (Ctrl-C, or Esc in a GUI console) stops a search within a
   fraction of a second, as it stops R code. In interactive sessions a
@@ -157,8 +172,9 @@ boolsplit(x, ...)
   without any split that scores above 0 give no model (\code{split_found}
   is \code{FALSE}). Status 5 (arguments the library rejects, such
   as too many predictors for the term sizes) and 6 (memory) are errors;
-  statuses 2 (the penalty is larger than the best single-predictor score
-  allows; no model), 3 and 4 (a transposition or an expansion failed for
+  statuses 2 (the penalty is larger than the best single-predictor score,
+  with the balance weight, allows; no model; the warning names that score,
+  the largest penalty allowed and the automatic penalty), 3 and 4 (a transposition or an expansion failed for
   some candidate) are warnings.
 }
 \value{
@@ -204,8 +220,9 @@ boolsplit(x, ...)
   \item{groups_score}{the score recomputed from the two groups alone: the
     between-group sum of squares per unit of weight, or the log-rank
     chi-square of \code{survival::survdiff}, times the balance weight.}
-  \item{response_shift}{the minimum subtracted from a response with
-    negative values (else 0).}
+  \item{response_shift}{the value subtracted from the response before the
+    search: its minimum over the rows searched (regression), 0 for
+    survival times.}
   \item{unclassified_rows}{\code{neither["missing_predictor"]}.}
   \item{left_out_rows}{the rows of weight 0 or with a missing response.}
   \item{hist}{a 100 x 20 matrix of counts (doubles, exact like
@@ -217,6 +234,12 @@ boolsplit(x, ...)
     \code{FALSE} complement, \code{NA} neither.}
   \item{response, event, weights}{the response (or the times), the events
     (survival) and the weights of the rows, as passed to the search.}
+  \item{usable_rows}{the rows with a weight above 0 and a response (what
+    \code{nobs} gives).}
+  \item{km}{for survival data with a model: the Kaplan-Meier curves of the
+    two groups (\code{expression}, \code{complement}), data frames of
+    \code{time}, \code{n.risk}, \code{n.event}, \code{n.censor} and
+    \code{surv}, as \code{plot(fit, type = "km")} draws them.}
   \item{max_sizes, balance, automatic_penalty, call}{the search's settings
     and the call.}
   \item{terms, xlevels, na.action}{for the formula method: the terms of

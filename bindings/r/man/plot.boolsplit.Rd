@@ -24,11 +24,11 @@
   \item{\dots}{further graphical arguments for the hull panel.}
 }
 \details{
-  The curves are drawn from the rows of the group table of the fit (weight
-  above 0, in a group), with the times as the library sees them (32-bit
-  floats): by \pkg{survival}'s \code{survfit} when that package is
-  installed, else by the package's own weighted Kaplan-Meier estimate,
-  whose medians the group table shows.
+  The curves are the library's weighted Kaplan-Meier estimates of the rows
+  of the group table of the fit (weight above 0, in a group), with the
+  times as given; they are those of \pkg{survival}'s \code{survfit} on the
+  same rows and weights, and the medians of the group table are read from
+  them. The fit keeps them in \code{x$km}.
 }
 \value{\code{x}, invisibly; when the Kaplan-Meier panel is drawn, a list
   instead: \code{curves}, a data frame per group (\code{expression},

@@ -11,13 +11,11 @@
 #include "glue.h"
 
 static const R_CallMethodDef call_methods[] = {
-    {"boolsplit_r_search", (DL_FUNC)&boolsplit_r_search, 9},
+    {"boolsplit_r_fit", (DL_FUNC)&boolsplit_r_fit, 5},
+    {"boolsplit_r_options", (DL_FUNC)&boolsplit_r_options, 2},
     {"boolsplit_r_classify", (DL_FUNC)&boolsplit_r_classify, 3},
-    {"boolsplit_r_terms", (DL_FUNC)&boolsplit_r_terms, 1},
-    {"boolsplit_r_km_curve", (DL_FUNC)&boolsplit_r_km_curve, 3},
-    {"boolsplit_r_text", (DL_FUNC)&boolsplit_r_text, 2},
-    {"boolsplit_r_penalty_text", (DL_FUNC)&boolsplit_r_penalty_text, 2},
-    {"boolsplit_r_validate", (DL_FUNC)&boolsplit_r_validate, 13},
+    {"boolsplit_r_neither_texts", (DL_FUNC)&boolsplit_r_neither_texts, 0},
+    {"boolsplit_r_version", (DL_FUNC)&boolsplit_r_version, 0},
     {NULL, NULL, 0}};
 
 void attribute_visible R_init_boolsplit(DllInfo* dll) {

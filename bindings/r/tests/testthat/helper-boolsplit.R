@@ -1,5 +1,6 @@
 # Shared fixtures of the tests: planted data, a small JSON reader (base R
-# has none) and the command-line tool's location.
+# has none), the command-line tool's location and the library's option
+# table.
 
 # Binary predictors p1..p8 (some missing when asked) and a response that
 # is high exactly where (p1 AND p2) OR p5 holds.
@@ -106,4 +107,17 @@ cli_tool <- function() {
                          "set BOOLSPLIT_CLI to its path to compare with its --json"))
   }
   normalizePath(found[1L])
+}
+
+# The library's table of option readings and refusals (tests/options_table.json
+# of the project): $BOOLSPLIT_OPTIONS_TABLE (run-tests.sh sets it), else the
+# source tree around the tests.
+options_table <- function() {
+  candidates <- c(Sys.getenv("BOOLSPLIT_OPTIONS_TABLE"),
+                  file.path("..", "..", "..", "..", "tests", "options_table.json"))
+  found <- candidates[nzchar(candidates) & file.exists(candidates)]
+  if (length(found) == 0L) {
+    testthat::skip("the library's option table tests/options_table.json is not at hand")
+  }
+  parse_json(paste(readLines(found[1L], warn = FALSE), collapse = "\n"))
 }

@@ -178,23 +178,40 @@ test_that("the Kaplan-Meier plot draws the groups of the printed table", {
     expect_identical(curve$time[reached[1L]], table$median_time[k])
     expect_identical(drawn$at_risk[[k + 1L]][drawn$at_risk$time == 0], as.double(table$weight[k]))
   }
-  # the same curves with and without the survival package
-  member <- list(TRUE, FALSE)
-  for (k in 1:2) {
-    rows <- boolsplit:::group_rows(fit$fitted, w == 0, member[[k]])
-    own <- boolsplit:::km_curve(d$time[rows], w[rows], d$event[rows])
-    expect_equal(drawn$curves[[k]], own, tolerance = 1e-12)
+  # the curves are survival::survfit's on the rows of each group
+  if (have_survival()) {
+    for (k in 1:2) {
+      rows <- !is.na(fit$fitted) & fit$fitted == (k == 1L)
+      s <- survival::survfit(survival::Surv(d$time[rows], d$event[rows]) ~ 1, weights = w[rows])
+      curve <- drawn$curves[[k]]
+      expect_equal(curve$time, s$time, tolerance = 1e-12)
+      expect_equal(curve$n.risk, s$n.risk, tolerance = 1e-12)
+      expect_equal(curve$n.event, s$n.event, tolerance = 1e-12)
+      expect_equal(curve$n.censor, s$n.censor, tolerance = 1e-12)
+      expect_equal(curve$surv, s$surv, tolerance = 1e-12)
+    }
   }
   expect_error(plot(boolsplit(x, d$time), type = "km"), "need a survival fit")
 })
 
 test_that("the Kaplan-Meier curve is the library's: ties, weights 0 and 2, an NA time", {
-  curve <- boolsplit:::km_curve(c(3, 1, 3, 3, 2, 5, NA, 4, 3), c(2, 2, 2, 0, 1, 2, 2, 0, 1),
-                                c(TRUE, FALSE, FALSE, TRUE, TRUE, TRUE, TRUE, FALSE, TRUE))
-  expect_identical(curve, data.frame(time = c(1, 2, 3, 5), n.risk = c(10, 8, 7, 2),
-                                     n.event = c(0, 1, 3, 2), n.censor = c(2, 0, 2, 0),
-                                     surv = c(1, 0.875, 0.875 * (1 - 3 / 7), 0)))
-  empty <- boolsplit:::km_curve(numeric(), numeric(), numeric())
-  expect_identical(dim(empty), c(0L, 5L))
-  expect_error(boolsplit:::km_curve(c(1, 2), c(1, -1), c(1, 1)), "whole numbers")
+  # group 1 (p1 = 1): the rows of the curve; group 0: four late events
+  time <- c(3, 1, 3, 3, 2, 5, NA, 4, 3, 10:13)
+  weight <- c(2, 2, 2, 0, 1, 2, 2, 0, 1, rep(1, 4))
+  event <- c(1, 0, 0, 1, 1, 1, 1, 0, 1, rep(1, 4))
+  x <- matrix(rep(1:0, c(9, 4)), dimnames = list(NULL, "p1"))
+  fit <- boolsplit(x, time = time, event = event, weights = weight, max_terms = 1, max_sizes = 1)
+  grDevices::pdf(NULL)
+  drawn <- plot(fit, type = "km")
+  grDevices::dev.off()
+  expect_identical(drawn$curves$expression,
+                   data.frame(time = c(1, 2, 3, 5), n.risk = c(10, 8, 7, 2),
+                              n.event = c(0, 1, 3, 2), n.censor = c(2, 0, 2, 0),
+                              surv = c(1, 0.875, 0.875 * (1 - 3 / 7), 0)))
+  expect_identical(drawn$curves$complement,
+                   data.frame(time = 10:13 + 0, n.risk = c(4, 3, 2, 1), n.event = rep(1, 4),
+                              n.censor = rep(0, 4), surv = c(0.75, 0.5, 0.25, 0)))
+  expect_identical(drawn$at_risk$expression[drawn$at_risk$time == 0], 10)
+  none <- no_split_data()
+  expect_null(boolsplit(none$x, time = none$time, event = none$event)$km)
 })

@@ -25,19 +25,19 @@ test_that("bad inputs are rejected with a message naming the problem", {
     list(quote(boolsplit(x, time = y, event = rep(2, 40))), "'event' must hold only 0 and 1"),
     list(quote(boolsplit(x, time = y, event = rep(c(1, NA), 20))), "without NA"),
     list(quote(boolsplit(x, time = replace(y, 7, -2), event = rep(1, 40))),
-         "a survival time is below 0: 'time'\\[7\\] is -2"),
+         "a survival time is below 0: time -2 in row 6 \\(from 0\\)"),
     list(quote(boolsplit(x, time = y, event = rep(0, 40))), "no row of the search has an event"),
-    list(quote(boolsplit(x, y, weights = rep(-1, 40))), "'weights' must not be negative"),
+    list(quote(boolsplit(x, y, weights = rep(-1, 40))), "weight -1 in row 0 \\(from 0\\) is negative"),
     list(quote(boolsplit(x, y, weights = rep(1.5, 40))), "whole numbers"),
     list(quote(boolsplit(x, y, weights = rep(1, 39))), "'weights' has 39 elements"),
     list(quote(boolsplit(x, y, weights = rep(NA, 40))), "'weights' has NA"),
-    list(quote(boolsplit(x, y, weights = rep(0, 40))), "at least one weight must be positive"),
-    list(quote(boolsplit(x, y, weights = rep(2^30, 40))), "32-bit counts"),
-    list(quote(boolsplit(x, y, max_terms = 11)), "'max_terms' must be a whole number from 1 to 10"),
+    list(quote(boolsplit(x, y, weights = rep(0, 40))),
+         "no row has both a weight above 0 and a response"),
+    list(quote(boolsplit(x, y, weights = rep(2^30, 40))), "the weights add up to more than 2147483647"),
+    list(quote(boolsplit(x, y, max_terms = 11)), "max_terms must be from 1 to 10, not 11"),
     list(quote(boolsplit(x, y, max_terms = 1.5)), "'max_terms'"),
     list(quote(boolsplit(x, y, max_terms = 2, max_sizes = c(1, 2))), "must not increase"),
-    list(quote(boolsplit(x, y, max_terms = 3, max_sizes = c(2, 1))), "'max_terms' of them"),
-    list(quote(boolsplit(x, y, max_sizes = 0)), "at least 1"),
+    list(quote(boolsplit(x, y, max_sizes = 0)), "every size must be from 1 to 10 \\(size 1 is 0\\)"),
     list(quote(boolsplit(x, y, max_sizes = c(1e10, 1))), "at most 2147483647"),
     list(quote(boolsplit(`colnames<-`(with_value(2), c("p1", strrep("n", 1e5), paste0("p", 3:8))),
                          y)),
@@ -48,12 +48,10 @@ test_that("bad inputs are rejected with a message naming the problem", {
     list(quote(boolsplit(x, y != 0)), "'y' must be numeric"),
     list(quote(boolsplit(x, time = y > 5, event = rep(1, 40))), "'time' must be numeric"),
     list(quote(boolsplit(with_value("1"), y)), "matrix or a data frame"),
-    list(quote(boolsplit(x, y, max_terms = 3, max_sizes = c(3, 1))), "'max_terms' of them"),
-    list(quote(boolsplit(x, y, penalty = -1)), "'penalty' must be one number of 0 or more"),
     list(quote(boolsplit(x, y, penalty = c(1, 2))), "'penalty'"),
-    list(quote(boolsplit(x, y, balance = -0.5)), "'balance' must be one number of 0 or more"),
+    list(quote(boolsplit(x, y, balance = -0.5)), "balance must be a finite number of 0 or more"),
     list(quote(boolsplit(x, y, threads = -1)),
-         "'threads' must be one whole number, 0 \\(one thread per core\\) or more"),
+         "threads must be 0 \\(one thread per core\\) or more, not -1"),
     list(quote(boolsplit(x, y, threads = 2.5)), "'threads' must be one whole number"),
     list(quote(boolsplit(x, y, threads = c(1, 2))), "'threads' must be one whole number"),
     list(quote(boolsplit(x, y, threads = NA)), "'threads' must be one whole number"),
@@ -71,22 +69,107 @@ test_that("bad inputs are rejected with a message naming the problem", {
   }
 })
 
-test_that("the default max_sizes suits every max_terms", {
+test_that("the options read as the library's table says", {
+  table <- options_table()
+  number <- function(v) {
+    if (is.character(v)) c("NaN" = NaN, "Infinity" = Inf, "-Infinity" = -Inf)[[v]] else v
+  }
+  d <- planted_regression(n = 40, seed = 4)
+  x10 <- cbind(d$x, q1 = d$x[, 1], q2 = d$x[, 2])
+  for (case in table$cases) {
+    # R reports the search's choice: it has no option of the reported size
+    if (!is.null(case$size)) next
+    sizes <- if (length(case$max_sizes)) unlist(case$max_sizes)
+    options <- list(max_terms = case$max_terms, max_sizes = sizes,
+                    penalty = number(case$penalty), balance = number(case$balance),
+                    threads = case$threads, permutations = case$permutations,
+                    folds = case$folds, best_mean = FALSE)
+    nv <- if (is.null(case$nv)) 10 else case$nv
+    read <- function() .Call(boolsplit:::C_boolsplit_r_options, nv, options)
+    if (!is.null(case$reading)) {
+      expect_identical(read(), as.integer(case$reading), label = case$about)
+      next
+    }
+    expect_error(read(), case$refusal, fixed = TRUE, label = case$about)
+    if (nv == 10) {
+      # the same refusal from boolsplit() itself, before any search
+      expect_error(boolsplit(x10, d$y, max_terms = case$max_terms, max_sizes = sizes,
+                             penalty = number(case$penalty), balance = number(case$balance),
+                             threads = case$threads, permutations = case$permutations,
+                             cv = case$folds),
+                   case$refusal, fixed = TRUE, label = paste("boolsplit():", case$about))
+    }
+  }
+  # a negative penalty is the library's automatic one, as NULL is R's
+  expect_identical(boolsplit(d$x, d$y, penalty = -1)[c("penalty", "automatic_penalty", "lst1")],
+                   boolsplit(d$x, d$y)[c("penalty", "automatic_penalty", "lst1")])
+})
+
+test_that("max_sizes has the library's one reading", {
+  # a list shorter than max_terms goes on with its last value; longer is refused
   d <- planted_regression(n = 60, seed = 5)
-  for (k in 1:4) {
-    fit <- boolsplit(d$x, d$y, max_terms = k)
-    expect_identical(fit$max_sizes, as.integer(c(3, rep(1, k - 1))), label = paste("max_terms", k))
+  cases <- list(
+    list(max_terms = 1, max_sizes = NULL, reading = 3L),
+    list(max_terms = 4, max_sizes = NULL, reading = c(3L, 1L, 1L, 1L)),
+    list(max_terms = 3, max_sizes = 2, reading = c(2L, 2L, 2L)),
+    list(max_terms = 3, max_sizes = c(2, 1), reading = c(2L, 1L, 1L)),
+    list(max_terms = 3, max_sizes = c(3, 2, 2), reading = c(3L, 2L, 2L)),
+    list(max_terms = NULL, max_sizes = 2, reading = c(2L, 2L)),
+    list(max_terms = 2, max_sizes = c(3, 2, 1), error = "max_sizes lists 3 sizes but max_terms is 2"),
+    list(max_terms = 3, max_sizes = c(1, 2), error = "must not increase .*\\(1 then 2\\)"),
+    list(max_terms = 2, max_sizes = c(2, 11), error = "every size must be from 1 to 10 \\(size 2 is 11\\)"))
+  for (case in cases) {
+    label <- paste("max_terms", format(case$max_terms), "max_sizes", format(case$max_sizes))
+    run <- function() boolsplit(d$x, d$y, max_terms = case$max_terms, max_sizes = case$max_sizes)
+    if (is.null(case$error)) {
+      fit <- run()
+      expect_identical(fit$max_sizes, case$reading, label = label)
+      expect_output(print(summary(fit)), paste("term sizes at most", paste(case$reading, collapse = ", ")))
+    } else {
+      expect_error(run(), case$error, label = label)
+    }
+  }
+  # the extended list is the list given in full
+  expect_identical(boolsplit(d$x, d$y, max_terms = 3, max_sizes = 2)[c("lst1", "hull", "hist")],
+                   boolsplit(d$x, d$y, max_terms = 3, max_sizes = c(2, 2, 2))[c("lst1", "hull", "hist")])
+})
+
+test_that("a regression response is shifted to a minimum of 0 without a word", {
+  d <- planted_regression(n = 60, seed = 9)
+  cases <- list(
+    "below 0" = replace(d$y, 1:3, -1),
+    "above 0" = d$y + 5,
+    "centred" = d$y - mean(d$y),
+    "standardised" = as.vector(scale(d$y)))
+  for (name in names(cases)) {
+    y <- cases[[name]]
+    expect_silent(fit <- boolsplit(d$x, y))
+    expect_identical(fit$response_shift, min(y), label = name)
+    expect_identical(fit$left_out_rows, 0L, label = name)
+    expect_identical(sum(fit$groups$rows), 60L, label = name)
   }
 })
 
-test_that("a negative response is a value, and the shift is said in one line", {
-  d <- planted_regression(n = 60, seed = 9)
-  y <- d$y
-  y[1:3] <- -1
-  expect_message(fit <- boolsplit(d$x, y), "3 responses are below 0: the search sees y - \\(-1\\)")
-  expect_identical(fit$left_out_rows, 0L)
-  expect_identical(fit$response_shift, -1)
-  expect_identical(sum(fit$groups$rows), 60L)
+test_that("the model does not move with the response's offset, however large", {
+  # signal 2, noise 0.25: y + c for an offset c holds the same split; past
+  # 2^53 / 4 the doubles themselves round y + c to steps of 1/8 and more
+  d <- planted_regression(n = 120, seed = 23)
+  base <- boolsplit(d$x, d$y)
+  for (offset in c(0, 1e8, -1e8, 1e9, -1e9, 1e15, -1e15)) {
+    label <- paste("offset", offset)
+    tolerance <- if (abs(offset) > 1e12) 1e-2 else 1e-5
+    fit <- boolsplit(d$x, d$y + offset)
+    expect_identical(fit$model$expression, base$model$expression, label = label)
+    expect_identical(fit$fitted, base$fitted, label = label)
+    expect_identical(fit$groups$rows, base$groups$rows, label = label)
+    expect_identical(fit$chosen_size, base$chosen_size, label = label)
+    expect_equal(fit$hull$score, base$hull$score, tolerance = tolerance, label = label)
+    expect_equal(fit$groups_score, base$groups_score, tolerance = tolerance, label = label)
+    # a mean near the offset is a double of the offset's spacing
+    spacing <- if (offset == 0) 0 else 2^(floor(log2(abs(offset))) - 52)
+    expect_lte(max(abs(fit$groups$mean - offset - base$groups$mean)), spacing + 1e-9,
+               label = label)
+  }
 })
 
 test_that("status 5 (too many predictors for the term sizes) is an error", {
@@ -95,48 +178,71 @@ test_that("status 5 (too many predictors for the term sizes) is an error", {
   x <- matrix(rbinom(20 * 40, 1, 0.5), 20)
   # 10 x C(35, 10) fits: at most 34 predictors
   expect_error(boolsplit(x, runif(20), max_terms = 2, max_sizes = c(10, 1)),
-               paste("rejected the arguments \\(status 5\\): at most 34 predictors with a",
-                     "first term size of 10, not 40; use fewer predictors"))
+               paste("'max_sizes': too many predictors for the term sizes: at most 34 predictors",
+                     "with a first term size of 10, not 40 \\(give smaller max_sizes"))
   expect_error(boolsplit(x[, 1:35], runif(20), max_sizes = c(10, 1)), "at most 34 .*, not 35")
 })
 
-test_that("status 2 (penalty too large) is a warning and leaves no model", {
+test_that("status 2 (penalty too large) is a warning naming the balanced best single score", {
   d <- planted_regression(n = 60, seed = 6)
-  single <- boolsplit(d$x, d$y)$hull$score[1]
-  expect_warning(fit <- boolsplit(d$x, d$y, penalty = 1000),
-                 paste0("status 2: the penalty 1000 is too large for these data: the best ",
-                        "single predictor scores ", sprintf("%.7g", single), ", and that ",
-                        "score must stay at least twice the penalty, so the penalty may be ",
-                        "at most ", sprintf("%.7g", single / 2)), fixed = TRUE)
-  expect_identical(fit$status, 2L)
-  expect_null(fit$model)
-  expect_identical(nrow(fit$hull), 0L)
-  expect_identical(fit$chosen_size, 0L)
-  expect_true(all(is.na(fit$fitted)))
+  # the best single-predictor score with the balance weight, as the search scores it
+  single_score <- function(balance) {
+    boolsplit(d$x, d$y, max_terms = 1, max_sizes = 1, penalty = 0, balance = balance)$hull$score[1]
+  }
+  expect_lt(single_score(1), single_score(0) / 4 + 1e-6)  # (p(1-p))^1 is at most 1/4
+  for (balance in c(0, 1)) {
+    single <- single_score(balance)
+    expect_warning(fit <- boolsplit(d$x, d$y, penalty = 1000, balance = balance),
+                   paste0("status 2: the penalty 1000 is too large for these data: the best ",
+                          "single predictor scores ", sprintf("%.7g", single), ", and that ",
+                          "score must stay at least twice the penalty, so the penalty may be ",
+                          "at most ", sprintf("%.7g", single / 2)), fixed = TRUE,
+                   label = paste("balance", balance))
+    expect_identical(fit$status, 2L)
+    expect_null(fit$model)
+    expect_identical(nrow(fit$hull), 0L)
+    expect_identical(fit$chosen_size, 0L)
+    expect_true(all(is.na(fit$fitted)))
+  }
   expect_error(predict(fit, d$x), "without a model \\(status 2\\)")
   expect_output(print(fit), "No model was chosen")
 })
 
-test_that("the native routine checks its arguments itself", {
-  search <- function(x, y = 1, event = NULL, w = 1, sizes = 1L, pen = -1, texp = 0,
-                     threads = 0, progress = FALSE) {
-    .Call(boolsplit:::C_boolsplit_r_search, x, y, event, w, sizes, pen, texp, threads, progress)
+test_that("the native routine reads its arguments in one style", {
+  fit_call <- function(x = matrix(c(0, 1), 2, 1), y = c(1, 2), event = NULL, w = c(1, 1), ...) {
+    options <- utils::modifyList(list(best_mean = FALSE, progress = FALSE), list(...))
+    .Call(boolsplit:::C_boolsplit_r_fit, x, y, event, w, options)
   }
-  one <- matrix(1, 1, 1)
-  expect_error(search(1), "'x' must be a matrix")
-  expect_error(search(matrix(2, 1, 1)), "only 0, 1 or NA")
-  expect_error(search(matrix("1", 1, 1)), "logical or numeric")
-  expect_error(search(one, y = c(1, 2)), "'y' must have 1 elements")
-  expect_error(search(one, y = Inf), "a response is infinite")
-  expect_error(search(one, y = NaN), "no row has both a weight above 0 and a response")
-  expect_error(search(one), "only one row")
-  expect_error(search(one, w = -1), "whole numbers")
-  expect_error(search(one, event = NA), "'event' must hold only 0, 1")
-  expect_error(search(one, sizes = integer()), "1 to 10 entries")
-  expect_error(search(one, pen = c(1, 2)), "'penalty' must have 1 elements")
-  expect_error(search(one, threads = -1), "'threads' must hold whole numbers from 0")
-  expect_error(search(one, threads = 1.5), "'threads' must hold whole numbers from 0")
-  expect_error(search(one, threads = c(1, 2)), "'threads' must have 1 elements")
-  expect_error(search(one, progress = NA_integer_), "'progress' must be TRUE or FALSE")
-  expect_identical(search(matrix(c(0, 1), 2, 1), y = c(1, 2), w = c(1, 1))$status, 0L)
+  cases <- list(
+    list(quote(fit_call(x = 1)), "'x' must be a matrix"),
+    list(quote(fit_call(x = matrix(c(0, 2), 2, 1))), "'x' must hold only 0, 1 or NA; element 2 is 2"),
+    list(quote(fit_call(x = matrix("1", 2, 1))), "'x' must be logical or numeric"),
+    list(quote(fit_call(y = 1)), "'y' must have 2 elements, not 1"),
+    list(quote(fit_call(y = c("1", "2"))), "'y' must be numeric"),
+    list(quote(fit_call(w = c(1, 1.5))), "'weights' must hold whole numbers .*; element 2 is 1.5"),
+    list(quote(fit_call(w = c(1, 3e9))), "'weights' must hold whole numbers of at most 2147483647"),
+    list(quote(fit_call(max_terms = "2")), "'max_terms' must be one whole number"),
+    list(quote(fit_call(max_sizes = c(1, 0.5))), "'max_sizes' must hold whole numbers .*element 2 is 0.5"),
+    list(quote(fit_call(penalty = c(1, 2))), "'penalty' must be one number"),
+    list(quote(fit_call(penalty = NA_real_)), "'penalty' must be one number"),
+    list(quote(fit_call(balance = Inf)), "balance must be a finite number of 0 or more, not inf"),
+    list(quote(fit_call(threads = 1.5)), "'threads' must be one whole number"),
+    list(quote(fit_call(folds = 1)), "'cv': folds must be 0 \\(no cross-validation\\) or from 2"),
+    list(quote(fit_call(seed = 2^54)), "'seed' must be one whole number from 0 to 2\\^53"),
+    list(quote(fit_call(best_mean = NULL)), "'best_mean' must be TRUE or FALSE"),
+    list(quote(fit_call(progress = NA)), "'progress' must be TRUE or FALSE"))
+  for (case in cases) {
+    expect_error(eval(case[[1]]), paste0("^boolsplit: ", case[[2]]), label = deparse(case[[1]]))
+  }
+  expect_identical(fit_call()$status, 0L)
+  # the library's refusals of the data come back with its message
+  refused <- list(
+    list(quote(fit_call(y = c(1, NA))), "only one row has both a weight above 0 and a response"),
+    list(quote(fit_call(event = c(1, NA))), "the event indicator in row 1 \\(from 0\\) is missing"),
+    list(quote(fit_call(event = c(1, 2))), "event value 2 in row 1 \\(from 0\\) is not 0 or 1"))
+  for (case in refused) {
+    raw <- eval(case[[1]])
+    expect_identical(raw$status, 5L, label = deparse(case[[1]]))
+    expect_match(raw$message, case[[2]], label = deparse(case[[1]]))
+  }
 })

@@ -123,3 +123,17 @@ test_that("a search and its plot on a device write no file", {
   grDevices::dev.off()
   expect_identical(list.files(folder, all.files = TRUE, no.. = TRUE), character())
 })
+
+test_that("the package's version is the library's", {
+  expect_identical(packageVersion("boolsplit"), package_version(boolsplit:::boolsplit_version()))
+})
+
+test_that("the fit's notes are messages beside the results", {
+  # 1 and 1 + 1e-9 are two responses the search's floats cannot tell apart
+  d <- planted_regression(n = 60, seed = 12)
+  y <- d$y
+  y[1:2] <- c(1, 1 + 1e-9)
+  expect_message(fit <- boolsplit(d$x, y),
+                 "60 distinct responses become 59 distinct values in the search's 32-bit floats")
+  expect_s3_class(fit, "boolsplit")
+})

@@ -75,7 +75,7 @@ test_that("a change of unit keeps the model and scales the scores", {
     expect_equal(fit$hull$score, base$hull$score * scale^2, tolerance = 1e-5)
     expect_equal(fit$groups$mean, base$groups$mean * scale, tolerance = 1e-9)
   }
-  expect_message(centred <- boolsplit(d$x, d$y - mean(d$y)), "below 0")
+  expect_silent(centred <- boolsplit(d$x, d$y - mean(d$y)))
   expect_identical(canonical_terms(centred$model$terms), canonical_terms(base$model$terms))
   expect_equal(chosen_score(centred), chosen_score(base), tolerance = 1e-5)
 })

@@ -1,6 +1,7 @@
 # The search through the package: planted expressions are found, and the
-# conversions of the glue (doubles and logicals to 32-bit integers, the
-# response to 32-bit floats, weights to counts) keep the library's results.
+# conversions of the glue (doubles and logicals to bytes, weights to
+# 32-bit counts) and the library's preparation of the response for its
+# 32-bit floats keep the results.
 
 result_fields <- c("status", "chosen_size", "best", "penalty", "bin_width", "candidates",
                    "hull", "lst1", "lst0", "hist")
@@ -53,6 +54,9 @@ test_that("inputs that hold the same values give identical results", {
     "logical matrix" = boolsplit(as_logical, d$y),
     "integer matrix" = boolsplit(as_integer, d$y),
     "data frame" = boolsplit(as.data.frame(d$x), d$y),
+    # the library sees the response above its minimum as 32-bit floats
+    "response already a float above its minimum" =
+      boolsplit(d$x, as_float(d$y - min(d$y)) + min(d$y)),
     "integer weights of 1" = boolsplit(d$x, d$y, weights = rep(1L, nrow(d$x))))
   for (name in names(variants)) {
     expect_identical(variants[[name]][result_fields], reference, label = name)

@@ -48,7 +48,7 @@ test_that("a seed fixes the results, and a weight of 2 is two copies of the row"
 test_that("the run sees the response the search sees", {
   # negative responses: the library's rule shifts the response of every search
   d <- planted_regression(n = 120, seed = 6)
-  fit <- suppressMessages(boolsplit(d$x, d$y - 2, max_sizes = c(2, 1), permutations = 4))
+  fit <- boolsplit(d$x, d$y - 2, max_sizes = c(2, 1), permutations = 4)
   expect_true(fit$response_shift != 0)
   expect_identical(fit$permutation_test$statistic, fit$best)
   expect_identical(fit$sizes$score[fit$sizes$on_hull], fit$hull$score)
@@ -110,9 +110,10 @@ test_that("a search without a split is validated all the same, but not after sta
 test_that("bad validation arguments are refused with the problem named", {
   d <- planted_regression(n = 30, seed = 1)
   cases <- list(
-    list(args = list(cv = 1), message = "the number of folds must be 0 \\(none\\) or from 2"),
-    list(args = list(cv = 31), message = "more folds \\(31\\) than units of data \\(30\\)"),
-    list(args = list(permutations = -1), message = "'permutations' must be one whole number"),
+    list(args = list(cv = 1), message = "'cv': folds must be 0 \\(no cross-validation\\) or from 2"),
+    list(args = list(cv = 31), message = "more folds \\(31\\) than units of data \\(30: "),
+    list(args = list(permutations = 2e6), message = "permutations must be from 0 to 1000000"),
+    list(args = list(permutations = -1), message = "permutations must be from 0 to 1000000, not -1"),
     list(args = list(permutations = 1.5), message = "'permutations' must be one whole number"),
     list(args = list(seed = -2), message = "'seed' must be one whole number"),
     list(args = list(cv = 2, cv_rule = "min"), message = "should be one of"))

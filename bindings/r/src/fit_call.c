@@ -1,0 +1,525 @@
+/*
+ * boolsplit_r_fit: the whole analysis of the library (boolsplit_fit_run,
+ * include/boolsplit_fit.h) on R's vectors, read back into R values.
+ *
+ * Arguments:
+ *   x         n x nv matrix (logical, integer or double): 0, 1 or NA
+ *   response  n numbers: the response, or the survival times (NA missing)
+ *   event     NULL (regression) or n numbers: 1 event, 0 censored
+ *   weights   n whole numbers
+ *   options   a named list: max_terms, max_sizes (NULL: the default),
+ *             penalty (negative: automatic), balance, threads,
+ *             permutations, folds, seed, best_mean, progress (TRUE for a
+ *             progress bar on the console once the search has run a few
+ *             seconds, and the validation run's progress)
+ * The options are checked by the library before the data are read
+ * (boolsplit_read_max_sizes, boolsplit_fit_check_options); a refusal is
+ * an R error of the library's text after the R argument's name. Any
+ * other status comes back with the fit's message for R to report; an
+ * interrupt (seen in the library's progress calls, on R's thread) cancels
+ * the fit and is signalled as R's interrupt once the fit is freed.
+ *
+ * Returns a named list; every score is in the units of the response:
+ *   status, status_text, message, has_results, split_found, chosen_size,
+ *   penalty, automatic_penalty, best, bin_width, candidates, max_sizes
+ *   (the reading of the limits), shift, usable_rows, notes (character),
+ *   hist (BOOLSPLIT_HIST_LEN counts as doubles), hull (list of size,
+ *   score, penalised, chosen), model (the reported model or NULL), sizes
+ *   (the best model of every size that has one), groups (the group table
+ *   or NULL), fitted (TRUE, FALSE or NA for every row, or NULL), km (the
+ *   Kaplan-Meier curves of group 1 and group 0, or NULL) and validation
+ *   (the run's results, or NULL when none completed).
+ * A model is a list: size, score, penalised, on_hull, chosen, lst1 and
+ * lst0 (the output lists up to their end), terms and complement_terms
+ * (integer vectors of predictor numbers from 1).
+ *
+ * The fit is held by an external pointer while it is read, so that an R
+ * error on the way (out of memory) cannot leak it.
+ */
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+#include <time.h>
+
+#include <R.h>
+#include <Rinternals.h>
+
+#include "boolsplit_fit.h"
+#include "glue.h"
+
+/* R's own interrupt: jumps to the top level through the "interrupt"
+ * condition's handlers, as Ctrl-C does; and the flag R's SIGINT handler
+ * sets (both declared for R's front ends, in headers a package does not
+ * include). */
+#include <R_ext/libextern.h>
+extern void Rf_onintr(void);
+LibExtern int R_interrupts_pending;
+
+/* ---- progress and interrupts, on R's thread ---- */
+
+/* A bar once the search has run this long. */
+#define BAR_AFTER_SECONDS 2.0
+#define BAR_WIDTH 30
+
+typedef struct {
+  int show;         /* draw the bar and the run's progress */
+  int drawn;        /* a bar is on the console */
+  int interrupted;  /* R has a pending interrupt */
+  double start;
+  double last_share; /* of the validation run, -1 before its first report */
+} Progress;
+
+static double seconds_now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
+static void check_interrupt(void *unused) {
+  (void)unused;
+  R_CheckUserInterrupt();
+}
+
+/* 1 once R has an interrupt pending. R_CheckUserInterrupt (which also
+ * lets a GUI console notice a key press) would jump out of the library's
+ * frames; under R_ToplevelExec the jump ends there instead (FALSE). */
+static int interrupted(Progress *p) {
+  if (!p->interrupted && !R_ToplevelExec(check_interrupt, NULL)) p->interrupted = 1;
+  return p->interrupted;
+}
+
+static void clear_bar(Progress *p) {
+  if (!p->drawn) return;
+  REprintf("\r%*s\r", BAR_WIDTH + 30, "");
+  p->drawn = 0;
+}
+
+static void draw_bar(Progress *p, int32_t step, int64_t done, int64_t planned) {
+  const double elapsed = seconds_now() - p->start;
+  if (elapsed < BAR_AFTER_SECONDS || planned <= 0) return;
+  double share = (double)done / (double)planned;
+  if (share > 1.0) share = 1.0;
+  char bar[BAR_WIDTH + 1];
+  const int filled = (int)(share * BAR_WIDTH);
+  for (int i = 0; i < BAR_WIDTH; ++i) bar[i] = i < filled ? '=' : ' ';
+  bar[BAR_WIDTH] = '\0';
+  REprintf("\rstep %2d [%s] %3d%%  %.0f s", (int)step, bar, (int)(100.0 * share), elapsed);
+  p->drawn = 1;
+}
+
+static int32_t on_search_progress(void *user, int32_t step, int64_t done, int64_t planned) {
+  Progress *p = (Progress *)user;
+  if (R_interrupts_pending) clear_bar(p);  // before R ends the line
+  if (interrupted(p)) return 1;
+  if (p->show) draw_bar(p, step, done, planned);
+  return 0;
+}
+
+static int32_t on_run_progress(void *user, int32_t search, int32_t searches, double share) {
+  Progress *p = (Progress *)user;
+  if (interrupted(p)) return 1;
+  if (p->show && (share - p->last_share >= 0.01 || search == searches)) {
+    p->last_share = share;
+    REprintf("\rvalidating: search %d of %d, %3.0f%% done", search, searches, 100.0 * share);
+  }
+  return 0;
+}
+
+/* ---- the options and the data ---- */
+
+/* A refusal of the library about the R argument `name` (NULL: about the
+ * data): its text, after the argument's name unless the text begins with
+ * it. */
+static void refuse_option(const char *name, const char *text) {
+  if (name == NULL) error("boolsplit: %s", text);
+  const size_t length = strlen(name);
+  if (strncmp(text, name, length) == 0 && (text[length] == ' ' || text[length] == ':'))
+    error("boolsplit: %s", text);
+  error("boolsplit: '%s': %s", name, text);
+}
+
+/* The library's checks of the options so far, for nv predictors: the
+ * defaults pass, so the first refusal comes with the argument just set. */
+static void check_so_far(int32_t nv, const boolsplit_fit_options *o, const char *name) {
+  char text[512];
+  if (boolsplit_fit_check_options(nv, o, text, (int32_t)sizeof text) != 0)
+    refuse_option(name, text);
+}
+
+/* The options of the list (an option that is NULL keeps the library's
+ * default), checked by the library for nv predictors; the reading of the
+ * term-size limits into sizes (max_terms entries). */
+static void read_options(SEXP list, int32_t nv, int survival, boolsplit_fit_options *o,
+                         int32_t *sizes) {
+  boolsplit_fit_options_default(o);
+  o->survival = survival;
+  check_so_far(nv, o, NULL);  // the number of predictors under the defaults
+  SEXP v;
+#define GIVEN(name) (!isNull(v = list_get(list, name)))
+  if (GIVEN("max_terms")) {
+    o->max_terms = arg_int(v, "max_terms");
+    check_so_far(nv, o, "max_terms");
+  }
+  int32_t count = 0;
+  int32_t *values = NULL;
+  if (GIVEN("max_sizes")) {
+    count = (int32_t)arg_length(v, "max_sizes", -1, 0);
+    values = (int32_t *)R_alloc((size_t)count + 1, sizeof(int32_t));
+    arg_ints(v, "max_sizes", values, count);
+  }
+  char text[512];
+  if (boolsplit_read_max_sizes(o->max_terms, values, count, sizes, text,
+                               (int32_t)sizeof text) != 0)
+    refuse_option("max_sizes", text);
+  o->max_sizes_count = count;
+  for (int32_t i = 0; i < count; ++i) o->max_sizes[i] = values[i];
+  check_so_far(nv, o, "max_sizes");
+  if (GIVEN("penalty")) {
+    o->penalty = arg_double(v, "penalty");
+    check_so_far(nv, o, "penalty");
+  }
+  if (GIVEN("balance")) {
+    o->balance = arg_double(v, "balance");
+    check_so_far(nv, o, "balance");
+  }
+  if (GIVEN("threads")) {
+    o->threads = arg_int(v, "threads");
+    check_so_far(nv, o, "threads");
+  }
+  if (GIVEN("permutations")) {
+    o->permutations = arg_int(v, "permutations");
+    check_so_far(nv, o, "permutations");
+  }
+  if (GIVEN("folds")) {
+    o->folds = arg_int(v, "cv");
+    check_so_far(nv, o, "cv");
+  }
+  if (GIVEN("seed")) o->seed = arg_seed(v, "seed");
+  o->best_mean = arg_logical(list_get(list, "best_mean"), "best_mean");
+#undef GIVEN
+}
+
+/* The column names of x in UTF-8, or NULL without them. */
+static const char *const *column_names(SEXP x, int32_t nv) {
+  SEXP dimnames = getAttrib(x, R_DimNamesSymbol);
+  if (isNull(dimnames) || isNull(VECTOR_ELT(dimnames, 1))) return NULL;
+  SEXP names = VECTOR_ELT(dimnames, 1);
+  const char **out = (const char **)R_alloc((size_t)nv, sizeof(const char *));
+  for (int32_t j = 0; j < nv; ++j) out[j] = translateCharUTF8(STRING_ELT(names, j));
+  return out;
+}
+
+/* ---- the fit as R values ---- */
+
+static void free_fit(SEXP holder) {
+  boolsplit_fit *fit = (boolsplit_fit *)R_ExternalPtrAddr(holder);
+  if (fit != NULL) boolsplit_fit_free(fit);
+  R_ClearExternalPtr(holder);
+}
+
+/* The terms of one form of a model, predictor numbers from 1. */
+static SEXP model_terms(const boolsplit_fit *fit, int32_t size, int32_t form, int32_t count,
+                        int32_t *members, int32_t room) {
+  SEXP out = PROTECT(allocVector(VECSXP, count));
+  for (int32_t t = 0; t < count; ++t) {
+    const int32_t k = boolsplit_fit_term(fit, size, form, t, members, room);
+    if (k < 0 || k > room) error("boolsplit: internal: term %d of the model cannot be read", t);
+    SEXP term = allocVector(INTSXP, k);
+    SET_VECTOR_ELT(out, t, term);
+    for (int32_t m = 0; m < k; ++m) INTEGER(term)[m] = members[m] + 1;
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+/* An output list up to its end (the getter sets every later entry -1). */
+static SEXP output_list(const int32_t *lst) {
+  R_xlen_t end = 0;
+  while (end < BOOLSPLIT_LIST_LEN && lst[end] != -1) ++end;
+  return new_ints(lst, end);
+}
+
+/* The model of `size` (0: the reported one), or R_NilValue. */
+static SEXP model_value(const boolsplit_fit *fit, int32_t size, int32_t nv) {
+  boolsplit_fit_model m;
+  if (!boolsplit_fit_model_get(fit, size, &m)) return R_NilValue;
+  static const char *const names[] = {"size", "score", "penalised", "on_hull", "chosen",
+                                      "lst1", "lst0", "terms", "complement_terms", NULL};
+  SEXP out = PROTECT(new_list(names));
+  list_set(out, "size", ScalarInteger(m.size));
+  list_set(out, "score", ScalarReal(m.score));
+  list_set(out, "penalised", ScalarReal(m.penalised));
+  list_set(out, "on_hull", ScalarLogical(m.on_hull != 0));
+  list_set(out, "chosen", ScalarLogical(m.chosen != 0));
+  int32_t *lst1 = (int32_t *)R_alloc(BOOLSPLIT_LIST_LEN, sizeof(int32_t));
+  int32_t *lst0 = (int32_t *)R_alloc(BOOLSPLIT_LIST_LEN, sizeof(int32_t));
+  if (!boolsplit_fit_model_lists(fit, size, lst1, lst0, BOOLSPLIT_LIST_LEN))
+    error("boolsplit: internal: the output lists of size %d cannot be read", size);
+  list_set(out, "lst1", output_list(lst1));
+  list_set(out, "lst0", output_list(lst0));
+  const int32_t room = nv > 0 ? nv : 1;
+  int32_t *members = (int32_t *)R_alloc((size_t)room, sizeof(int32_t));
+  list_set(out, "terms", model_terms(fit, size, 1, m.terms, members, room));
+  list_set(out, "complement_terms",
+           model_terms(fit, size, 0, m.complement_terms, members, room));
+  UNPROTECT(1);
+  return out;
+}
+
+/* The best model of every size that has one. */
+static SEXP size_models(const boolsplit_fit *fit, int32_t nv) {
+  boolsplit_fit_model m;
+  int32_t count = 0;
+  for (int32_t s = 1; s <= BOOLSPLIT_MAX_MODEL; ++s) count += boolsplit_fit_model_get(fit, s, &m);
+  SEXP out = PROTECT(allocVector(VECSXP, count));
+  int32_t i = 0;
+  for (int32_t s = 1; s <= BOOLSPLIT_MAX_MODEL && i < count; ++s) {
+    SEXP model = model_value(fit, s, nv);
+    if (!isNull(model)) SET_VECTOR_ELT(out, i++, model);
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+static SEXP hull_value(const boolsplit_fit_summary *s, const boolsplit_fit *fit) {
+  static const char *const names[] = {"size", "score", "penalised", "chosen", NULL};
+  const int32_t points = s->hull_points;
+  SEXP out = PROTECT(new_list(names));
+  list_set(out, "size", new_ints(s->hull_size, points));
+  list_set(out, "score", new_doubles(s->hull_score, points));
+  list_set(out, "penalised", new_doubles(s->hull_penalised, points));
+  SEXP chosen = allocVector(LGLSXP, points);
+  list_set(out, "chosen", chosen);
+  for (int32_t i = 0; i < points; ++i) {
+    boolsplit_fit_model m;
+    LOGICAL(chosen)[i] = boolsplit_fit_model_get(fit, s->hull_size[i], &m) && m.chosen;
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+/* The group table, group 1 (the expression) first. */
+static SEXP groups_value(const boolsplit_fit *fit) {
+  boolsplit_groups g;
+  if (!boolsplit_fit_groups(fit, &g)) return R_NilValue;
+  static const char *const names[] = {"rows", "weight", "mean", "events", "median",
+                                      "neither", "score", NULL};
+  const boolsplit_group *one = &g.group[1], *zero = &g.group[0];
+  const int64_t rows[] = {one->rows, zero->rows}, weight[] = {one->weight, zero->weight};
+  const int64_t events[] = {one->events, zero->events};
+  const double mean[] = {one->mean, zero->mean}, median[] = {one->median, zero->median};
+  const int32_t neither[] = {(int32_t)g.missing_predictor, (int32_t)g.zero_weight,
+                             (int32_t)g.missing_response};
+  SEXP out = PROTECT(new_list(names));
+  list_set(out, "rows", new_counts(rows, 2));
+  list_set(out, "weight", new_counts(weight, 2));
+  list_set(out, "mean", new_doubles(mean, 2));
+  list_set(out, "events", new_counts(events, 2));
+  list_set(out, "median", new_doubles(median, 2));
+  list_set(out, "neither", new_ints(neither, 3));
+  list_set(out, "score", ScalarReal(g.score));
+  UNPROTECT(1);
+  return out;
+}
+
+/* TRUE (group 1), FALSE (group 0) or NA (neither) for every row. */
+static SEXP fitted_value(const boolsplit_fit *fit, int32_t n) {
+  int32_t *group = (int32_t *)R_alloc((size_t)(n > 0 ? n : 1), sizeof(int32_t));
+  if (!boolsplit_fit_row_groups(fit, group)) return R_NilValue;
+  SEXP out = PROTECT(allocVector(LGLSXP, n));
+  for (int32_t i = 0; i < n; ++i)
+    LOGICAL(out)[i] = group[i] == BOOLSPLIT_GROUP_1   ? TRUE
+                      : group[i] == BOOLSPLIT_GROUP_0 ? FALSE
+                                                      : NA_LOGICAL;
+  UNPROTECT(1);
+  return out;
+}
+
+static const char *const curve_names[] = {"time", "n.risk", "n.event", "n.censor", "surv", NULL};
+
+/* A Kaplan-Meier curve of `steps` steps as a list of doubles. */
+static SEXP curve_value(const double *time, const int64_t *at_risk, const int64_t *events,
+                        const int64_t *censored, const double *survival, int32_t steps) {
+  SEXP out = PROTECT(new_list(curve_names));
+  list_set(out, "time", new_doubles(time, steps));
+  list_set(out, "n.risk", new_counts(at_risk, steps));
+  list_set(out, "n.event", new_counts(events, steps));
+  list_set(out, "n.censor", new_counts(censored, steps));
+  list_set(out, "surv", new_doubles(survival, steps));
+  UNPROTECT(1);
+  return out;
+}
+
+/* The curves of group 1 and group 0, or R_NilValue without them. */
+static SEXP km_value(const boolsplit_fit *fit) {
+  SEXP out = PROTECT(allocVector(VECSXP, 2));
+  for (int k = 0; k < 2; ++k) {
+    const int32_t g = k == 0 ? 1 : 0;
+    const int32_t steps = boolsplit_fit_km(fit, g, NULL, NULL, NULL, NULL, NULL, 0);
+    if (steps < 0) {
+      UNPROTECT(1);
+      return R_NilValue;
+    }
+    const size_t room = (size_t)(steps > 0 ? steps : 1);
+    double *time = (double *)R_alloc(room, sizeof(double));
+    double *survival = (double *)R_alloc(room, sizeof(double));
+    int64_t *counts = (int64_t *)R_alloc(3 * room, sizeof(int64_t));
+    boolsplit_fit_km(fit, g, time, counts, counts + room, counts + 2 * room, survival, steps);
+    SET_VECTOR_ELT(out, k, curve_value(time, counts, counts + room, counts + 2 * room,
+                                       survival, steps));
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+/* The validation run's results, or R_NilValue when none completed. */
+static SEXP validation_value(const boolsplit_fit *fit) {
+  boolsplit_validation_summary s;
+  if (!boolsplit_fit_validation_summary(fit, &s)) return R_NilValue;
+  static const char *const names[] = {
+      "permutations", "seed", "statistic", "exceed", "p_value", "quantile_prob", "quantile",
+      "permuted", "folds", "best_mean", "best_size", "chosen_size", "cv", NULL};
+  SEXP out = PROTECT(new_list(names));
+  list_set(out, "permutations", ScalarInteger(s.permutations));
+  list_set(out, "seed", ScalarReal((double)s.seed));
+  list_set(out, "statistic", ScalarReal(s.statistic));
+  list_set(out, "exceed", ScalarInteger(s.exceed));
+  list_set(out, "p_value", ScalarReal(s.p_value));
+  list_set(out, "quantile_prob", new_doubles(s.quantile_prob, BOOLSPLIT_QUANTILES));
+  list_set(out, "quantile", new_doubles(s.quantile, BOOLSPLIT_QUANTILES));
+  const int32_t count = boolsplit_fit_permuted(fit, NULL, 0);
+  double *permuted = (double *)R_alloc((size_t)(count > 0 ? count : 1), sizeof(double));
+  boolsplit_fit_permuted(fit, permuted, count);
+  list_set(out, "permuted", new_doubles(permuted, count));
+  list_set(out, "folds", ScalarInteger(s.folds));
+  list_set(out, "best_mean", ScalarLogical(s.best_mean != 0));
+  list_set(out, "best_size", ScalarInteger(s.best_size));
+  list_set(out, "chosen_size", ScalarInteger(s.chosen_size));
+  static const char *const cv_names[] = {"size", "folds", "mean", "std_error", NULL};
+  SEXP cv = PROTECT(new_list(cv_names));
+  SEXP size = allocVector(INTSXP, s.cv_sizes);
+  list_set(cv, "size", size);
+  SEXP folds = allocVector(INTSXP, s.cv_sizes);
+  list_set(cv, "folds", folds);
+  SEXP mean = allocVector(REALSXP, s.cv_sizes);
+  list_set(cv, "mean", mean);
+  SEXP se = allocVector(REALSXP, s.cv_sizes);
+  list_set(cv, "std_error", se);
+  for (int32_t i = 0; i < s.cv_sizes; ++i) {
+    INTEGER(size)[i] = s.cv[i].size;
+    INTEGER(folds)[i] = s.cv[i].folds;
+    REAL(mean)[i] = ISNAN(s.cv[i].mean) ? NA_REAL : s.cv[i].mean;
+    REAL(se)[i] = ISNAN(s.cv[i].std_error) ? NA_REAL : s.cv[i].std_error;
+  }
+  list_set(out, "cv", cv);
+  UNPROTECT(2);
+  return out;
+}
+
+static SEXP notes_value(const boolsplit_fit *fit, int32_t count) {
+  SEXP out = PROTECT(allocVector(STRSXP, count));
+  for (int32_t i = 0; i < count; ++i) {
+    const char *note = boolsplit_fit_note(fit, i);
+    SET_STRING_ELT(out, i, mkCharCE(note != NULL ? note : "", CE_UTF8));
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+static SEXP fit_value(const boolsplit_fit *fit, const int32_t *sizes, int32_t max_terms) {
+  boolsplit_fit_summary s;
+  boolsplit_fit_summary_get(fit, &s);
+  static const char *const names[] = {
+      "status", "status_text", "message", "has_results", "split_found", "chosen_size",
+      "penalty", "automatic_penalty", "best", "bin_width", "candidates", "max_sizes", "balance", "shift",
+      "usable_rows", "notes", "hist", "hull", "model", "sizes", "groups", "fitted", "km",
+      "validation_status", "validation", NULL};
+  SEXP out = PROTECT(new_list(names));
+  list_set(out, "status", ScalarInteger(s.status));
+  list_set(out, "status_text", ScalarString(mkCharCE(boolsplit_fit_status_text(fit), CE_UTF8)));
+  list_set(out, "message", ScalarString(mkCharCE(boolsplit_fit_message(fit), CE_UTF8)));
+  list_set(out, "has_results", ScalarLogical(s.has_results != 0));
+  list_set(out, "split_found", ScalarLogical(s.split_found != 0));
+  list_set(out, "chosen_size", ScalarInteger(s.chosen_size));
+  list_set(out, "penalty", ScalarReal(s.penalty));
+  list_set(out, "automatic_penalty", ScalarLogical(s.automatic_penalty != 0));
+  list_set(out, "best", ScalarReal(s.best));
+  list_set(out, "bin_width", ScalarReal(s.bin_width));
+  list_set(out, "candidates", ScalarReal((double)s.candidates));
+  list_set(out, "max_sizes", new_ints(sizes, max_terms));
+  list_set(out, "balance", ScalarReal(s.balance));
+  list_set(out, "shift", ScalarReal(s.shift));
+  list_set(out, "usable_rows", ScalarReal((double)s.usable_rows));
+  list_set(out, "notes", notes_value(fit, s.notes));
+  int64_t *hist = (int64_t *)R_alloc(BOOLSPLIT_HIST_LEN, sizeof(int64_t));
+  if (!boolsplit_fit_histogram(fit, hist))
+    for (int i = 0; i < BOOLSPLIT_HIST_LEN; ++i) hist[i] = 0;
+  list_set(out, "hist", new_counts(hist, BOOLSPLIT_HIST_LEN));
+  list_set(out, "hull", hull_value(&s, fit));
+  list_set(out, "model", model_value(fit, BOOLSPLIT_FIT_SIZE_CHOSEN, s.nv));
+  list_set(out, "sizes", size_models(fit, s.nv));
+  list_set(out, "groups", groups_value(fit));
+  list_set(out, "fitted", fitted_value(fit, s.n));
+  list_set(out, "km", km_value(fit));
+  list_set(out, "validation_status", ScalarInteger(s.validation_status));
+  list_set(out, "validation", validation_value(fit));
+  UNPROTECT(1);
+  return out;
+}
+
+/* The options alone for nv predictors, as boolsplit_r_fit reads them:
+ * the reading of the term-size limits, or the refusal as an R error. */
+SEXP boolsplit_r_options(SEXP nv, SEXP options) {
+  boolsplit_fit_options o;
+  int32_t sizes[BOOLSPLIT_MAX_SHAPE];
+  read_options(options, arg_int(nv, "nv"), 0, &o, sizes);
+  return new_ints(sizes, o.max_terms);
+}
+
+SEXP boolsplit_r_fit(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP options) {
+  SEXP dim = getAttrib(x, R_DimSymbol);
+  if (!isMatrix(x) || XLENGTH(dim) != 2) error("boolsplit: 'x' must be a matrix");
+  const int32_t n = INTEGER(dim)[0], nv = INTEGER(dim)[1];
+  const int survival = !isNull(event);
+
+  boolsplit_fit_options o;
+  int32_t sizes[BOOLSPLIT_MAX_SHAPE];
+  read_options(options, nv, survival, &o, sizes);
+  const int show = arg_logical(list_get(options, "progress"), "progress");
+
+  const size_t rows = (size_t)(n > 0 ? n : 1);
+  int8_t *xb = (int8_t *)R_alloc((size_t)n * (size_t)nv + 1, sizeof(int8_t));
+  arg_binary(x, "x", xb, (R_xlen_t)n * nv);
+  double *y = (double *)R_alloc(rows, sizeof(double));
+  arg_doubles(response, survival ? "time" : "y", y, n);
+  double *ev = NULL;
+  if (survival) {
+    ev = (double *)R_alloc(rows, sizeof(double));
+    arg_doubles(event, "event", ev, n);
+  }
+  int32_t *wt = (int32_t *)R_alloc(rows, sizeof(int32_t));
+  arg_ints(weights, "weights", wt, n);
+  const boolsplit_fit_data data = {n, nv, xb, y, ev, wt, column_names(x, nv)};
+
+  Progress state = {show, 0, 0, seconds_now(), -1.0};
+  o.progress = on_search_progress;
+  o.run_progress = on_run_progress;
+  o.progress_user = &state;
+
+  boolsplit_fit *fit = NULL;
+  const int32_t status = boolsplit_fit_run(&data, &o, &fit);
+  clear_bar(&state);
+  if (state.show && state.last_share >= 0) REprintf("\n");
+  SEXP holder = PROTECT(R_MakeExternalPtr(fit, R_NilValue, R_NilValue));
+  R_RegisterCFinalizerEx(holder, free_fit, TRUE);
+  if (state.interrupted || status == BOOLSPLIT_STATUS_CANCELLED) {
+    free_fit(holder);
+    Rf_onintr();
+    error("boolsplit: the search was interrupted");
+  }
+  if (fit == NULL) error("boolsplit: the library could not allocate its work arrays (status 6)");
+  SEXP out = PROTECT(fit_value(fit, sizes, o.max_terms));
+  free_fit(holder);
+  UNPROTECT(2);
+  return out;
+}
