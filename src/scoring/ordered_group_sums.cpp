@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#if BOOLSPLIT_HAVE_AVX512_VARIANT
+#include <immintrin.h>
+#endif
+
 #include "scoring/weighted_count.h"
 #include "scoring/within_sums.h"
 
@@ -122,15 +126,22 @@ inline __attribute__((always_inline)) int64_t weighted_count(const RegressionSlo
   return count;
 }
 
+inline __attribute__((always_inline)) void weighted_counts(const RegressionSlots& r,
+                                                           const uint64_t* const* eg,
+                                                           const uint64_t* const* tg,
+                                                           SplitTally* out) {
+  for (int j = 0; j < kLanes; ++j) {
+    out[j].expr.count = weighted_count(r, eg[j]);
+    out[j].trans.count = weighted_count(r, tg[j]);
+  }
+}
+
 inline __attribute__((always_inline)) void tally_body(const RegressionSlots& r,
                                                       const uint64_t* const* eg,
                                                       const uint64_t* const* tg,
                                                       SplitTally* out) {
   ordered_sums(r, eg, tg, out);
-  for (int j = 0; j < kLanes; ++j) {
-    out[j].expr.count = weighted_count(r, eg[j]);
-    out[j].trans.count = weighted_count(r, tg[j]);
-  }
+  weighted_counts(r, eg, tg, out);
 }
 
 void tally_baseline(const RegressionSlots& r, const uint64_t* const* eg,
@@ -145,17 +156,87 @@ BOOLSPLIT_TARGET_AVX2 void tally_avx2(const RegressionSlots& r, const uint64_t* 
 }
 #endif
 
+#if BOOLSPLIT_HAVE_AVX512_VARIANT
+static_assert(kLanes == 8, "the AVX-512 sums hold the kLanes passes in one register");
+
+// The sums of ordered_sums with all eight lanes in one register: slot i
+// is in lane j's group when bit i of the lane's word is set, a mask
+// register straight from the eight words; the lanes outside the mask keep
+// their sum, as adding +0.0 keeps it (a sum that starts at +0.0 is never
+// -0.0). One chain of additions per sum, in slot order as everywhere.
+BOOLSPLIT_TARGET_AVX512 void ordered_sums_avx512(const RegressionSlots& r,
+                                                 const uint64_t* const* eg,
+                                                 const uint64_t* const* tg, SplitTally* out) {
+  __m512d ea = _mm512_setzero_pd(), eb = ea, ta = ea, tb = ea;
+  for (int32_t w = 0; w < r.words; ++w) {
+    const __m512i e = _mm512_set_epi64(
+        static_cast<long long>(eg[7][w]), static_cast<long long>(eg[6][w]),
+        static_cast<long long>(eg[5][w]), static_cast<long long>(eg[4][w]),
+        static_cast<long long>(eg[3][w]), static_cast<long long>(eg[2][w]),
+        static_cast<long long>(eg[1][w]), static_cast<long long>(eg[0][w]));
+    const __m512i t = _mm512_set_epi64(
+        static_cast<long long>(tg[7][w]), static_cast<long long>(tg[6][w]),
+        static_cast<long long>(tg[5][w]), static_cast<long long>(tg[4][w]),
+        static_cast<long long>(tg[3][w]), static_cast<long long>(tg[2][w]),
+        static_cast<long long>(tg[1][w]), static_cast<long long>(tg[0][w]));
+    const __m512i either = _mm512_or_si512(e, t);
+    if (_mm512_test_epi64_mask(either, either) == 0) continue;
+    const int32_t base = w * 64;
+    const int32_t bits = std::min(64, r.slots - base);
+    const double* a = r.a + base;
+    const double* b = r.b + base;
+    __m512i bit = _mm512_set1_epi64(1);
+    for (int32_t i = 0; i < bits; ++i) {
+      const __mmask8 in_e = _mm512_test_epi64_mask(e, bit);
+      const __mmask8 in_t = _mm512_test_epi64_mask(t, bit);
+      const __m512d av = _mm512_set1_pd(a[i]);
+      const __m512d bv = _mm512_set1_pd(b[i]);
+      ea = _mm512_mask_add_pd(ea, in_e, ea, av);
+      eb = _mm512_mask_add_pd(eb, in_e, eb, bv);
+      ta = _mm512_mask_add_pd(ta, in_t, ta, av);
+      tb = _mm512_mask_add_pd(tb, in_t, tb, bv);
+      bit = _mm512_add_epi64(bit, bit);
+    }
+  }
+  double sums[4][kLanes];
+  _mm512_storeu_pd(sums[0], ea);
+  _mm512_storeu_pd(sums[1], eb);
+  _mm512_storeu_pd(sums[2], ta);
+  _mm512_storeu_pd(sums[3], tb);
+  for (int j = 0; j < kLanes; ++j) {
+    out[j].expr.sum = sums[0][j];
+    out[j].expr.ssq = sums[1][j];
+    out[j].trans.sum = sums[2][j];
+    out[j].trans.ssq = sums[3][j];
+  }
+}
+
+BOOLSPLIT_TARGET_AVX512 void tally_avx512(const RegressionSlots& r, const uint64_t* const* eg,
+                                          const uint64_t* const* tg, SplitTally* out) {
+  ordered_sums_avx512(r, eg, tg, out);
+  weighted_counts(r, eg, tg, out);
+}
+#endif
+
 }  // namespace
 
 void tally_split_lanes(const RegressionSlots& r, const uint64_t* const* expr_group,
                        const uint64_t* const* trans_group, SplitTally* out,
                        KernelChoice kernels) {
-#if BOOLSPLIT_HAVE_AVX2_VARIANT
-  if (kernels.avx2) {
-    tally_avx2(r, expr_group, trans_group, out);
-    return;
-  }
+  switch (kernels.variant()) {
+#if BOOLSPLIT_HAVE_AVX512_VARIANT
+    case KernelVariant::avx512:
+      tally_avx512(r, expr_group, trans_group, out);
+      return;
 #endif
+#if BOOLSPLIT_HAVE_AVX2_VARIANT
+    case KernelVariant::avx2:
+      tally_avx2(r, expr_group, trans_group, out);
+      return;
+#endif
+    default:
+      break;
+  }
   tally_baseline(r, expr_group, trans_group, out);
 }
 

@@ -34,7 +34,7 @@ class FastSearch {
     if (!ctx_.scoring.prepare(ctx_.input, pc_.engine_work, data_bytes)) return false;
     const int64_t at = (data_bytes + 63) / 64 * 64;
     if (pc_.engine_work_len < at + PassBatch::group_bytes(ctx_.scoring)) return false;
-    const ScoringChoice choice{KernelChoice::automatic(ctx_.options.baseline_kernels),
+    const ScoringChoice choice{ctx_.options.kernels(),
                                ctx_.options.literal_scoring_every};
     w_.batch.begin(ctx_.scoring, choice, reinterpret_cast<uint64_t*>(pc_.engine_work + at));
     return true;

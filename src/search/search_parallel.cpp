@@ -339,7 +339,7 @@ class ParallelSearch {
     if (threads <= 0) threads = static_cast<int32_t>(std::thread::hardware_concurrency());
     threads = std::clamp(threads, 1, BOOLSPLIT_MAX_THREADS);
     chunk_ = chunk_candidates(ctx_.scoring.words());
-    const ScoringChoice choice{KernelChoice::automatic(ctx_.options.baseline_kernels),
+    const ScoringChoice choice{ctx_.options.kernels(),
                                ctx_.options.literal_scoring_every};
     try {
       choice_ = choice;
