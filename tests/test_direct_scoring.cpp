@@ -316,8 +316,8 @@ TEST(KernelDispatch, ChoosesTheWidestVariantTheMachineRunsUpToTheOneAsked) {
 TEST(KernelDispatch, TheProbeAgreesWithTheCompilersFeatureTest) {
   __builtin_cpu_init();
   const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-  const bool avx512 =
-      avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") &&
+                     __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
   EXPECT_EQ(boolsplit::machine_runs(KernelVariant::avx2), avx2);
   EXPECT_EQ(boolsplit::machine_runs(KernelVariant::avx512), avx512);
 }

@@ -126,22 +126,15 @@ inline __attribute__((always_inline)) int64_t weighted_count(const RegressionSlo
   return count;
 }
 
-inline __attribute__((always_inline)) void weighted_counts(const RegressionSlots& r,
-                                                           const uint64_t* const* eg,
-                                                           const uint64_t* const* tg,
-                                                           SplitTally* out) {
-  for (int j = 0; j < kLanes; ++j) {
-    out[j].expr.count = weighted_count(r, eg[j]);
-    out[j].trans.count = weighted_count(r, tg[j]);
-  }
-}
-
 inline __attribute__((always_inline)) void tally_body(const RegressionSlots& r,
                                                       const uint64_t* const* eg,
                                                       const uint64_t* const* tg,
                                                       SplitTally* out) {
   ordered_sums(r, eg, tg, out);
-  weighted_counts(r, eg, tg, out);
+  for (int j = 0; j < kLanes; ++j) {
+    out[j].expr.count = weighted_count(r, eg[j]);
+    out[j].trans.count = weighted_count(r, tg[j]);
+  }
 }
 
 void tally_baseline(const RegressionSlots& r, const uint64_t* const* eg,
@@ -159,28 +152,55 @@ BOOLSPLIT_TARGET_AVX2 void tally_avx2(const RegressionSlots& r, const uint64_t* 
 #if BOOLSPLIT_HAVE_AVX512_VARIANT
 static_assert(kLanes == 8, "the AVX-512 sums hold the kLanes passes in one register");
 
-// The sums of ordered_sums with all eight lanes in one register: slot i
-// is in lane j's group when bit i of the lane's word is set, a mask
-// register straight from the eight words; the lanes outside the mask keep
-// their sum, as adding +0.0 keeps it (a sum that starts at +0.0 is never
-// -0.0). One chain of additions per sum, in slot order as everywhere.
-BOOLSPLIT_TARGET_AVX512 void ordered_sums_avx512(const RegressionSlots& r,
-                                                 const uint64_t* const* eg,
-                                                 const uint64_t* const* tg, SplitTally* out) {
+typedef unsigned long long Words8 __attribute__((vector_size(64)));
+
+// Bits set in each of the eight 64-bit lanes: a table lookup per nibble,
+// the bytes added up per lane.
+BOOLSPLIT_TARGET_AVX512 inline __attribute__((always_inline)) __m512i lane_popcounts(
+    __m512i x) {
+  const __m512i nibble = _mm512_set1_epi8(0x0F);
+  // bits set in 0..15, as bytes, in each 128-bit part
+  const __m512i table = _mm512_set4_epi32(0x04030302, 0x03020201, 0x03020201, 0x02010100);
+  const __m512i high = reinterpret_cast<__m512i>(reinterpret_cast<Words8>(x) >> 4);
+  const __m512i lo = _mm512_shuffle_epi8(table, _mm512_and_si512(x, nibble));
+  const __m512i hi = _mm512_shuffle_epi8(table, _mm512_and_si512(high, nibble));
+  return _mm512_sad_epu8(_mm512_add_epi8(lo, hi), _mm512_setzero_si512());
+}
+
+BOOLSPLIT_TARGET_AVX512 inline __attribute__((always_inline)) __m512i lane_words(
+    const uint64_t* const* g, int32_t w) {
+  return _mm512_set_epi64(
+      static_cast<long long>(g[7][w]), static_cast<long long>(g[6][w]),
+      static_cast<long long>(g[5][w]), static_cast<long long>(g[4][w]),
+      static_cast<long long>(g[3][w]), static_cast<long long>(g[2][w]),
+      static_cast<long long>(g[1][w]), static_cast<long long>(g[0][w]));
+}
+
+// tally_body with all eight lanes in one register. The sums: slot i is in
+// lane j's group when bit i of the lane's word is set, a mask register
+// straight from the eight words; the lanes outside the mask keep their
+// sum, as adding +0.0 keeps it (a sum that starts at +0.0 is never -0.0);
+// one chain of additions per sum, in slot order as everywhere. The counts:
+// per word and weight plane, the group's bits in the plane times the
+// plane's value, exact in 64 bits as weighted_count's.
+BOOLSPLIT_TARGET_AVX512 void tally_avx512(const RegressionSlots& r, const uint64_t* const* eg,
+                                          const uint64_t* const* tg, SplitTally* out) {
   __m512d ea = _mm512_setzero_pd(), eb = ea, ta = ea, tb = ea;
+  __m512i ecount = _mm512_setzero_si512(), tcount = ecount;
   for (int32_t w = 0; w < r.words; ++w) {
-    const __m512i e = _mm512_set_epi64(
-        static_cast<long long>(eg[7][w]), static_cast<long long>(eg[6][w]),
-        static_cast<long long>(eg[5][w]), static_cast<long long>(eg[4][w]),
-        static_cast<long long>(eg[3][w]), static_cast<long long>(eg[2][w]),
-        static_cast<long long>(eg[1][w]), static_cast<long long>(eg[0][w]));
-    const __m512i t = _mm512_set_epi64(
-        static_cast<long long>(tg[7][w]), static_cast<long long>(tg[6][w]),
-        static_cast<long long>(tg[5][w]), static_cast<long long>(tg[4][w]),
-        static_cast<long long>(tg[3][w]), static_cast<long long>(tg[2][w]),
-        static_cast<long long>(tg[1][w]), static_cast<long long>(tg[0][w]));
+    const __m512i e = lane_words(eg, w);
+    const __m512i t = lane_words(tg, w);
     const __m512i either = _mm512_or_si512(e, t);
     if (_mm512_test_epi64_mask(either, either) == 0) continue;
+    for (int32_t p = 0; p < r.planes; ++p) {
+      const __m512i plane = _mm512_set1_epi64(
+          static_cast<long long>(r.plane_bits[int64_t{p} * r.words + w]));
+      const __m512i value = _mm512_set1_epi64(r.value[p]);
+      ecount = _mm512_add_epi64(
+          ecount, _mm512_mullo_epi64(lane_popcounts(_mm512_and_si512(e, plane)), value));
+      tcount = _mm512_add_epi64(
+          tcount, _mm512_mullo_epi64(lane_popcounts(_mm512_and_si512(t, plane)), value));
+    }
     const int32_t base = w * 64;
     const int32_t bits = std::min(64, r.slots - base);
     const double* a = r.a + base;
@@ -203,18 +223,17 @@ BOOLSPLIT_TARGET_AVX512 void ordered_sums_avx512(const RegressionSlots& r,
   _mm512_storeu_pd(sums[1], eb);
   _mm512_storeu_pd(sums[2], ta);
   _mm512_storeu_pd(sums[3], tb);
+  long long counts[2][kLanes];
+  _mm512_storeu_si512(counts[0], ecount);
+  _mm512_storeu_si512(counts[1], tcount);
   for (int j = 0; j < kLanes; ++j) {
+    out[j].expr.count = counts[0][j];
     out[j].expr.sum = sums[0][j];
     out[j].expr.ssq = sums[1][j];
+    out[j].trans.count = counts[1][j];
     out[j].trans.sum = sums[2][j];
     out[j].trans.ssq = sums[3][j];
   }
-}
-
-BOOLSPLIT_TARGET_AVX512 void tally_avx512(const RegressionSlots& r, const uint64_t* const* eg,
-                                          const uint64_t* const* tg, SplitTally* out) {
-  ordered_sums_avx512(r, eg, tg, out);
-  weighted_counts(r, eg, tg, out);
 }
 #endif
 

@@ -42,11 +42,12 @@ MachineVariants probe_machine() {
   const bool avx2 = (ebx >> 5) & 1u;
   const bool avx512f = (ebx >> 16) & 1u;
   const bool avx512dq = (ebx >> 17) & 1u;
+  const bool avx512bw = (ebx >> 30) & 1u;
   const uint64_t xcr0 = enabled_register_state();
   constexpr uint64_t kVectorState = 0x6;    // XMM, upper YMM
   constexpr uint64_t kAvx512State = 0xE0;   // opmask, upper ZMM 0-15, ZMM 16-31
   m.avx2 = avx2 && (xcr0 & kVectorState) == kVectorState;
-  m.avx512 = m.avx2 && avx512f && avx512dq && (xcr0 & kAvx512State) == kAvx512State;
+  m.avx512 = m.avx2 && avx512f && avx512dq && avx512bw && (xcr0 & kAvx512State) == kAvx512State;
 #endif
   return m;
 }

@@ -16,7 +16,7 @@ namespace boolsplit {
 #define BOOLSPLIT_HAVE_AVX2_VARIANT 1
 #define BOOLSPLIT_HAVE_AVX512_VARIANT 1
 #define BOOLSPLIT_TARGET_AVX2 __attribute__((target("avx2,popcnt")))
-#define BOOLSPLIT_TARGET_AVX512 __attribute__((target("avx512f,avx512dq,avx2,popcnt")))
+#define BOOLSPLIT_TARGET_AVX512 __attribute__((target("avx512f,avx512dq,avx512bw,avx2,popcnt")))
 #else
 #define BOOLSPLIT_HAVE_AVX2_VARIANT 0
 #define BOOLSPLIT_HAVE_AVX512_VARIANT 0
