@@ -58,10 +58,11 @@ TEST(ParallelSearch, EveryThreadCountGivesTheOutputsOfDolum) {
   }
 }
 
-// A search long enough to be stopped: many candidates on few rows.
+// A search long enough to be stopped: many candidates, and rows enough
+// that it lasts several progress intervals even on the widest kernels.
 Search long_search() {
   Search s;
-  s.resize(400, 40);
+  s.resize(4000, 40);
   std::mt19937 rng(3);
   for (int32_t i = 1; i <= s.n; ++i) {
     for (int32_t j = 1; j <= s.nv; ++j) s.at(i, j) = static_cast<int32_t>(rng() % 2);
