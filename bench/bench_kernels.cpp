@@ -208,7 +208,9 @@ bool wide_search() {
     for (int32_t threads : {1, 8}) {
       Search s(wide);
       std::vector<double> secs;
-      for (int r = 0; r < times; ++r) secs.push_back(s.run(boolsplit::parallel_engine(), threads, v));
+      for (int r = 0; r < times; ++r) {
+        secs.push_back(s.run(boolsplit::parallel_engine(), threads, v));
+      }
       const bool same = s.same_outputs(reference);
       all_same = all_same && same;
       std::printf(" %.2f / %.2f%s |", *std::min_element(secs.begin(), secs.end()), median(secs),

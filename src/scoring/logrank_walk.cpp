@@ -10,10 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if BOOLSPLIT_HAVE_AVX512_VARIANT
-#include <immintrin.h>
-#endif
-
+#include "scoring/avx512_lanes.h"
 #include "scoring/weighted_count.h"
 
 namespace boolsplit {
@@ -172,8 +169,6 @@ BOOLSPLIT_TARGET_AVX2 void walk_avx2(const LogRankSlots& s, const uint64_t* cons
 #endif
 
 #if BOOLSPLIT_HAVE_AVX512_VARIANT
-static_assert(kLanes == 8, "the AVX-512 walk holds the kLanes passes in one register");
-
 // close_time with all eight lanes in one register; the additions of lanes
 // whose condition fails are masked off, which keeps their sums as adding
 // +0.0 keeps them (sums that start at +0.0 are never -0.0).
@@ -215,16 +210,8 @@ BOOLSPLIT_TARGET_AVX512 void walk_avx512(const LogRankSlots& s, const uint64_t* 
   __m512d r0 = zero, r1 = zero, d0 = zero, d1 = zero;
   __m512d observed = zero, expected = zero, variance = zero;
   for (int32_t w = 0; w < s.words; ++w) {
-    const __m512i m1 = _mm512_set_epi64(
-        static_cast<long long>(g1[7][w]), static_cast<long long>(g1[6][w]),
-        static_cast<long long>(g1[5][w]), static_cast<long long>(g1[4][w]),
-        static_cast<long long>(g1[3][w]), static_cast<long long>(g1[2][w]),
-        static_cast<long long>(g1[1][w]), static_cast<long long>(g1[0][w]));
-    const __m512i m0 = _mm512_set_epi64(
-        static_cast<long long>(g0[7][w]), static_cast<long long>(g0[6][w]),
-        static_cast<long long>(g0[5][w]), static_cast<long long>(g0[4][w]),
-        static_cast<long long>(g0[3][w]), static_cast<long long>(g0[2][w]),
-        static_cast<long long>(g0[1][w]), static_cast<long long>(g0[0][w]));
+    const __m512i m1 = lane_words(g1, w);
+    const __m512i m0 = lane_words(g0, w);
     const int32_t base = w * 64;
     const int32_t bits = std::min(64, s.slots - base);
     __m512i bit = _mm512_set1_epi64(1);

@@ -8,10 +8,7 @@
 
 #include <algorithm>
 
-#if BOOLSPLIT_HAVE_AVX512_VARIANT
-#include <immintrin.h>
-#endif
-
+#include "scoring/avx512_lanes.h"
 #include "scoring/weighted_count.h"
 #include "scoring/within_sums.h"
 
@@ -150,8 +147,6 @@ BOOLSPLIT_TARGET_AVX2 void tally_avx2(const RegressionSlots& r, const uint64_t* 
 #endif
 
 #if BOOLSPLIT_HAVE_AVX512_VARIANT
-static_assert(kLanes == 8, "the AVX-512 sums hold the kLanes passes in one register");
-
 typedef unsigned long long Words8 __attribute__((vector_size(64)));
 
 // Bits set in each of the eight 64-bit lanes: a table lookup per nibble,
@@ -165,15 +160,6 @@ BOOLSPLIT_TARGET_AVX512 inline __attribute__((always_inline)) __m512i lane_popco
   const __m512i lo = _mm512_shuffle_epi8(table, _mm512_and_si512(x, nibble));
   const __m512i hi = _mm512_shuffle_epi8(table, _mm512_and_si512(high, nibble));
   return _mm512_sad_epu8(_mm512_add_epi8(lo, hi), _mm512_setzero_si512());
-}
-
-BOOLSPLIT_TARGET_AVX512 inline __attribute__((always_inline)) __m512i lane_words(
-    const uint64_t* const* g, int32_t w) {
-  return _mm512_set_epi64(
-      static_cast<long long>(g[7][w]), static_cast<long long>(g[6][w]),
-      static_cast<long long>(g[5][w]), static_cast<long long>(g[4][w]),
-      static_cast<long long>(g[3][w]), static_cast<long long>(g[2][w]),
-      static_cast<long long>(g[1][w]), static_cast<long long>(g[0][w]));
 }
 
 // tally_body with all eight lanes in one register. The sums: slot i is in

@@ -7,6 +7,7 @@
 // the mask registers and both halves of the 512-bit register file.
 #include "scoring/simd_dispatch.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #if BOOLSPLIT_HAVE_AVX2_VARIANT
@@ -44,10 +45,11 @@ MachineVariants probe_machine() {
   const bool avx512dq = (ebx >> 17) & 1u;
   const bool avx512bw = (ebx >> 30) & 1u;
   const uint64_t xcr0 = enabled_register_state();
-  constexpr uint64_t kVectorState = 0x6;    // XMM, upper YMM
-  constexpr uint64_t kAvx512State = 0xE0;   // opmask, upper ZMM 0-15, ZMM 16-31
+  constexpr uint64_t kVectorState = 0x6;   // XMM, upper halves of YMM
+  constexpr uint64_t kAvx512State = 0xE0;  // opmask, upper halves of ZMM 0-15, ZMM 16-31
   m.avx2 = avx2 && (xcr0 & kVectorState) == kVectorState;
-  m.avx512 = m.avx2 && avx512f && avx512dq && avx512bw && (xcr0 & kAvx512State) == kAvx512State;
+  m.avx512 = m.avx2 && avx512f && avx512dq && avx512bw &&
+             (xcr0 & kAvx512State) == kAvx512State;
 #endif
   return m;
 }
@@ -86,11 +88,10 @@ const char* kernel_variant_name(KernelVariant v) {
 }
 
 KernelChoice KernelChoice::at_most(KernelVariant widest) {
-  for (int v = static_cast<int>(widest); v > 0; --v) {
+  const int from = std::min(static_cast<int>(widest), static_cast<int>(kWidestKernelVariant));
+  for (int v = from; v > 0; --v) {
     const KernelVariant candidate = static_cast<KernelVariant>(v);
-    if (v <= static_cast<int>(kWidestKernelVariant) && machine_runs(candidate)) {
-      return KernelChoice(candidate);
-    }
+    if (machine_runs(candidate)) return KernelChoice(candidate);
   }
   return KernelChoice();
 }

@@ -2,9 +2,9 @@
 // every kernel has three variants:
 // - baseline: the compiler's generic vector types for SSE2;
 // - AVX2: the same source compiled with AVX2 (and POPCNT) enabled;
-// - AVX-512: eight passes in one 512-bit register, each slot's group
-//   membership a mask register taken straight from the group bits, and
-//   the additions of slots outside a group masked off.
+// - AVX-512 (F, DQ, BW): eight passes in one 512-bit register, each
+//   slot's group membership a mask register taken straight from the group
+//   bits, and the additions of slots outside a group masked off.
 // Other machines have the baseline alone. No variant enables fused
 // multiply-add: every product and sum rounds as in the literal routines,
 // in the same order in every variant, so all three give identical bits.
