@@ -255,7 +255,7 @@ BOOLSPLIT_TARGET_AVX512 void walk_avx512(const LogRankSlots& s, const uint64_t* 
 
 void logrank_lanes(const LogRankSlots& s, const uint64_t* const* group1,
                    const uint64_t* const* group0, int32_t count, LogRankResult* out,
-                   KernelChoice kernels) {
+                   [[maybe_unused]] KernelChoice kernels) {
 #if BOOLSPLIT_HAVE_AVX512_VARIANT
   if (kernels.variant() == KernelVariant::avx512) {
     walk_avx512(s, group1, group0, count, out);
