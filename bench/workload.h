@@ -71,7 +71,10 @@ struct Search {
     }
   }
 
-  double run(const boolsplit::SearchEngine& engine, int32_t threads = 1) {
+  // The search on `threads` threads (parallel engine) with kernels no
+  // wider than `widest`; returns its seconds.
+  double run(const boolsplit::SearchEngine& engine, int32_t threads = 1,
+             boolsplit::KernelVariant widest = boolsplit::kWidestKernelVariant) {
     lst1.assign(BOOLSPLIT_LIST_LEN, 0);
     lst0.assign(BOOLSPLIT_LIST_LEN, 0);
     hist.assign(BOOLSPLIT_HIST_LEN, 0);
@@ -81,6 +84,7 @@ struct Search {
     pen = -1.0f;
     boolsplit::SearchOptions options;
     options.threads = threads;
+    options.widest_kernels = widest;
     const auto start = std::chrono::steady_clock::now();
     boolsplit::search_with_engine(engine, options, nullptr, x.data(), y.data(), wt.data(), &n,
                                   &nv, &nwork, lst1.data(), lst0.data(), hx.data(), hy.data(),

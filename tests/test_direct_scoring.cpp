@@ -2,8 +2,9 @@
 // slot bitsets plus ordered group sums against dtaloo_ and crnch_, and the
 // log-rank walk against logrnk_, with missing and odd data values, zero,
 // large and negative weights, negative, zero and NaN responses, tied and
-// zero times, every pass in each of the vector lanes, on both kernel
-// variants. Floats are compared bit for bit.
+// zero times, every pass in each of the vector lanes, on every kernel
+// variant the machine runs (the others are reported as skipped). Floats
+// are compared bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "boolsplit.h"
@@ -67,6 +69,7 @@ Data random_data(std::mt19937& rng, bool survival) {
     float y = std::uniform_real_distribution<float>(-1.0f, 20.0f)(rng);
     if (ties) y = std::floor(y / 3.0f);
     if (rng() % 50 == 0) y = 0.0f;
+    if (rng() % 50 == 0) y = -0.0f;
     if (!survival && rng() % 200 == 0) y = std::numeric_limits<float>::quiet_NaN();
     d.y.push_back(y);
     d.event.push_back(rng() % 3 == 0 ? 0 : (rng() % 20 == 0 ? 2 : 1));
@@ -105,13 +108,23 @@ struct Work {
   explicit Work(int64_t bytes) : block(static_cast<size_t>(bytes)), arena(block.data(), bytes) {}
 };
 
-class BothKernels : public ::testing::TestWithParam<bool> {
+using boolsplit::KernelVariant;
+
+// Each variant forced in turn; a variant the machine does not run is
+// skipped, never stood in for by another.
+class EveryKernel : public ::testing::TestWithParam<KernelVariant> {
  protected:
-  // the baseline variant when the parameter says so, else the machine's best
-  boolsplit::KernelChoice kernels() const { return boolsplit::KernelChoice::automatic(GetParam()); }
+  void SetUp() override {
+    if (!boolsplit::machine_runs(GetParam())) {
+      GTEST_SKIP() << "this machine does not run the "
+                   << boolsplit::kernel_variant_name(GetParam()) << " kernels";
+    }
+    ASSERT_EQ(kernels().variant(), GetParam());
+  }
+  boolsplit::KernelChoice kernels() const { return boolsplit::KernelChoice::at_most(GetParam()); }
 };
 
-TEST_P(BothKernels, GroupSumsMatchDtalooAndCrnch) {
+TEST_P(EveryKernel, GroupSumsMatchDtalooAndCrnch) {
   std::mt19937 rng(404);
   for (int rep = 0; rep < 400; ++rep) {
     Data d = random_data(rng, false);
@@ -185,7 +198,7 @@ TEST_P(BothKernels, GroupSumsMatchDtalooAndCrnch) {
   }
 }
 
-TEST_P(BothKernels, LogRankWalkMatchesLogrnk) {
+TEST_P(EveryKernel, LogRankWalkMatchesLogrnk) {
   std::mt19937 rng(505);
   for (int rep = 0; rep < 400; ++rep) {
     Data d = random_data(rng, true);
@@ -242,11 +255,73 @@ TEST_P(BothKernels, LogRankWalkMatchesLogrnk) {
       ASSERT_TRUE(same_bits(result[j].score, score))
           << rep << " lane " << j << ": " << result[j].score << " vs " << score;
     }
+    // A batch of fewer passes: the same results, none written past them
+    // (the sanitizer builds catch a write past the array's end).
+    const int32_t count = 1 + rep % (kLanes - 1);
+    std::vector<boolsplit::LogRankResult> fewer(count);
+    logrank_lanes(walk, g1, g0, count, fewer.data(), kernels());
+    for (int j = 0; j < count; ++j) {
+      ASSERT_EQ(fewer[j].ng0, result[j].ng0) << rep << " lane " << j << " of " << count;
+      ASSERT_EQ(fewer[j].ng1, result[j].ng1) << rep << " lane " << j << " of " << count;
+      ASSERT_TRUE(same_bits(fewer[j].score, result[j].score)) << rep << " lane " << j;
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, BothKernels, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Baseline" : "Automatic"; });
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel,
+                         ::testing::Values(KernelVariant::baseline, KernelVariant::avx2,
+                                           KernelVariant::avx512),
+                         [](const auto& info) {
+                           return std::string(boolsplit::kernel_variant_name(info.param));
+                         });
+
+// The choice of kernels: never wider than asked, exactly what was asked
+// wherever the machine runs it, the baseline when that is requested, and
+// only ever a variant the machine runs, whatever value it is given.
+TEST(KernelDispatch, ChoosesTheWidestVariantTheMachineRunsUpToTheOneAsked) {
+  const KernelVariant widest_run = boolsplit::machine_runs(KernelVariant::avx512)
+                                       ? KernelVariant::avx512
+                                       : boolsplit::machine_runs(KernelVariant::avx2)
+                                             ? KernelVariant::avx2
+                                             : KernelVariant::baseline;
+  EXPECT_TRUE(boolsplit::machine_runs(KernelVariant::baseline));
+  struct Case {
+    KernelVariant asked;
+    KernelVariant chosen;
+  };
+  const KernelVariant avx2_or_less = boolsplit::machine_runs(KernelVariant::avx2)
+                                         ? KernelVariant::avx2
+                                         : KernelVariant::baseline;
+  for (const Case& c : {Case{KernelVariant::baseline, KernelVariant::baseline},
+                        Case{KernelVariant::avx2, avx2_or_less},
+                        Case{KernelVariant::avx512, widest_run},
+                        Case{static_cast<KernelVariant>(-1), KernelVariant::baseline},
+                        Case{static_cast<KernelVariant>(99), widest_run}}) {
+    const KernelVariant got = boolsplit::KernelChoice::at_most(c.asked).variant();
+    EXPECT_EQ(got, c.chosen) << "asked " << static_cast<int>(c.asked);
+    EXPECT_TRUE(boolsplit::machine_runs(got));
+  }
+  EXPECT_EQ(boolsplit::KernelChoice::automatic(false).variant(), widest_run);
+  EXPECT_EQ(boolsplit::KernelChoice::automatic(true).variant(), KernelVariant::baseline);
+  EXPECT_EQ(boolsplit::KernelChoice::automatic(true, KernelVariant::avx512).variant(),
+            KernelVariant::baseline);
+  EXPECT_EQ(boolsplit::KernelChoice::automatic(false, KernelVariant::avx2).variant(),
+            avx2_or_less);
+  EXPECT_EQ(boolsplit::KernelChoice().variant(), KernelVariant::baseline);
+}
+
+#if defined(__x86_64__)
+// The processor and system probe agrees with the compiler's own (which
+// also asks the system which register state it saves).
+TEST(KernelDispatch, TheProbeAgreesWithTheCompilersFeatureTest) {
+  __builtin_cpu_init();
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") &&
+                     __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+  EXPECT_EQ(boolsplit::machine_runs(KernelVariant::avx2), avx2);
+  EXPECT_EQ(boolsplit::machine_runs(KernelVariant::avx512), avx512);
+}
+#endif
 
 // A member outside the variables that have bitsets is refused, not read.
 TEST(SplitSlots, RefusesMembersWithoutBitsets) {

@@ -85,6 +85,59 @@ TEST(EngineEquivalence, RandomSearchesOnTheBaselineKernels) {
   compare_random_searches(first_seed() + 100000, std::max(cases() / 4, 1), options);
 }
 
+using boolsplit::KernelVariant;
+
+// Each kernel variant the machine runs, forced in turn (one it does not
+// run is reported as skipped): on random searches of both modes the fast
+// engine, and the parallel engine on three threads, give the reference
+// engine's outputs and those of the baseline kernels, bit for bit.
+class EveryKernelVariant : public ::testing::TestWithParam<KernelVariant> {
+ protected:
+  void SetUp() override {
+    if (!boolsplit::machine_runs(GetParam())) {
+      GTEST_SKIP() << "this machine does not run the "
+                   << boolsplit::kernel_variant_name(GetParam()) << " kernels";
+    }
+  }
+};
+
+TEST_P(EveryKernelVariant, RandomSearchesMatchTheReferenceAndTheBaselineKernels) {
+  boolsplit::SearchOptions forced;
+  forced.widest_kernels = GetParam();
+  ASSERT_EQ(forced.kernels().variant(), GetParam());
+  boolsplit::SearchOptions baseline;
+  baseline.baseline_kernels = true;
+  ASSERT_EQ(baseline.kernels().variant(), KernelVariant::baseline);
+  boolsplit::SearchOptions forced_parallel = forced;
+  forced_parallel.threads = 3;
+  int modes[2] = {0, 0};
+  const int count = std::max(cases() / 4, 2);
+  for (int c = 0; c < count; ++c) {
+    std::string about;
+    Search ref = random_search(first_seed() + 700000 + static_cast<uint32_t>(c), about);
+    Search base = ref, fast = ref, parallel = ref;
+    run_engine(ref, boolsplit::run_reference_search);
+    run_engine(base, boolsplit::single_thread_engine(), baseline);
+    run_engine(fast, boolsplit::single_thread_engine(), forced);
+    run_engine(parallel, boolsplit::parallel_engine(), forced_parallel);
+    ASSERT_EQ(differences(ref, fast), "") << about;
+    ASSERT_EQ(differences(base, fast), "") << about;
+    ASSERT_EQ(differences(ref, parallel), "") << about;
+    ++modes[ref.isurv != 0 ? 1 : 0];
+  }
+  if (count >= 10) {
+    EXPECT_GT(modes[0], 0) << "no regression search";
+    EXPECT_GT(modes[1], 0) << "no survival search";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernelVariant,
+                         ::testing::Values(KernelVariant::baseline, KernelVariant::avx2,
+                                           KernelVariant::avx512),
+                         [](const auto& info) {
+                           return std::string(boolsplit::kernel_variant_name(info.param));
+                         });
+
 TEST(EngineEquivalence, RandomSearchesWithLiteralScoringMixedIn) {
   boolsplit::SearchOptions options;
   options.literal_scoring_every = 3;

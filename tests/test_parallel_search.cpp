@@ -67,11 +67,12 @@ TEST(ParallelSearch, EveryThreadCountGivesTheOutputsOfDolum) {
   }
 }
 
-// A search long enough to be stopped: many candidates on few rows
+// A search long enough to be stopped: many candidates, and rows enough
+// that it lasts several progress intervals even on the widest kernels
 // (fewer predictors for the reference engine, which is slower).
 Search long_search(int32_t nv = 40) {
   Search s;
-  s.resize(400, nv);
+  s.resize(4000, nv);
   std::mt19937 rng(3);
   for (int32_t i = 1; i <= s.n; ++i) {
     for (int32_t j = 1; j <= s.nv; ++j) s.at(i, j) = static_cast<int32_t>(rng() % 2);

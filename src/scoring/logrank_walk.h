@@ -53,8 +53,9 @@ struct LogRankResult {
 };
 
 // The statistic of lanes 0..count-1 (at most kLanes; the group pointers
-// of all kLanes lanes must be valid): lane j from the slot bitsets of its
-// value-1 group group1[j] and value-0 group group0[j]. Needs `exact`.
+// of all kLanes lanes must be valid, out needs room for count results):
+// lane j from the slot bitsets of its value-1 group group1[j] and value-0
+// group group0[j]. Needs `exact`.
 void logrank_lanes(const LogRankSlots& s, const uint64_t* const* group1,
                    const uint64_t* const* group0, int32_t count, LogRankResult* out,
                    KernelChoice kernels);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "scoring/avx512_lanes.h"
 #include "scoring/weighted_count.h"
 #include "scoring/within_sums.h"
 
@@ -145,17 +146,102 @@ BOOLSPLIT_TARGET_AVX2 void tally_avx2(const RegressionSlots& r, const uint64_t* 
 }
 #endif
 
+#if BOOLSPLIT_HAVE_AVX512_VARIANT
+typedef unsigned long long Words8 __attribute__((vector_size(64)));
+
+// Bits set in each of the eight 64-bit lanes: a table lookup per nibble,
+// the bytes added up per lane.
+BOOLSPLIT_TARGET_AVX512 inline __attribute__((always_inline)) __m512i lane_popcounts(
+    __m512i x) {
+  const __m512i nibble = _mm512_set1_epi8(0x0F);
+  // bits set in 0..15, as bytes, in each 128-bit part
+  const __m512i table = _mm512_set4_epi32(0x04030302, 0x03020201, 0x03020201, 0x02010100);
+  const __m512i high = reinterpret_cast<__m512i>(reinterpret_cast<Words8>(x) >> 4);
+  const __m512i lo = _mm512_shuffle_epi8(table, _mm512_and_si512(x, nibble));
+  const __m512i hi = _mm512_shuffle_epi8(table, _mm512_and_si512(high, nibble));
+  return _mm512_sad_epu8(_mm512_add_epi8(lo, hi), _mm512_setzero_si512());
+}
+
+// tally_body with all eight lanes in one register. The sums: slot i is in
+// lane j's group when bit i of the lane's word is set, a mask register
+// straight from the eight words; the lanes outside the mask keep their
+// sum, as adding +0.0 keeps it (a sum that starts at +0.0 is never -0.0);
+// one chain of additions per sum, in slot order as everywhere. The counts:
+// per word and weight plane, the group's bits in the plane times the
+// plane's value, exact in 64 bits as weighted_count's.
+BOOLSPLIT_TARGET_AVX512 void tally_avx512(const RegressionSlots& r, const uint64_t* const* eg,
+                                          const uint64_t* const* tg, SplitTally* out) {
+  __m512d ea = _mm512_setzero_pd(), eb = ea, ta = ea, tb = ea;
+  __m512i ecount = _mm512_setzero_si512(), tcount = ecount;
+  for (int32_t w = 0; w < r.words; ++w) {
+    const __m512i e = lane_words(eg, w);
+    const __m512i t = lane_words(tg, w);
+    const __m512i either = _mm512_or_si512(e, t);
+    if (_mm512_test_epi64_mask(either, either) == 0) continue;
+    for (int32_t p = 0; p < r.planes; ++p) {
+      const __m512i plane = _mm512_set1_epi64(
+          static_cast<long long>(r.plane_bits[int64_t{p} * r.words + w]));
+      const __m512i value = _mm512_set1_epi64(r.value[p]);
+      ecount = _mm512_add_epi64(
+          ecount, _mm512_mullo_epi64(lane_popcounts(_mm512_and_si512(e, plane)), value));
+      tcount = _mm512_add_epi64(
+          tcount, _mm512_mullo_epi64(lane_popcounts(_mm512_and_si512(t, plane)), value));
+    }
+    const int32_t base = w * 64;
+    const int32_t bits = std::min(64, r.slots - base);
+    const double* a = r.a + base;
+    const double* b = r.b + base;
+    __m512i bit = _mm512_set1_epi64(1);
+    for (int32_t i = 0; i < bits; ++i) {
+      const __mmask8 in_e = _mm512_test_epi64_mask(e, bit);
+      const __mmask8 in_t = _mm512_test_epi64_mask(t, bit);
+      const __m512d av = _mm512_set1_pd(a[i]);
+      const __m512d bv = _mm512_set1_pd(b[i]);
+      ea = _mm512_mask_add_pd(ea, in_e, ea, av);
+      eb = _mm512_mask_add_pd(eb, in_e, eb, bv);
+      ta = _mm512_mask_add_pd(ta, in_t, ta, av);
+      tb = _mm512_mask_add_pd(tb, in_t, tb, bv);
+      bit = _mm512_add_epi64(bit, bit);
+    }
+  }
+  double sums[4][kLanes];
+  _mm512_storeu_pd(sums[0], ea);
+  _mm512_storeu_pd(sums[1], eb);
+  _mm512_storeu_pd(sums[2], ta);
+  _mm512_storeu_pd(sums[3], tb);
+  long long counts[2][kLanes];
+  _mm512_storeu_si512(counts[0], ecount);
+  _mm512_storeu_si512(counts[1], tcount);
+  for (int j = 0; j < kLanes; ++j) {
+    out[j].expr.count = counts[0][j];
+    out[j].expr.sum = sums[0][j];
+    out[j].expr.ssq = sums[1][j];
+    out[j].trans.count = counts[1][j];
+    out[j].trans.sum = sums[2][j];
+    out[j].trans.ssq = sums[3][j];
+  }
+}
+#endif
+
 }  // namespace
 
 void tally_split_lanes(const RegressionSlots& r, const uint64_t* const* expr_group,
                        const uint64_t* const* trans_group, SplitTally* out,
                        KernelChoice kernels) {
-#if BOOLSPLIT_HAVE_AVX2_VARIANT
-  if (kernels.avx2) {
-    tally_avx2(r, expr_group, trans_group, out);
-    return;
-  }
+  switch (kernels.variant()) {
+#if BOOLSPLIT_HAVE_AVX512_VARIANT
+    case KernelVariant::avx512:
+      tally_avx512(r, expr_group, trans_group, out);
+      return;
 #endif
+#if BOOLSPLIT_HAVE_AVX2_VARIANT
+    case KernelVariant::avx2:
+      tally_avx2(r, expr_group, trans_group, out);
+      return;
+#endif
+    default:
+      break;
+  }
   tally_baseline(r, expr_group, trans_group, out);
 }
 

@@ -30,6 +30,7 @@ using ExpandRoutine = void (*)(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
 // algebra of both engines, so a test can make it fail.
 struct SearchOptions {
   bool baseline_kernels = false;      // the baseline vector kernels even where AVX2 runs
+  KernelVariant widest_kernels = kWidestKernelVariant;  // and never wider ones than these
   int32_t literal_scoring_every = 0;  // every n-th pass by the literal routine (0: none)
   TransposeRoutine trans_stand_in = nullptr;
   ExpandRoutine expand_stand_in = nullptr;
@@ -44,6 +45,9 @@ struct SearchOptions {
   const int32_t* cancel = nullptr;
   // Other processes sharing the search (nullptr: this process alone).
   ProcessGroup* group = nullptr;
+
+  // The vector kernels of the search's scoring.
+  KernelChoice kernels() const { return KernelChoice::automatic(baseline_kernels, widest_kernels); }
 };
 
 // A pass whose score is still to come (pass_batcher.h).

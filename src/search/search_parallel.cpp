@@ -86,7 +86,7 @@ class ParallelSearch {
     if (!ctx_.scoring.prepare(ctx_.input, pc_.engine_work, data_bytes)) return false;
     const int64_t at = (data_bytes + 63) / 64 * 64;
     if (pc_.engine_work_len < at + PassBatch::group_bytes(ctx_.scoring)) return false;
-    choice_ = ScoringChoice{KernelChoice::automatic(ctx_.options.baseline_kernels),
+    choice_ = ScoringChoice{ctx_.options.kernels(),
                             ctx_.options.literal_scoring_every};
     ctx_.worker.batch.begin(ctx_.scoring, choice_,
                             reinterpret_cast<uint64_t*>(pc_.engine_work + at));
