@@ -111,6 +111,24 @@ BOOLSPLIT_API int32_t boolsplit_result_histogram(const boolsplit_result *result,
 BOOLSPLIT_API int32_t boolsplit_result_model(const boolsplit_result *result, int32_t size,
                                              int32_t *lst1, int32_t *lst0, float *score);
 
+/* The best expression of every model size, as a table: one row a size. */
+typedef struct boolsplit_size_row {
+  int32_t size;      /* 1..20 */
+  float score;       /* the best score of this size */
+  float penalised;   /* score - penalty x size, as boolsplit_penalised_score
+                      * (boolsplit_model.h) forms it with the search's penalty */
+  int32_t on_hull;   /* 1 when the size is a point of the hull */
+  int32_t chosen;    /* 1 when it is the search's chosen size */
+} boolsplit_size_row;
+
+/* Row `size` of a completed search's table, and its expression as two
+ * output lists (lst1, lst0: BOOLSPLIT_LIST_LEN each, or NULL; the entries
+ * after the list set to -1). Returns 1 when the search found an expression of
+ * that size, else 0 (nothing written). */
+BOOLSPLIT_API int32_t boolsplit_size_row_get(const boolsplit_result *result, int32_t size,
+                                             boolsplit_size_row *row, int32_t *lst1,
+                                             int32_t *lst0);
+
 /* Why a search was refused or stopped, in words ("" when it completed);
  * never NULL; owned by the result. */
 BOOLSPLIT_API const char *boolsplit_result_message(const boolsplit_result *result);

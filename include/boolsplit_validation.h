@@ -186,32 +186,15 @@ BOOLSPLIT_API int32_t boolsplit_validation_folds(const boolsplit_validation *val
                                                  int32_t *fold);
 
 /* The whole-data search of the run (owned by the run; NULL before it
- * completed): every accessor of boolsplit_search.h applies, and the final
- * model of the cross-validation is its model of the chosen size. */
+ * completed): every accessor of boolsplit_search.h applies (the size table
+ * of boolsplit_size_row_get among them), and the final model of the
+ * cross-validation is its model of the chosen size. */
 BOOLSPLIT_API const boolsplit_result *boolsplit_validation_search(
     const boolsplit_validation *validation);
 
 /* Why the run was refused or stopped, in words ("" when it completed);
  * never NULL; owned by the run. */
 BOOLSPLIT_API const char *boolsplit_validation_message(const boolsplit_validation *validation);
-
-/* ---- the best expression of every model size, as a table -------------- */
-
-typedef struct boolsplit_size_row {
-  int32_t size;      /* 1..20 */
-  float score;       /* the best score of this size */
-  float penalised;   /* boolsplit_penalised_score of score and size */
-  int32_t on_hull;   /* 1 when the size is a point of the hull */
-  int32_t chosen;    /* 1 when it is the search's chosen size */
-} boolsplit_size_row;
-
-/* Row `size` of a completed search's table, and its expression as two
- * output lists (lst1, lst0: BOOLSPLIT_LIST_LEN each, or NULL; the entries
- * after the list set to -1). Returns 1 when the search found an expression of
- * that size, else 0 (nothing written). */
-BOOLSPLIT_API int32_t boolsplit_size_row_get(const boolsplit_result *result, int32_t size,
-                                             boolsplit_size_row *row, int32_t *lst1,
-                                             int32_t *lst0);
 
 #ifdef __cplusplus
 }

@@ -29,6 +29,7 @@ struct Api {
   decltype(&boolsplit_result_histogram) histogram;
   decltype(&boolsplit_result_model) model;
   decltype(&boolsplit_result_message) message;
+  decltype(&boolsplit_size_row_get) size_row;
   decltype(&boolsplit_hardware_threads) hardware_threads;
 
   static const Api& get() {
@@ -42,6 +43,7 @@ struct Api {
       a.histogram = lib.routine<decltype(boolsplit_result_histogram)>("boolsplit_result_histogram");
       a.model = lib.routine<decltype(boolsplit_result_model)>("boolsplit_result_model");
       a.message = lib.routine<decltype(boolsplit_result_message)>("boolsplit_result_message");
+      a.size_row = lib.routine<decltype(boolsplit_size_row_get)>("boolsplit_size_row_get");
       a.hardware_threads = lib.routine<decltype(boolsplit_hardware_threads)>("boolsplit_hardware_threads");
       return a;
     }();
@@ -158,6 +160,46 @@ TEST(SearchApi, TheBestOfEverySizeIsOnTheHullWhereTheHullSaysSo) {
   EXPECT_EQ(api.model(r, 21, l1.data(), l0.data(), nullptr), 0);
   EXPECT_EQ(api.model(r, -1, l1.data(), l0.data(), nullptr), 0);
   api.free(r);
+}
+
+TEST(SearchApi, TheSizeTableOfAResultIsItsModelOfEverySize) {
+  const Api& api = Api::get();
+  for (uint32_t c = 0; c < 6; ++c) {
+    std::string about;
+    Search s = random_search(820000 + c, about);
+    if (s.mxterm < 1) continue;
+    CompactData d(s);
+    const boolsplit_options o = options_of(s, 2);
+    boolsplit_result* r = nullptr;
+    const int32_t status = api.search(&d.data, &o, &r);
+    boolsplit_summary sum;
+    api.summary(r, &sum);
+    for (int32_t size = 1; size <= BOOLSPLIT_MAX_MODEL; ++size) {
+      std::vector<int32_t> m1(BOOLSPLIT_LIST_LEN, -1), m0(BOOLSPLIT_LIST_LEN, -1);
+      float score = 0.0f;
+      const int32_t found = api.model(r, size, m1.data(), m0.data(), &score);
+      boolsplit_size_row row{};
+      std::vector<int32_t> l1(BOOLSPLIT_LIST_LEN, -5), l0(BOOLSPLIT_LIST_LEN, -5);
+      ASSERT_EQ(api.size_row(r, size, &row, l1.data(), l0.data()), found)
+          << about << " status " << status << " size " << size;
+      if (found == 0) {
+        EXPECT_EQ(l1, std::vector<int32_t>(BOOLSPLIT_LIST_LEN, -5)) << about;
+        continue;
+      }
+      EXPECT_EQ(row.size, size);
+      EXPECT_EQ(row.score, score) << about;
+      EXPECT_EQ(l1, m1) << about << " size " << size;
+      EXPECT_EQ(l0, m0) << about << " size " << size;
+      bool on_hull = false;
+      for (int32_t h = 0; h < sum.hull_points; ++h) on_hull = on_hull || sum.hull_size[h] == size;
+      EXPECT_EQ(row.on_hull, on_hull ? 1 : 0) << about << " size " << size;
+      EXPECT_EQ(row.chosen, sum.chosen_size == size ? 1 : 0) << about;
+    }
+    boolsplit_size_row row{};
+    EXPECT_EQ(api.size_row(r, 0, &row, nullptr, nullptr), 0);
+    EXPECT_EQ(api.size_row(r, BOOLSPLIT_MAX_MODEL + 1, &row, nullptr, nullptr), 0);
+    api.free(r);
+  }
 }
 
 TEST(SearchApi, RefusedArgumentsGetAStatusAndTheCheckInWords) {

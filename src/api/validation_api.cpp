@@ -10,8 +10,6 @@
 //          take (permutation_test.h, cross_validation.h).
 #include "boolsplit_validation.h"
 
-#include "boolsplit_model.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -182,30 +180,6 @@ BOOLSPLIT_API const boolsplit_result* boolsplit_validation_search(const boolspli
 
 BOOLSPLIT_API const char* boolsplit_validation_message(const boolsplit_validation* v) {
   return v == nullptr ? "no validation" : v->message.c_str();
-}
-
-BOOLSPLIT_API int32_t boolsplit_size_row_get(const boolsplit_result* result, int32_t size,
-                                             boolsplit_size_row* row, int32_t* lst1,
-                                             int32_t* lst0) {
-  if (result == nullptr || size < 1 || size > BOOLSPLIT_MAX_MODEL) return 0;
-  boolsplit_summary sum;
-  if (boolsplit_result_summary(result, &sum) == 0) return 0;
-  float score = 0.0f;
-  if (boolsplit_result_model(result, size, nullptr, nullptr, &score) == 0) return 0;
-  if (lst1 != nullptr) std::fill(lst1, lst1 + BOOLSPLIT_LIST_LEN, -1);
-  if (lst0 != nullptr) std::fill(lst0, lst0 + BOOLSPLIT_LIST_LEN, -1);
-  boolsplit_result_model(result, size, lst1, lst0, nullptr);
-  if (row != nullptr) {
-    row->size = size;
-    row->score = score;
-    row->penalised = boolsplit_penalised_score(score, sum.penalty, size);
-    row->on_hull = 0;
-    for (int32_t h = 0; h < sum.hull_points; ++h) {
-      if (static_cast<int32_t>(sum.hull_size[h]) == size) row->on_hull = 1;
-    }
-    row->chosen = sum.chosen_size == size ? 1 : 0;
-  }
-  return 1;
 }
 
 }  // extern "C"
