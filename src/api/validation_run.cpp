@@ -40,7 +40,11 @@ int32_t Runner::run(const Units& units, boolsplit_result** result) {
 
 const char* Runner::stop_message() const { return "the run was cancelled"; }
 
-bool Runner::flag_set() const { return options_.cancel != nullptr && *options_.cancel != 0; }
+// An atomic read, as the engine reads the flag: the host writes it from
+// another thread while the run goes on.
+bool Runner::flag_set() const {
+  return options_.cancel != nullptr && __atomic_load_n(options_.cancel, __ATOMIC_RELAXED) != 0;
+}
 
 // Share of the current search: step s at f of its candidates stands at
 // 1 - 2^-(s-1) (1 - f/2), rising towards 1 however many steps it takes.

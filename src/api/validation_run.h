@@ -51,7 +51,8 @@ class Runner {
   const char* stop_message() const;
 
  private:
-  // The search options' cancel flag.
+  // The search options' cancel flag, which the host may set from another
+  // thread at any time.
   bool flag_set() const;
 
   static int32_t inner_progress(void* user, int32_t step, int64_t done, int64_t planned);
