@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,30 +269,74 @@ TEST(SearchApi, RefusedArgumentsGetAStatusAndTheCheckInWords) {
   EXPECT_GE(api.hardware_threads(), 1);
 }
 
+// A progress callback that stops the search by its answer or by throwing,
+// and counts its calls.
+struct Stopper {
+  bool throws = false;
+  int32_t calls = 0;
+  static int32_t call(void* user, int32_t, int64_t, int64_t) {
+    Stopper* p = static_cast<Stopper*>(user);
+    ++p->calls;
+    if (p->throws) throw std::runtime_error("the host's callback failed");
+    return 1;
+  }
+};
+
 TEST(SearchApi, ACancelledSearchHasItsOwnStatusAndNoResults) {
+  // Seconds of work (first terms of 3 among 60 predictors), so that the
+  // progress callback is called (every 100 ms) long before the end.
   Search s;
-  s.resize(300, 40);
+  s.resize(300, 60);
   std::mt19937 rng(9);
   for (int32_t i = 1; i <= s.n; ++i) {
     for (int32_t j = 1; j <= s.nv; ++j) s.at(i, j) = static_cast<int32_t>(rng() % 2);
     s.y[i - 1] = float(rng() % 100);
   }
   s.mxterm = 2;
-  s.mxsize = {2, 2};
+  s.mxsize = {3, 1};
   CompactData d(s);
-  boolsplit_options o = options_of(s, 2);
   const int32_t stop = 1;
-  o.cancel = &stop;
+  struct Case {
+    const char* what;
+    bool flag;
+    bool callback;
+    bool throws;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the cancel flag", true, false, false, "the search was cancelled"},
+      {"the callback's answer", false, true, false, "the search was cancelled"},
+      // an exception must not unwind through the engine (nor pass for a
+      // lack of memory): the search stops and says why
+      {"a callback that throws", false, true, true,
+       "the progress callback threw an exception; callbacks must not throw"},
+  };
   const Api& api = Api::get();
-  boolsplit_result* r = nullptr;
-  EXPECT_EQ(api.search(&d.data, &o, &r), BOOLSPLIT_STATUS_CANCELLED);
-  boolsplit_summary sum;
-  api.summary(r, &sum);
-  EXPECT_EQ(sum.status, BOOLSPLIT_STATUS_CANCELLED);
-  EXPECT_EQ(sum.candidates, 0);
-  EXPECT_EQ(api.model(r, 0, nullptr, nullptr, nullptr), 0);
-  EXPECT_NE(std::string(api.message(r)).find("cancelled"), std::string::npos);
-  api.free(r);
+  for (const Case& c : cases) {
+    boolsplit_options o = options_of(s, 2);
+    Stopper stopper;
+    stopper.throws = c.throws;
+    if (c.flag) o.cancel = &stop;
+    if (c.callback) {
+      o.progress = &Stopper::call;
+      o.progress_user = &stopper;
+    }
+    boolsplit_result* r = nullptr;
+    EXPECT_EQ(api.search(&d.data, &o, &r), BOOLSPLIT_STATUS_CANCELLED) << c.what;
+    boolsplit_summary sum;
+    api.summary(r, &sum);
+    EXPECT_EQ(sum.status, BOOLSPLIT_STATUS_CANCELLED) << c.what;
+    EXPECT_EQ(sum.candidates, 0) << c.what;
+    EXPECT_EQ(api.model(r, 0, nullptr, nullptr, nullptr), 0) << c.what;
+    EXPECT_EQ(std::string(api.message(r)), c.message) << c.what;
+    if (c.callback) {
+      EXPECT_GE(stopper.calls, 1) << c.what;
+    }
+    if (c.throws) {
+      EXPECT_EQ(stopper.calls, 1) << "no call after the exception";
+    }
+    api.free(r);
+  }
 }
 
 TEST(SearchApi, SearchesFromSeveralHostThreadsRunSideBySide) {

@@ -53,6 +53,26 @@ void fill_frame(const boolsplit_data& d, bool survival, PerCallArrays& arrays) {
   }
 }
 
+// The host's progress callback behind a guard: an exception it throws
+// stops here, before it could unwind through the engine and its threads,
+// and the search ends as cancelled. Called on the searching thread only.
+struct GuardedProgress {
+  boolsplit_progress_fn fn = nullptr;
+  void* user = nullptr;
+  bool threw = false;
+
+  static int32_t call(void* self, int32_t step, int64_t done, int64_t planned) {
+    GuardedProgress* g = static_cast<GuardedProgress*>(self);
+    if (g->threw) return 1;
+    try {
+      return g->fn(g->user, step, done, planned);
+    } catch (...) {
+      g->threw = true;
+      return 1;
+    }
+  }
+};
+
 void keep_models(boolsplit_result& r, const SearchState& st) {
   for (int32_t s = 1; s <= kMaxModel; ++s) {
     r.has_size[s] = st.size_score[s] > 0.0f;
@@ -106,8 +126,11 @@ int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup
   }
   fill_frame(*d, args.survival, arrays);
   ctx->options.threads = o->threads;
-  ctx->options.progress = o->progress;
-  ctx->options.progress_user = o->progress_user;
+  GuardedProgress progress;
+  progress.fn = o->progress;
+  progress.user = o->progress_user;
+  ctx->options.progress = o->progress != nullptr ? &GuardedProgress::call : nullptr;
+  ctx->options.progress_user = &progress;
   ctx->options.cancel = o->cancel;
   ctx->options.group = group;
   run_on_frame(parallel_engine(), *ctx, args, arrays);
@@ -116,8 +139,8 @@ int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup
     r.message = "out of memory";
     return r.status = 6;
   }
-  if (st.stopped) {
-    r.message = "the search was cancelled";
+  if (st.stopped || progress.threw) {
+    r.message = progress.threw ? kProgressThrewMessage : "the search was cancelled";
     return r.status = BOOLSPLIT_STATUS_CANCELLED;
   }
   r.status = ierr;

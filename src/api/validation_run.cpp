@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "api/search_rules.h"
 
 namespace boolsplit {
 namespace validation {
@@ -38,7 +39,9 @@ int32_t Runner::run(const Units& units, boolsplit_result** result) {
   return status;
 }
 
-const char* Runner::stop_message() const { return "the run was cancelled"; }
+const char* Runner::stop_message() const {
+  return threw_ ? kProgressThrewMessage : "the run was cancelled";
+}
 
 // An atomic read, as the engine reads the flag: the host writes it from
 // another thread while the run goes on.
@@ -57,10 +60,16 @@ int32_t Runner::inner_progress(void* user, int32_t step, int64_t done, int64_t p
 }
 
 bool Runner::report(double within) {
+  if (threw_) return true;
   if (v_.progress == nullptr) return false;
   const double share = (index_ - 1 + within) / searches_;
   last_share_ = std::max(last_share_, std::min(share, 1.0));
-  return v_.progress(v_.progress_user, index_, searches_, last_share_) != 0;
+  try {
+    return v_.progress(v_.progress_user, index_, searches_, last_share_) != 0;
+  } catch (...) {
+    threw_ = true;
+    return true;
+  }
 }
 
 }  // namespace validation

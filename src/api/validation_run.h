@@ -37,6 +37,8 @@ int32_t finish(boolsplit_validation& v, int32_t status, const std::string& messa
 inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
 
 // The run's searches one after another, with the progress of the run.
+// The host's progress callback is called on this thread only; an exception
+// it throws is caught here and stops the run (status 7, stop_message()).
 class Runner {
  public:
   Runner(const boolsplit_options& o, const boolsplit_validation_options& v, int32_t searches);
@@ -57,7 +59,7 @@ class Runner {
 
   static int32_t inner_progress(void* user, int32_t step, int64_t done, int64_t planned);
 
-  // Calls the host; true when it asks to stop.
+  // Calls the host; true when it asks to stop (or threw).
   bool report(double within);
 
   boolsplit_options options_;
@@ -66,6 +68,7 @@ class Runner {
   int32_t index_ = 0;
   double last_share_ = 0.0;
   bool stopped_ = false;
+  bool threw_ = false;
 };
 
 // A search's result, freed when the handle goes out of scope.
