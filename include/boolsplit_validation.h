@@ -206,9 +206,10 @@ BOOLSPLIT_API int32_t boolsplit_validation_folds(const boolsplit_validation *val
                                                  int32_t *fold);
 
 /* The whole-data search of the run (owned by the run and valid until it
- * is freed; NULL unless the run completed): every accessor of boolsplit_search.h applies (the size table
- * of boolsplit_size_row_get among them), and the final model of the
- * cross-validation is its model of the chosen size. */
+ * is freed; NULL unless the run completed): every accessor of
+ * boolsplit_search.h applies (the size table of boolsplit_size_row_get
+ * among them), and the final model of the cross-validation is its model
+ * of the chosen size. */
 BOOLSPLIT_API const boolsplit_result *boolsplit_validation_search(
     const boolsplit_validation *validation);
 
