@@ -6,6 +6,7 @@
 #include "output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,28 @@ bool is_input(const std::string& path, const std::string& input) {
   const int got = input == kStandardInput ? fstat(STDIN_FILENO, &sb) : stat(input.c_str(), &sb);
   return got == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+// While it lives, a write past the file-size limit (ulimit -f) fails with
+// EFBIG instead of ending the process by SIGXFSZ, so that the temporary is
+// removed and the failure is reported.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    restore_ = sigaction(SIGXFSZ, &ignore, &old_) == 0;
+  }
+  ~FileSizeSignalIgnored() {
+    if (restore_) sigaction(SIGXFSZ, &old_, nullptr);
+  }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction old_ {};
+  bool restore_ = false;
+};
 
 mode_t new_file_mode() {
   const mode_t mask = umask(0);
@@ -99,6 +122,7 @@ void replace_file(const std::string& path, const std::string& text) {
     if (remove) unlink(buf.data());
     throw OutputError("cannot write the plot to " + path + ": " + std::strerror(error));
   };
+  const FileSizeSignalIgnored no_sigxfsz;
   const int fd = mkstemp(buf.data());
   if (fd < 0) fail(errno, false);
   struct stat old;

@@ -1118,14 +1118,17 @@ def folder_state(d):
     return state
 
 
-def limit_file_size(limit):
+def limit_file_size(limit, signal_ignored=True):
     """A preexec function: files the tool writes may not pass `limit` bytes
-    (a full disk, as the tool sees it: writes fail with EFBIG)."""
+    (a full disk, as the tool sees it: writes fail with EFBIG). With
+    ``signal_ignored`` False the tool starts with SIGXFSZ at its default
+    action, as under a shell's `ulimit -f`, where a write past the limit
+    would end the process unless the tool ignores the signal itself."""
     import resource
     import signal
 
     def apply():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN if signal_ignored else signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     return apply
 
@@ -1149,6 +1152,7 @@ class OutputFiles(unittest.TestCase):
         ("onto a folder", "sub", "folder", 2, "it is a folder", ()),
         ("into a missing folder", "nowhere/p.svg", None, 2, "the folder", ()),
         ("disk full after the search", "old.svg", "old", 1, "cannot write the plot to", ()),
+        ("file size limit after the search", "old.svg", "old", 1, "File too large", ()),
         ("onto an old plot", "old.svg", "old", 0, "", ("old.svg",)),
         ("a new plot", "new.svg", None, 0, "", ("new.svg",)),
         ("through a link to an old plot", "to-old.svg", "link-old", 0, "", ("old.svg",)),
@@ -1178,7 +1182,9 @@ class OutputFiles(unittest.TestCase):
             with self.subTest(what), tempfile.TemporaryDirectory() as d:
                 data = self.setup(d, kind)
                 before = folder_state(d)
-                popen = {"preexec_fn": limit_file_size(1000)} if "disk full" in what else {}
+                popen = ({"preexec_fn": limit_file_size(1000)} if "disk full" in what else
+                         {"preexec_fn": limit_file_size(1000, signal_ignored=False)}
+                         if "size limit" in what else {})
                 target = plot if plot.startswith("/") else os.path.join(d, plot)
                 code, out, err = run_tool(data, "--response", "y", "--plot", target, **popen)
                 self.assertEqual(code, status, err)
