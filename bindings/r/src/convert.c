@@ -12,6 +12,7 @@
 #include <R.h>
 #include <Rinternals.h>
 
+#include "boolsplit_model.h"
 #include "glue.h"
 
 /* The largest seed a double holds exactly with every whole number below it. */
@@ -135,6 +136,16 @@ SEXP new_doubles(const double *v, R_xlen_t length) {
 SEXP new_counts(const int64_t *v, R_xlen_t length) {
   SEXP out = PROTECT(allocVector(REALSXP, length));
   for (R_xlen_t i = 0; i < length; ++i) REAL(out)[i] = (double)v[i];
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP new_groups(const int32_t *group, R_xlen_t length) {
+  SEXP out = PROTECT(allocVector(LGLSXP, length));
+  for (R_xlen_t i = 0; i < length; ++i)
+    LOGICAL(out)[i] = group[i] == BOOLSPLIT_GROUP_1   ? TRUE
+                      : group[i] == BOOLSPLIT_GROUP_0 ? FALSE
+                                                      : NA_LOGICAL;
   UNPROTECT(1);
   return out;
 }

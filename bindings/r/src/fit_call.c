@@ -326,13 +326,7 @@ static SEXP groups_value(const boolsplit_fit *fit) {
 static SEXP fitted_value(const boolsplit_fit *fit, int32_t n) {
   int32_t *group = (int32_t *)R_alloc((size_t)(n > 0 ? n : 1), sizeof(int32_t));
   if (!boolsplit_fit_row_groups(fit, group)) return R_NilValue;
-  SEXP out = PROTECT(allocVector(LGLSXP, n));
-  for (int32_t i = 0; i < n; ++i)
-    LOGICAL(out)[i] = group[i] == BOOLSPLIT_GROUP_1   ? TRUE
-                      : group[i] == BOOLSPLIT_GROUP_0 ? FALSE
-                                                      : NA_LOGICAL;
-  UNPROTECT(1);
-  return out;
+  return new_groups(group, n);
 }
 
 static const char *const curve_names[] = {"time", "n.risk", "n.event", "n.censor", "surv", NULL};

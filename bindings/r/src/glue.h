@@ -56,6 +56,8 @@ SEXP list_get(SEXP list, const char *name);
 SEXP new_ints(const int32_t *v, R_xlen_t length);
 SEXP new_doubles(const double *v, R_xlen_t length); /* NaN becomes NA */
 SEXP new_counts(const int64_t *v, R_xlen_t length); /* 64-bit counts as doubles */
+/* Row groups as R's logicals: TRUE group 1, FALSE group 0, NA neither. */
+SEXP new_groups(const int32_t *group, R_xlen_t length);
 /* A list named by names (NULL-terminated); the caller protects it. */
 SEXP new_list(const char *const *names);
 /* Sets element `name` of a list made by new_list. */

@@ -36,13 +36,7 @@ SEXP boolsplit_r_classify(SEXP x, SEXP lst1, SEXP lst0) {
   int32_t *group = (int32_t *)R_alloc((size_t)(n > 0 ? n : 1), sizeof(int32_t));
   if (n > 0 && boolsplit_classify_rows(n, nv, xi, NULL, NULL, a, b, (int32_t)len, group) != 0)
     error("boolsplit: the model's output lists do not fit the data's columns");
-  SEXP out = PROTECT(allocVector(LGLSXP, n));
-  for (int32_t i = 0; i < n; ++i)
-    LOGICAL(out)[i] = group[i] == BOOLSPLIT_GROUP_1   ? TRUE
-                      : group[i] == BOOLSPLIT_GROUP_0 ? FALSE
-                                                      : NA_LOGICAL;
-  UNPROTECT(1);
-  return out;
+  return new_groups(group, n);
 }
 
 /* What each reason of neither group says, named as the fit's counts of
