@@ -34,7 +34,8 @@ class Group(ctypes.Structure):
 
 class Groups(ctypes.Structure):
     _fields_ = [("group", Group * 2), ("missing_predictor", c_int64), ("zero_weight", c_int64),
-                ("missing_response", c_int64), ("score", c_double)]
+                ("missing_response", c_int64), ("score", c_double),
+                ("scored_events", c_int64 * 2)]
 
 
 _I, _F, _D = POINTER(c_int32), POINTER(c_float), POINTER(c_double)
