@@ -491,8 +491,9 @@ BOOLSPLIT_API int32_t boolsplit_fit_effect(const boolsplit_fit *fit, int32_t whi
  * added in resample order and nothing depends on the number of threads.
  *
  * Progress and cancellation: bootstrap_progress (when given) is called on
- * the thread that called boolsplit_fit_run about ten times a second and
- * after the last resample: (progress_user, resamples done, B, done / B);
+ * the thread that called boolsplit_fit_run as the bootstrap starts, about
+ * ten times a second and after the last resample: (progress_user,
+ * resamples done, B, done / B), done never falling;
  * a nonzero return cancels the bootstrap (status 7), as does the cancel
  * flag. A failed bootstrap leaves the rest of the fit as it is; its reason
  * is the fit's message when the fit has no other. */

@@ -549,7 +549,7 @@ struct OptionCase {
   std::vector<int32_t> reading;  // empty: refused
   std::string refusal;
   double penalty = -1.0, balance = 0.0;
-  int32_t threads = 0, permutations = 0, folds = 0, size = 0, nv = 10;
+  int32_t threads = 0, permutations = 0, folds = 0, size = 0, nv = 10, bootstrap = 0;
 };
 
 OptionCase refused(const char* about, int32_t max_terms, std::vector<int32_t> sizes,
@@ -626,6 +626,11 @@ std::vector<OptionCase> option_cases() {
        [](OptionCase& c) { c.folds = -1; });
   with("too many folds", "folds must be 0 (no cross-validation) or from 2 to 1000, not 1001",
        [](OptionCase& c) { c.folds = 1001; });
+  with("the most bootstrap resamples", "", [](OptionCase& c) { c.bootstrap = 100000; });
+  with("bootstrap below 0", "bootstrap must be from 0 to 100000, not -1",
+       [](OptionCase& c) { c.bootstrap = -1; });
+  with("too many bootstrap resamples", "bootstrap must be from 0 to 100000, not 100001",
+       [](OptionCase& c) { c.bootstrap = 100001; });
   with("the largest size", "", [](OptionCase& c) { c.size = 20; });
   with("size below 0", "size must be 0 (the search's choice) or from 1 to 20, not -1",
        [](OptionCase& c) { c.size = -1; });
@@ -653,6 +658,7 @@ void apply(const OptionCase& c, boolsplit_fit_options& o) {
   o.permutations = c.permutations;
   o.folds = c.folds;
   o.size = c.size;
+  o.bootstrap = c.bootstrap;
 }
 
 TEST(FitOptions, TheOneReadingAndEveryRefusalText) {
@@ -748,6 +754,7 @@ std::string options_json() {
     number("folds", c.folds, plain.folds);
     number("size", c.size, plain.size);
     number("nv", c.nv, plain.nv);
+    number("bootstrap", c.bootstrap, plain.bootstrap);
     if (c.refusal.empty()) {
       s += ", \"reading\": " + list_json(c.reading);
     } else {
@@ -1287,6 +1294,8 @@ TEST(FitRules, VersionStructSizesStatusesAndPlan) {
       {"boolsplit_validation_summary", sizeof(boolsplit_validation_summary)},
       {"boolsplit_cv_row", sizeof(boolsplit_cv_row)},
       {"boolsplit_size_row", sizeof(boolsplit_size_row)},
+      {"boolsplit_effect", sizeof(boolsplit_effect)},
+      {"boolsplit_bootstrap_summary", sizeof(boolsplit_bootstrap_summary)},
       {"boolsplit_fit", 0},
       {"", 0},
   };
@@ -1333,6 +1342,8 @@ TEST(FitRules, DefaultsAreTheHeadersValues) {
   EXPECT_EQ(o.run_progress, nullptr);
   EXPECT_EQ(o.cancel, nullptr);
   EXPECT_EQ(o.search, nullptr);
+  EXPECT_EQ(o.bootstrap, 0);
+  EXPECT_EQ(o.bootstrap_progress, nullptr);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ class Jobs {
       // fewer threads than asked: those that started do the work
     }
     if (pool.empty()) {
+      if (run_.report && run_.report(0)) stop();
       serve(0, true);
     } else {
       watch(static_cast<int32_t>(pool.size()));
@@ -100,6 +101,7 @@ class Jobs {
 
   // The calling thread while the pool works.
   void watch(int32_t threads) {
+    if (run_.report && run_.report(0)) stop();
     for (;;) {
       int32_t done = 0;
       {

@@ -18,8 +18,9 @@ struct JobRun {
   // *stop set and gave up, any other status when it failed (the run then
   // stops).
   std::function<int32_t(int32_t job, int32_t worker, const int32_t* stop)> work;
-  // On the calling thread about ten times a second and after the last
-  // job, with the jobs completed: true stops the run. May be empty.
+  // On the calling thread as the run starts, about ten times a second and
+  // after the last job, with the jobs completed: true stops the run. May
+  // be empty.
   std::function<bool(int32_t done)> report;
   const int32_t* cancel = nullptr;  // another thread's flag: nonzero stops the run
 };
