@@ -383,10 +383,11 @@ BOOLSPLIT_API const boolsplit_validation *boolsplit_fit_validation(const boolspl
  * time 0 take part, as in coxph (the log-rank score leaves them out).
  *
  * Neither the estimate nor its interval is adjusted for the search that
- * chose the groups (adjusted is always 0): the groups were chosen because
- * they differ, so on new data the difference is smaller, the interval too
+ * chose the groups (adjusted 0): the groups were chosen because they
+ * differ, so on new data the difference is smaller, the interval too
  * narrow and the p-value too small. The permutation test's p-value and the
- * held-out effect below are the figures that allow for the search. */
+ * held-out effect below (adjusted 1) are the figures that allow for the
+ * search. */
 
 #define BOOLSPLIT_EFFECT_MEAN_DIFFERENCE 1
 #define BOOLSPLIT_EFFECT_HAZARD_RATIO 2
@@ -409,7 +410,9 @@ BOOLSPLIT_API const boolsplit_validation *boolsplit_fit_validation(const boolspl
 typedef struct boolsplit_effect {
   int32_t kind;          /* BOOLSPLIT_EFFECT_MEAN_DIFFERENCE or BOOLSPLIT_EFFECT_HAZARD_RATIO */
   int32_t status;        /* BOOLSPLIT_EFFECT_OK, ... */
-  int32_t adjusted;      /* 0: not adjusted for the search (see above) */
+  int32_t adjusted;      /* 0: not adjusted for the search that chose the groups (see
+                          * above); 1: the held-out effect, whose groups come from
+                          * models that did not see the rows */
   int32_t iterations;    /* survival: Newton steps taken; regression: 0 */
   double estimate;       /* m1 - m0, or the hazard ratio exp(beta) */
   double lower, upper;   /* the 95 % interval of estimate; NaN unless status is OK */

@@ -563,6 +563,8 @@ TEST(FitEffects, TheHeldOutEffectIsTheFoldsModelsOnTheirHeldOutRows) {
                                           survival ? pe.data() : nullptr, &want),
               0);
     ASSERT_EQ(FIT(boolsplit_fit_effect)(f.get(), BOOLSPLIT_EFFECT_HELD_OUT, &got), 1);
+    EXPECT_EQ(got.adjusted, 1);
+    want.adjusted = 1;
     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "survival " << survival;
     EXPECT_EQ(got.status, BOOLSPLIT_EFFECT_OK);
   }

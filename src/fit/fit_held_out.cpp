@@ -152,6 +152,7 @@ int32_t held_out_effect(const HeldOutRequest& q, boolsplit_effect& effect, std::
     }
   }
   effect = group_effect(std::move(rows), survival);
+  effect.adjusted = 1;
   return 0;
 }
 
