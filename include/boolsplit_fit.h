@@ -19,9 +19,13 @@
  *     output forms, decoded terms, texts with the names), the hull and the
  *     histogram, every score in the caller's units;
  *   - classifies the rows under the reported model, builds the group table
- *     and the groups' Kaplan-Meier curves;
+ *     and the groups' Kaplan-Meier curves and works out the effect of the
+ *     two groups (difference of means or hazard ratio, with its interval);
  *   - runs the permutation test and the cross-validation when asked
- *     (boolsplit_validate), after any search that gave results.
+ *     (boolsplit_validate), after any search that gave results, and with
+ *     folds the held-out effect of the reported model's size;
+ *   - runs the bootstrap when asked: the search on resamples of the rows,
+ *     and how often each predictor and term comes back.
  *
  * The fit keeps no pointer into the caller's data: classifying new rows
  * later (boolsplit_fit_classify) needs only the fit. Fits may be made and
@@ -455,7 +459,9 @@ BOOLSPLIT_API int32_t boolsplit_group_effect(int32_t n, const int32_t *group, co
  * of one row and one group then form one row whose weight is their number,
  * and the effect of these rows is worked out as above, so that with all
  * weights 1 the rows are the data's rows, each grouped by a model that did
- * not see it. */
+ * not see it. These searches make no progress calls; the cancel flag stops
+ * them (the fit then has no held-out effect, and the reason is its message
+ * when it has no other). */
 
 /* The effect `which` of the fit: 1 and *effect written when there is one
  * (a reported model; HELD_OUT also needs the validation's folds), else 0. */

@@ -10,9 +10,8 @@
 // Work:    the units' rows and folds, one training copy of the units per
 //          thread, each fold's model, the group of every row under one
 //          fold's model at a time, the held-out counts per row and group.
-#include <algorithm>
-#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "boolsplit_model.h"
