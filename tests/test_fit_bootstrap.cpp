@@ -1,7 +1,7 @@
 // The fit's bootstrap (boolsplit_fit.h, "the bootstrap"): planted
 // predictors come back in most resamples and noise rarely; the table is
 // the same for any thread count; the resamples are the documented draws,
-// searched through the library's interface; the bootstrap leaves the
+// searched by dolum_ and the library's interface; the bootstrap leaves the
 // validation run alone; progress, cancellation, the reported model's rule
 // and the fits that run no bootstrap.
 #include <gtest/gtest.h>
@@ -191,9 +191,10 @@ struct Generator {
   }
 };
 
-// Each resample drawn by the documented rule and searched on one thread,
-// its model read by the reported model's rule: the fit's table, with
-// weights, missing responses and a size asked for.
+// Each resample drawn by the documented rule and searched (by dolum_ for
+// the search's choice, by the re-entrant search on one thread for a size
+// asked for), its model read by the reported model's rule: the fit's
+// table, with weights and missing responses.
 TEST(FitBootstrap, ResamplesAreTheDocumentedDrawsSearched) {
   for (const int32_t size : {BOOLSPLIT_FIT_SIZE_CHOSEN, 2}) {
     for (const bool survival : {false, true}) {
@@ -238,21 +239,36 @@ TEST(FitBootstrap, ResamplesAreTheDocumentedDrawsSearched) {
         for (size_t k = 0; k < unit_row.size(); ++k) ++w[unit_row[rng.bounded(unit_row.size())]];
         const boolsplit_data data{d.n, d.nv, d.x.data(), y.data(),
                                   survival ? ev.data() : nullptr, w.data()};
-        boolsplit_options so;
-        FIT(boolsplit_options_default)(&so);
-        so.survival = survival;
-        so.threads = 1;
-        boolsplit_result* r = nullptr;
-        ASSERT_EQ(FIT(boolsplit_status_has_results)(FIT(boolsplit_search)(&data, &so, &r)), 1);
-        boolsplit_summary rs;
-        FIT(boolsplit_result_summary)(r, &rs);
         std::vector<float> hx(BOOLSPLIT_MAX_MODEL, -1.0f), hy(BOOLSPLIT_MAX_MODEL, -1.0f);
-        std::copy(rs.hull_size, rs.hull_size + rs.hull_points, hx.begin());
-        std::copy(rs.hull_score, rs.hull_score + rs.hull_points, hy.begin());
         std::vector<int32_t> l1(BOOLSPLIT_LIST_LEN, -1), l0(BOOLSPLIT_LIST_LEN, -1);
-        const bool has = FIT(boolsplit_split_found)(hx.data(), hy.data(), BOOLSPLIT_MAX_MODEL) &&
-                         FIT(boolsplit_result_model)(r, size, l1.data(), l0.data(), nullptr);
-        FIT(boolsplit_result_free)(r);
+        bool has = false;
+        if (size == BOOLSPLIT_FIT_SIZE_CHOSEN) {
+          // the search's choice: dolum_ itself
+          std::vector<int32_t> x = d.x32(), ww = w, hist(BOOLSPLIT_HIST_LEN);
+          std::vector<float> yy = y;
+          int32_t n = d.n, nv = d.nv, isurv = survival, nwork = (n - 1) * (nv + 10) + nv;
+          int32_t ichos = 0, ierr = -1, ncand = 0, mxterm = 2, mxsize[2] = {3, 1};
+          float pen = -1.0f, best = 0.0f, binw = 0.0f, texp = 0.0f;
+          HOST_ROUTINE(dolum_)(x.data(), yy.data(), ww.data(), &n, &nv, &nwork, l1.data(),
+                               l0.data(), hx.data(), hy.data(), &ichos, &pen, &ierr, &ncand,
+                               &mxterm, mxsize, &best, hist.data(), &binw, &texp, &isurv);
+          ASSERT_EQ(FIT(boolsplit_status_has_results)(ierr), 1);
+          has = FIT(boolsplit_split_found)(hx.data(), hy.data(), BOOLSPLIT_MAX_MODEL);
+        } else {
+          boolsplit_options so;
+          FIT(boolsplit_options_default)(&so);
+          so.survival = survival;
+          so.threads = 1;
+          boolsplit_result* r = nullptr;
+          ASSERT_EQ(FIT(boolsplit_status_has_results)(FIT(boolsplit_search)(&data, &so, &r)), 1);
+          boolsplit_summary rs;
+          FIT(boolsplit_result_summary)(r, &rs);
+          std::copy(rs.hull_size, rs.hull_size + rs.hull_points, hx.begin());
+          std::copy(rs.hull_score, rs.hull_score + rs.hull_points, hy.begin());
+          has = FIT(boolsplit_split_found)(hx.data(), hy.data(), BOOLSPLIT_MAX_MODEL) &&
+                FIT(boolsplit_result_model)(r, size, l1.data(), l0.data(), nullptr);
+          FIT(boolsplit_result_free)(r);
+        }
         for (std::vector<int32_t>* lst : {&l1, &l0}) {  // the written part only
           for (size_t i = 1; i < lst->size(); ++i) {
             if ((*lst)[i] == 0 && (*lst)[i - 1] == 0) {
