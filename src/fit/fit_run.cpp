@@ -315,7 +315,7 @@ class Run {
       if (std::isnan(d_.y[i])) continue;
       usable_weight += p_.wt[i];
       p_.usable[i] = p_.wt[i] > 0 ? 1 : 0;
-      // the log-rank walk closes no tie at time 0
+      // an event at the search's time 0 adds nothing to the log-rank score
       if (survival && p_.usable[i] && p_.event32[i] == 1 && p_.y[i] == 0.0f) {
         s_.zero_time_events += p_.wt[i];
       }
