@@ -19,9 +19,13 @@
  *     output forms, decoded terms, texts with the names), the hull and the
  *     histogram, every score in the caller's units;
  *   - classifies the rows under the reported model, builds the group table
- *     and the groups' Kaplan-Meier curves;
+ *     and the groups' Kaplan-Meier curves and works out the effect of the
+ *     two groups (difference of means or hazard ratio, with its interval);
  *   - runs the permutation test and the cross-validation when asked
- *     (boolsplit_validate), after any search that gave results.
+ *     (boolsplit_validate), after any search that gave results, and with
+ *     folds the held-out effect of the reported model's size;
+ *   - runs the bootstrap when asked: the search on resamples of the rows,
+ *     and how often each predictor and term comes back.
  *
  * The fit keeps no pointer into the caller's data: classifying new rows
  * later (boolsplit_fit_classify) needs only the fit. Fits may be made and
@@ -142,7 +146,14 @@ typedef struct boolsplit_fit_options {
   void *progress_user;                    /* passed to both */
   const int32_t *cancel;     /* or NULL; another thread sets it nonzero to stop */
   boolsplit_search_fn search; /* NULL: boolsplit_search */
+  /* stability (see "the bootstrap" below) */
+  int32_t bootstrap;         /* resamples B, 0 (none, the default) to BOOLSPLIT_MAX_BOOTSTRAP */
+  boolsplit_run_progress_fn bootstrap_progress; /* the bootstrap's progress, or NULL: called
+                              * with progress_user, the resamples done, B and their share */
 } boolsplit_fit_options;
+
+/* The most bootstrap resamples a fit runs. */
+#define BOOLSPLIT_MAX_BOOTSTRAP 100000
 
 /* Every default above. */
 BOOLSPLIT_API void boolsplit_fit_options_default(boolsplit_fit_options *options);
@@ -216,7 +227,16 @@ typedef struct boolsplit_fit_summary {
   int32_t validated;         /* 1 when a validation run completed */
   int32_t validation_status; /* boolsplit_validate's status (-1: not run) */
   double seconds;            /* of the search; of the validation run in validation_seconds */
-  double validation_seconds;
+  double validation_seconds; /* with the training searches of the held-out effect */
+  /* survival: the weighted events of usable rows (weight above 0, a time) whose time is 0 as
+   * the search's floats hold it: no log-rank score counts them (the group table's
+   * scored_events leave them out); 0 in regression */
+  int64_t zero_time_events;
+  /* the bootstrap (options.bootstrap above 0) */
+  int32_t bootstrapped;      /* 1 when the bootstrap completed */
+  int32_t bootstrap_status;  /* -1 not run; 0 completed; 6 out of memory; 7 cancelled; else
+                              * the failing status of a resample's search (5) */
+  double bootstrap_seconds;
 } boolsplit_fit_summary;
 
 /* 0 when an argument is NULL, else 1. */
@@ -333,6 +353,200 @@ BOOLSPLIT_API int32_t boolsplit_fit_fold_score(const boolsplit_fit *fit, int32_t
 
 /* The validation run itself (owned by the fit; NULL without one). */
 BOOLSPLIT_API const boolsplit_validation *boolsplit_fit_validation(const boolsplit_fit *fit);
+
+/* ---- effect sizes of the two groups ------------------------------------ */
+
+/* How far group 1 (the expression holds) is from group 0 (its complement
+ * holds), with a 95 % interval. Rows in neither group, of weight 0 or
+ * without a response take no part; a weight is a frequency: a row of
+ * weight w counts as w rows.
+ *
+ * Regression (BOOLSPLIT_EFFECT_MEAN_DIFFERENCE): the difference of the
+ * weighted means m1 - m0 with Welch's interval. With W_g the weight of
+ * group g, m_g = sum w y / W_g, s_g^2 = sum w (y - m_g)^2 / (W_g - 1) and
+ * v_g = s_g^2 / W_g:
+ *   std_error  sqrt(v_1 + v_0)
+ *   df         (v_1 + v_0)^2 / (v_1^2 / (W_1 - 1) + v_0^2 / (W_0 - 1))
+ *   interval   m1 - m0 -+ t(0.975; df) x std_error (Student's t quantile)
+ *   statistic  (m1 - m0) / std_error; p_value 2 P(T_df > |statistic|)
+ * which is R's t.test of the rows repeated by their weights.
+ *
+ * Survival (BOOLSPLIT_EFFECT_HAZARD_RATIO): the hazard ratio exp(beta) of
+ * group 1 against group 0 from the Cox model with the group (x = 1 or 0)
+ * as its only covariate, with case weights and Efron's handling of ties
+ * as R's survival::coxph fits it: at a time t of m event rows of total
+ * weight D, the partial log-likelihood gains
+ *   (sum over the event rows of w beta x) - (D/m) sum_{k=0}^{m-1} log(S - (k/m) E)
+ * with S the sum of w exp(beta x) over the rows at risk (time t or later)
+ * and E that sum over the event rows at t. Newton's method from beta = 0,
+ * halving a step that lowers the likelihood, until a step is below
+ * 1e-10 (1 + |beta|); std_error is beta's (the information at the
+ * estimate to the power -1/2); the interval is
+ * exp(beta -+ 1.959963984540054 x std_error) (Wald); statistic
+ * beta / std_error; p_value 2 P(Z > |statistic|); df infinite. Rows of
+ * time 0 take part, as in coxph (the log-rank score leaves them out).
+ *
+ * Neither the estimate nor its interval is adjusted for the search that
+ * chose the groups (adjusted 0): the groups were chosen because they
+ * differ, so on new data the difference is smaller, the interval too
+ * narrow and the p-value too small. The permutation test's p-value and the
+ * held-out effect below (adjusted 1) are the figures that allow for the
+ * search. */
+
+#define BOOLSPLIT_EFFECT_MEAN_DIFFERENCE 1
+#define BOOLSPLIT_EFFECT_HAZARD_RATIO 2
+
+/* Statuses of an effect. */
+#define BOOLSPLIT_EFFECT_OK 0            /* estimated, with its interval */
+#define BOOLSPLIT_EFFECT_TOO_FEW 1       /* regression: a group weighs less than 2 (the estimate
+                                          * is NaN when a group is empty); survival: a group is
+                                          * empty or no event happens while both groups are at
+                                          * risk (estimate NaN) */
+#define BOOLSPLIT_EFFECT_NO_SPREAD 2     /* regression: both groups constant: the difference
+                                          * without std_error, interval or test */
+#define BOOLSPLIT_EFFECT_UNBOUNDED 3     /* survival: the partial likelihood rises without end:
+                                          * no event of group 0 while group 1 is at risk (ratio
+                                          * +inf, beta +inf) or none of group 1 while group 0 is
+                                          * (ratio 0, beta -inf); no interval */
+#define BOOLSPLIT_EFFECT_NOT_CONVERGED 4 /* survival: no convergence in 100 Newton steps: the
+                                          * last value, no interval */
+
+typedef struct boolsplit_effect {
+  int32_t kind;          /* BOOLSPLIT_EFFECT_MEAN_DIFFERENCE or BOOLSPLIT_EFFECT_HAZARD_RATIO */
+  int32_t status;        /* BOOLSPLIT_EFFECT_OK, ... */
+  int32_t adjusted;      /* 0: not adjusted for the search that chose the groups (see
+                          * above); 1: the held-out effect, whose groups come from
+                          * models that did not see the rows */
+  int32_t iterations;    /* survival: Newton steps taken; regression: 0 */
+  double estimate;       /* m1 - m0, or the hazard ratio exp(beta) */
+  double lower, upper;   /* the 95 % interval of estimate; NaN unless status is OK */
+  double coefficient;    /* regression: m1 - m0; survival: beta, the log hazard ratio */
+  double std_error;      /* of coefficient (NaN when not estimated) */
+  double statistic;      /* Welch's t or Wald's z (NaN when not estimated) */
+  double df;             /* Welch's degrees of freedom; survival: infinity */
+  double p_value;        /* two-sided, not adjusted for the search */
+  int64_t rows[2];       /* [g]: the rows of group g that take part */
+  int64_t weight[2];     /* their weight */
+  int64_t events[2];     /* survival: their weighted events (times of 0 too); regression 0 */
+  double mean[2];        /* regression: m_g (NaN without weight); survival NaN */
+  double sd[2];          /* regression: s_g (NaN below a weight of 2); survival NaN */
+  double log_likelihood[2]; /* survival: the partial log-likelihood at beta = 0 and at the
+                             * estimate; regression NaN */
+} boolsplit_effect;
+
+/* The effect of the groups of n rows: group (n codes; rows of 1 and 0 take
+ * part, any other code none), y (n doubles, NaN missing), wt (n weights of
+ * 0 or more, or NULL for all 1), event (n, 1 an event and any other value
+ * censored; NULL: regression). Writes *effect and returns 0, or returns
+ * BOOLSPLIT_INPUT_BAD_ARGUMENT (n below 0, a null array, a negative
+ * weight, or no memory for the copy of the rows; nothing written). */
+BOOLSPLIT_API int32_t boolsplit_group_effect(int32_t n, const int32_t *group, const double *y,
+                                             const int32_t *wt, const int32_t *event,
+                                             boolsplit_effect *effect);
+
+/* Which effect of a fit boolsplit_fit_effect reads. */
+#define BOOLSPLIT_EFFECT_WHOLE_DATA 0 /* the reported model's groups of the rows */
+#define BOOLSPLIT_EFFECT_HELD_OUT 1   /* the same size's models on held-out data */
+
+/* The held-out effect, after a completed validation run with folds, of the
+ * reported model's size s: every unit of the run (a row of weight w is w
+ * units) is held out in its fold; the search of the other folds' units
+ * (the run's training search, repeated on the same units with the same
+ * options, the K searches side by side on options.threads threads, each on
+ * one thread) gives its best expression of size s, which puts each held-out
+ * unit into group 1, group 0 or neither (a missing predictor it names; no
+ * expression of size s on that training data: neither). The held-out units
+ * of one row and one group then form one row whose weight is their number,
+ * and the effect of these rows is worked out as above, so that with all
+ * weights 1 the rows are the data's rows, each grouped by a model that did
+ * not see it. These searches make no progress calls; the cancel flag stops
+ * them (the fit then has no held-out effect, and the reason is its message
+ * when it has no other). */
+
+/* The effect `which` of the fit: 1 and *effect written when there is one
+ * (a reported model; HELD_OUT also needs the validation's folds), else 0. */
+BOOLSPLIT_API int32_t boolsplit_fit_effect(const boolsplit_fit *fit, int32_t which,
+                                           boolsplit_effect *effect);
+
+/* ---- the bootstrap ------------------------------------------------------ */
+
+/* With options.bootstrap = B above 0, a fit whose search gave results runs
+ * the search again on B bootstrap resamples of the rows and counts what
+ * their models hold: how often each predictor and each term appears and
+ * how often the reported expression comes back.
+ *
+ * Resamples. The units are the usable rows (weight above 0, a response)
+ * counted by their weights, a row of weight w being w units, in row order;
+ * N is their number (the summary's total_weight). A resample draws N units
+ * with replacement, each uniformly among the N, and is the data with every
+ * row's weight replaced by the number of its units drawn (0 for a row not
+ * drawn). Its search has the fit's options (a given penalty as given; the
+ * automatic penalty from the resample's own best single score, as the
+ * whole data's) and its model follows the rule of the fit's reported
+ * model: with options.size 0 the search's choice when some hull point
+ * scores above 0, else the best expression of options.size; a resample
+ * whose search has status 2 or no such expression has no model.
+ *
+ * The generator: xoshiro256** (as in the validation run) seeded with
+ * outputs 9 to 12 of SplitMix64 started at options.seed, so that the
+ * bootstrap changes no permutation or fold (outputs 1 to 8). Resample b
+ * (from 1) takes the b-th run of N draws; a draw is a bounded integer u in
+ * [0, N) (Lemire's multiply and reject on 64-bit outputs) that picks unit
+ * u (from 0, the units numbered in row order). The first B' resamples of a
+ * run of B > B' are the run of B'.
+ *
+ * Threads. Each resample's search runs on one thread, the resamples side
+ * by side on options.threads threads (0: one per core); the counts are
+ * added in resample order and nothing depends on the number of threads.
+ *
+ * Progress and cancellation: bootstrap_progress (when given) is called on
+ * the thread that called boolsplit_fit_run as the bootstrap starts, about
+ * ten times a second and after the last resample: (progress_user,
+ * resamples done, B, done / B), done never falling;
+ * a nonzero return cancels the bootstrap (status 7), as does the cancel
+ * flag. A failed bootstrap leaves the rest of the fit as it is; its reason
+ * is the fit's message when the fit has no other. */
+
+typedef struct boolsplit_bootstrap_summary {
+  int32_t resamples;         /* B */
+  uint64_t seed;
+  int64_t units;             /* N, drawn in every resample */
+  int32_t with_model;        /* resamples with a model */
+  int32_t same_expression;   /* resamples whose model is the reported model's expression (the
+                              * same terms of the expression form, in any order); 0 without a
+                              * reported model */
+  int32_t terms;             /* rows of the term table (boolsplit_fit_bootstrap_term) */
+  int32_t size_count[BOOLSPLIT_MAX_MODEL + 1]; /* [0]: resamples without a model; [s]: with a
+                              * model of size s */
+  int32_t penalty_too_large; /* resamples whose search had status 2 */
+  int32_t search_status;     /* the highest of the statuses 0, 1, 3 and 4 the others had */
+} boolsplit_bootstrap_summary;
+
+/* The bootstrap's figures; 1 when it completed, else 0. */
+BOOLSPLIT_API int32_t boolsplit_fit_bootstrap_summary(const boolsplit_fit *fit,
+                                                      boolsplit_bootstrap_summary *summary);
+
+/* For every predictor, the resamples whose model names it (in the
+ * expression form): writes at most room counts and returns nv, or 0
+ * without a completed bootstrap. */
+BOOLSPLIT_API int32_t boolsplit_fit_bootstrap_predictors(const boolsplit_fit *fit,
+                                                         int32_t *counts, int32_t room);
+
+/* Row i (from 0) of the term table: every term of the expression form of a
+ * resample's model or of the reported model, the most frequent first, then
+ * the one of fewer members, then by the members in ascending order. Writes
+ * at most room members (predictor positions from 0, ascending), *count (the
+ * resamples whose model has the term; a term counts once per resample) and
+ * *reported (1 when the reported model has it); any pointer may be NULL.
+ * Returns the number of members, or -1 when there is no such row. */
+BOOLSPLIT_API int32_t boolsplit_fit_bootstrap_term(const boolsplit_fit *fit, int32_t i,
+                                                   int32_t *members, int32_t room,
+                                                   int32_t *count, int32_t *reported);
+
+/* Row i of the term table as text over the names ("a AND b", names shown
+ * as in boolsplit_fit_expression); NULL when there is no such row. Owned
+ * by the fit. */
+BOOLSPLIT_API const char *boolsplit_fit_bootstrap_term_text(const boolsplit_fit *fit, int32_t i);
 
 #ifdef __cplusplus
 }

@@ -133,6 +133,10 @@ typedef struct boolsplit_groups {
                  * chi-square (survival), times (p(1-p))^balance with p the
                  * share of group 1 in the weight (balance 0: no factor);
                  * 0 when a group is empty */
+  int64_t scored_events[2]; /* survival: [g] the weighted events of group g that
+                             * the log-rank score counts: those with a time
+                             * other than 0 (group[g].events counts every event);
+                             * regression 0 */
 } boolsplit_groups;
 
 /* The table of the groups written by boolsplit_classify_rows. y: n

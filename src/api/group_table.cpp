@@ -230,6 +230,7 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_group_table(int32_t n, const int32_t*
     sum[g] += wt[i] * (y[i] - reference);
     if (survival) {
       if (event[i] == 1) s.events += wt[i];
+      if (event[i] == 1 && !std::isnan(y[i]) && y[i] != 0.0) out->scored_events[g] += wt[i];
       if (!std::isnan(y[i])) timed[g].rows[timed[g].count++] = {y[i], wt[i], event[i], g};
     }
   }

@@ -181,3 +181,59 @@ BOOLSPLIT_API const boolsplit_validation* boolsplit_fit_validation(const boolspl
 }
 
 }  // extern "C"
+
+extern "C" {
+
+BOOLSPLIT_API int32_t boolsplit_fit_effect(const boolsplit_fit* fit, int32_t which,
+                                           boolsplit_effect* effect) {
+  if (fit == nullptr || effect == nullptr ||
+      (which != BOOLSPLIT_EFFECT_WHOLE_DATA && which != BOOLSPLIT_EFFECT_HELD_OUT) ||
+      !fit->has_effect[which]) {
+    return 0;
+  }
+  *effect = fit->effect[which];
+  return 1;
+}
+
+BOOLSPLIT_API int32_t boolsplit_fit_bootstrap_summary(const boolsplit_fit* fit,
+                                                      boolsplit_bootstrap_summary* summary) {
+  if (fit == nullptr || summary == nullptr || !fit->has_bootstrap) return 0;
+  *summary = fit->bootstrap.summary;
+  return 1;
+}
+
+BOOLSPLIT_API int32_t boolsplit_fit_bootstrap_predictors(const boolsplit_fit* fit,
+                                                         int32_t* counts, int32_t room) {
+  if (fit == nullptr || !fit->has_bootstrap) return 0;
+  const std::vector<int32_t>& c = fit->bootstrap.predictors;
+  const size_t k = std::min(c.size(), static_cast<size_t>(std::max(room, 0)));
+  if (counts != nullptr) std::copy(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(k), counts);
+  return static_cast<int32_t>(c.size());
+}
+
+BOOLSPLIT_API int32_t boolsplit_fit_bootstrap_term(const boolsplit_fit* fit, int32_t i,
+                                                   int32_t* members, int32_t room,
+                                                   int32_t* count, int32_t* reported) {
+  if (fit == nullptr || !fit->has_bootstrap || i < 0 ||
+      static_cast<size_t>(i) >= fit->bootstrap.terms.size()) {
+    return -1;
+  }
+  const boolsplit::BootstrapTerm& t = fit->bootstrap.terms[static_cast<size_t>(i)];
+  if (members != nullptr && room > 0) {
+    const size_t k = std::min(t.members.size(), static_cast<size_t>(room));
+    std::copy(t.members.begin(), t.members.begin() + static_cast<std::ptrdiff_t>(k), members);
+  }
+  if (count != nullptr) *count = t.count;
+  if (reported != nullptr) *reported = t.reported;
+  return static_cast<int32_t>(t.members.size());
+}
+
+BOOLSPLIT_API const char* boolsplit_fit_bootstrap_term_text(const boolsplit_fit* fit, int32_t i) {
+  if (fit == nullptr || !fit->has_bootstrap || i < 0 ||
+      static_cast<size_t>(i) >= fit->bootstrap.terms.size()) {
+    return nullptr;
+  }
+  return fit->bootstrap.terms[static_cast<size_t>(i)].text.c_str();
+}
+
+}  // extern "C"

@@ -179,6 +179,10 @@ std::string option_problem(int32_t nv, const boolsplit_fit_options* o, int32_t* 
     return "folds must be 0 (no cross-validation) or from 2 to " + text_of(BOOLSPLIT_MAX_FOLDS) +
            ", not " + text_of(o->folds);
   }
+  if (o->bootstrap < 0 || o->bootstrap > BOOLSPLIT_MAX_BOOTSTRAP) {
+    return "bootstrap must be from 0 to " + text_of(BOOLSPLIT_MAX_BOOTSTRAP) + ", not " +
+           text_of(o->bootstrap);
+  }
   problem = argument_problem(0, nv, nullptr, o->max_terms, read);
   if (!problem.empty()) {
     return "too many predictors for the term sizes: " + problem +
@@ -217,6 +221,8 @@ BOOLSPLIT_API size_t boolsplit_struct_size(const char* name) {
       {"boolsplit_cv_row", sizeof(boolsplit_cv_row)},
       {"boolsplit_size_row", sizeof(boolsplit_size_row)},
       {"boolsplit_partix", sizeof(boolsplit_partix)},
+      {"boolsplit_effect", sizeof(boolsplit_effect)},
+      {"boolsplit_bootstrap_summary", sizeof(boolsplit_bootstrap_summary)},
   };
   for (const Entry& e : kSizes) {
     if (std::strcmp(e.name, name) == 0) return e.size;

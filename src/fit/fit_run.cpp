@@ -22,7 +22,9 @@
 
 #include "api/search_rules.h"
 #include "core/capacity.h"
+#include "fit/fit_effect.h"
 #include "fit/fit_object.h"
+#include "fit/fit_reruns.h"
 
 namespace boolsplit {
 namespace {
@@ -76,63 +78,15 @@ float search_penalty(double penalty, double score_factor) {
   return static_cast<float>(v);
 }
 
-// The written part of an output list of a result: 0, then terms closed by
-// 0, up to the first 0 that follows a 0.
-std::vector<int32_t> written_list(const std::vector<int32_t>& full) {
-  std::vector<int32_t> out;
-  if (full.empty() || full[0] != 0) return out;
-  out.push_back(0);
-  for (size_t at = 1; at < full.size(); ++at) {
-    if (full[at] < 0 || (full[at] == 0 && full[at - 1] == 0)) break;
-    out.push_back(full[at]);
-  }
-  return out;
-}
-
-// The terms (members from 0) of a written list, or false.
-bool decode(const std::vector<int32_t>& lst, int32_t nv, std::vector<std::vector<int32_t>>& terms) {
-  std::vector<int32_t> sizes(BOOLSPLIT_MAX_TERMS), members(BOOLSPLIT_MAX_MEMBERS);
-  const int32_t count = boolsplit_list_terms(lst.data(), static_cast<int32_t>(lst.size()), nv,
-                                             sizes.data(), BOOLSPLIT_MAX_TERMS, members.data(),
-                                             BOOLSPLIT_MAX_MEMBERS);
-  if (count < 0) return false;
-  terms.clear();
-  size_t m = 0;
-  for (int32_t t = 0; t < count; ++t) {
-    const auto size = static_cast<size_t>(sizes[static_cast<size_t>(t)]);
-    std::vector<int32_t> term;
-    for (size_t k = 0; k < size; ++k) term.push_back(members[m + k] - 1);
-    terms.push_back(term);
-    m += size;
-  }
-  return true;
-}
-
-std::string expression_text(const std::vector<std::vector<int32_t>>& terms, bool negated,
-                            const std::vector<std::string>& names) {
-  if (terms.empty()) return "FALSE";
-  std::string text;
-  for (const auto& term : terms) {
-    if (!text.empty()) text += " OR ";
-    const bool bracket = terms.size() > 1 && term.size() > 1;
-    if (bracket) text += "(";
-    for (size_t k = 0; k < term.size(); ++k) {
-      if (k > 0) text += " AND ";
-      if (negated) text += "NOT ";
-      text += shown_name(names[static_cast<size_t>(term[k])]);
-    }
-    if (bracket) text += ")";
-  }
-  return text;
-}
-
 // A model from its two full output lists; false when they do not decode.
 bool make_model(const std::vector<int32_t>& full1, const std::vector<int32_t>& full0,
                 const std::vector<std::string>& names, FitModel& m) {
   m.lst1 = written_list(full1);
   m.lst0 = written_list(full0);
   const auto nv = static_cast<int32_t>(names.size());
-  if (!decode(m.lst1, nv, m.terms[1]) || !decode(m.lst0, nv, m.terms[0])) return false;
+  if (!decode_terms(m.lst1, nv, m.terms[1]) || !decode_terms(m.lst0, nv, m.terms[0])) {
+    return false;
+  }
   m.text[1] = expression_text(m.terms[1], false, names);
   m.text[0] = expression_text(m.terms[0], true, names);
   m.figures.terms = static_cast<int32_t>(m.terms[1].size());
@@ -221,6 +175,7 @@ struct Prepared {
   std::vector<int32_t> event32;
   std::vector<int32_t> wt;     // every weight (1 when none given)
   std::vector<int32_t> x32;    // n x nv column-major
+  std::vector<uint8_t> usable; // weight above 0 and a response
   boolsplit_response info{};
   boolsplit_data data{};
 };
@@ -354,9 +309,16 @@ class Run {
       return "cannot search these data: " + text;
     }
     int64_t usable_weight = 0, units = 0;
+    p_.usable.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
       units += p_.wt[i];
-      if (!std::isnan(d_.y[i])) usable_weight += p_.wt[i];
+      if (std::isnan(d_.y[i])) continue;
+      usable_weight += p_.wt[i];
+      p_.usable[i] = p_.wt[i] > 0 ? 1 : 0;
+      // an event at the search's time 0 adds nothing to the log-rank score
+      if (survival && p_.usable[i] && p_.event32[i] == 1 && p_.y[i] == 0.0f) {
+        s_.zero_time_events += p_.wt[i];
+      }
     }
     s_.total_weight = usable_weight;
     if (o_.folds > units) {
@@ -398,6 +360,7 @@ class Run {
     boolsplit_result_free(result);
     if (status == 2) penalty_message(so);
     if (s_.has_results && (o_.permutations > 0 || o_.folds > 0)) validate(so);
+    if (s_.has_results && o_.bootstrap > 0) bootstrap(so);
   }
 
   void read(const boolsplit_result* result, const boolsplit_options& so) {
@@ -500,6 +463,7 @@ class Run {
       return;
     }
     fit_.has_groups = true;
+    effect_of_groups();
     if (!survival) return;
     for (int32_t g = 0; g < 2; ++g) {
       std::vector<double> time;
@@ -530,6 +494,73 @@ class Run {
       c.censored.resize(k);
     }
     fit_.has_curves = true;
+  }
+
+  // The effect of the reported model's groups of the rows.
+  void effect_of_groups() {
+    std::vector<EffectRow> rows;
+    const bool survival = o_.survival != 0;
+    for (size_t i = 0; i < fit_.row_groups.size(); ++i) {
+      const int32_t g = fit_.row_groups[i];
+      if ((g != 0 && g != 1) || p_.wt[i] == 0 || std::isnan(d_.y[i])) continue;
+      rows.push_back({d_.y[i], p_.wt[i], survival ? p_.event32[i] : 0, g});
+    }
+    fit_.effect[BOOLSPLIT_EFFECT_WHOLE_DATA] = group_effect(std::move(rows), survival);
+    fit_.has_effect[BOOLSPLIT_EFFECT_WHOLE_DATA] = true;
+  }
+
+  // The held-out effect of the reported size, after a run with folds.
+  void held_out(const boolsplit_options& so) {
+    HeldOutRequest q;
+    q.data = &p_.data;
+    q.options = so;
+    q.validation = fit_.validation;
+    q.size = s_.size;
+    q.y = d_.y;
+    q.event = o_.survival != 0 ? p_.event32.data() : nullptr;
+    q.x32 = &p_.x32;
+    q.threads = o_.threads;
+    q.cancel = o_.cancel;
+    std::string why;
+    boolsplit_effect e{};
+    if (held_out_effect(q, e, why) != 0) {
+      if (fit_.message.empty()) fit_.message = why;
+      return;
+    }
+    fit_.effect[BOOLSPLIT_EFFECT_HELD_OUT] = e;
+    fit_.has_effect[BOOLSPLIT_EFFECT_HELD_OUT] = true;
+  }
+
+  void bootstrap(const boolsplit_options& so) {
+    BootstrapRequest q;
+    q.data = &p_.data;
+    q.usable = &p_.usable;
+    q.options = so;
+    q.options.progress = nullptr;
+    q.options.progress_user = nullptr;
+    q.resamples = o_.bootstrap;
+    q.seed = o_.seed;
+    q.size = o_.size;
+    std::vector<std::vector<int32_t>> reported;
+    if (fit_.models[0].present) {
+      reported = sorted_terms(fit_.models[0].terms[1]);
+      q.reported = &reported;
+    }
+    q.names = &fit_.names;
+    q.threads = o_.threads;
+    q.progress = o_.bootstrap_progress;
+    q.progress_user = o_.progress_user;
+    q.cancel = o_.cancel;
+    std::string why;
+    const auto start = Clock::now();
+    s_.bootstrap_status = run_bootstrap(q, fit_.bootstrap, why);
+    s_.bootstrap_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (s_.bootstrap_status != 0) {
+      if (fit_.message.empty()) fit_.message = why;
+      return;
+    }
+    s_.bootstrapped = 1;
+    fit_.has_bootstrap = true;
   }
 
   void penalty_message(const boolsplit_options& so) {
@@ -570,6 +601,8 @@ class Run {
       return;
     }
     s_.validated = 1;
+    if (o_.folds > 0 && s_.size > 0 && fit_.has_groups) held_out(options);
+    s_.validation_seconds = std::chrono::duration<double>(Clock::now() - start).count();
     boolsplit_validation_summary& vs = fit_.validation_summary;
     boolsplit_validation_summary_get(fit_.validation, &vs);
     vs.statistic = static_cast<float>(vs.statistic / f);
@@ -603,6 +636,7 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_fit_run(const boolsplit_fit_data* dat
   boolsplit_fit_summary& s = f->summary;
   s.best_single = NAN;
   s.validation_status = -1;
+  s.bootstrap_status = -1;
   s.score_factor = s.factor = 1.0;
   int32_t status = 5;
   try {

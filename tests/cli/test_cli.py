@@ -534,9 +534,9 @@ class OptionsTable(unittest.TestCase):
             cases = json.load(f)["cases"]
         for case in cases:
             nv = case.get("nv", 10)
-            if "size" in case or nv < 1:
-                # the tool has no --size, and a file without predictors is
-                # refused on reading it
+            if "size" in case or "bootstrap" in case or nv < 1:
+                # the tool has no --size or --bootstrap, and a file without
+                # predictors is refused on reading it
                 continue
             args = ["--response", "y", "-q", "--json", "--max-terms=%d" % case["max_terms"]]
             if case["max_sizes"]:

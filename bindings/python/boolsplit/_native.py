@@ -60,7 +60,8 @@ class FitOptions(Structure):
                 ("threads", c_int32), ("size", c_int32), ("permutations", c_int32),
                 ("folds", c_int32), ("seed", c_uint64), ("best_mean", c_int32),
                 ("progress", SEARCH_PROGRESS), ("run_progress", RUN_PROGRESS),
-                ("progress_user", c_void_p), ("cancel", POINTER(c_int32)), ("search", c_void_p)]
+                ("progress_user", c_void_p), ("cancel", POINTER(c_int32)), ("search", c_void_p),
+                ("bootstrap", c_int32), ("bootstrap_progress", RUN_PROGRESS)]
 
 
 class FitSummary(Structure):
@@ -77,7 +78,9 @@ class FitSummary(Structure):
                 ("score_factor", c_double), ("usable_rows", c_int64),
                 ("missing_response", c_int64), ("total_weight", c_int64), ("notes", c_int32),
                 ("validated", c_int32), ("validation_status", c_int32), ("seconds", c_double),
-                ("validation_seconds", c_double)]
+                ("validation_seconds", c_double), ("zero_time_events", c_int64),
+                ("bootstrapped", c_int32), ("bootstrap_status", c_int32),
+                ("bootstrap_seconds", c_double)]
 
 
 class FitModel(Structure):
@@ -96,7 +99,8 @@ class Group(Structure):
 class Groups(Structure):
     """boolsplit_groups: [0] group 0, [1] group 1."""
     _fields_ = [("group", Group * 2), ("missing_predictor", c_int64), ("zero_weight", c_int64),
-                ("missing_response", c_int64), ("score", c_double)]
+                ("missing_response", c_int64), ("score", c_double),
+                ("scored_events", c_int64 * 2)]
 
 
 class CvRow(Structure):

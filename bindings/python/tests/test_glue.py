@@ -393,8 +393,8 @@ class OptionsTable(unittest.TestCase):
         with open(os.path.join(REPO_ROOT, "tests", "options_table.json"), encoding="utf-8") as f:
             cases = json.load(f)["cases"]
         for case in cases:
-            if "size" in case:
-                continue  # the package always reports the search's choice
+            if "size" in case or "bootstrap" in case:
+                continue  # the package reports the search's choice and runs no bootstrap
             kwargs = {self.ARGUMENTS[key]: self.NUMBERS.get(value, value)
                       for key, value in case.items() if key in self.ARGUMENTS}
             sizes = case["max_sizes"]

@@ -77,8 +77,9 @@ test_that("the options read as the library's table says", {
   d <- planted_regression(n = 40, seed = 4)
   x10 <- cbind(d$x, q1 = d$x[, 1], q2 = d$x[, 2])
   for (case in table$cases) {
-    # R reports the search's choice: it has no option of the reported size
-    if (!is.null(case$size)) next
+    # R reports the search's choice and runs no bootstrap: it has no option
+    # of the reported size or of resamples
+    if (!is.null(case$size) || !is.null(case$bootstrap)) next
     sizes <- if (length(case$max_sizes)) unlist(case$max_sizes)
     options <- list(max_terms = case$max_terms, max_sizes = sizes,
                     penalty = number(case$penalty), balance = number(case$balance),
