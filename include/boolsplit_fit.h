@@ -123,6 +123,11 @@ typedef int32_t (*boolsplit_search_fn)(const boolsplit_data *data,
 /* The model a fit reports (groups, curves, row groups, size 0 of the
  * model getters). */
 #define BOOLSPLIT_FIT_SIZE_CHOSEN 0  /* the search's choice under the penalty */
+#define BOOLSPLIT_FIT_SIZE_CV (-1)   /* the size the cross-validation chooses (needs folds): the
+                                      * whole data's best expression of that size, reported
+                                      * once the folds have run; no model when they chose
+                                      * none (a note says so). A bootstrap resample then
+                                      * takes its own search's choice. */
 
 typedef struct boolsplit_fit_options {
   int32_t survival;          /* 0: sum of squares; 1: log-rank */
@@ -134,7 +139,8 @@ typedef struct boolsplit_fit_options {
                               * automatic (the default, -1) */
   double balance;            /* exponent t of the (p(1-p))^t weight, 0 or more (default 0) */
   int32_t threads;           /* 0: one per core (the default) */
-  int32_t size;              /* the model reported: BOOLSPLIT_FIT_SIZE_CHOSEN or 1..20 */
+  int32_t size;              /* the model reported: BOOLSPLIT_FIT_SIZE_CHOSEN,
+                              * BOOLSPLIT_FIT_SIZE_CV or 1..20 */
   /* validation (both 0: none) */
   int32_t permutations;      /* 0 to BOOLSPLIT_MAX_PERMUTATIONS */
   int32_t folds;             /* 0, or 2 to BOOLSPLIT_MAX_FOLDS */

@@ -632,9 +632,20 @@ std::vector<OptionCase> option_cases() {
   with("too many bootstrap resamples", "bootstrap must be from 0 to 100000, not 100001",
        [](OptionCase& c) { c.bootstrap = 100001; });
   with("the largest size", "", [](OptionCase& c) { c.size = 20; });
-  with("size below 0", "size must be 0 (the search's choice) or from 1 to 20, not -1",
+  with("the cross-validated size", "", [](OptionCase& c) {
+    c.size = -1;
+    c.folds = 5;
+  });
+  with("the cross-validated size without folds",
+       "size -1 (the cross-validation's choice) needs folds (2 or more)",
        [](OptionCase& c) { c.size = -1; });
-  with("size above 20", "size must be 0 (the search's choice) or from 1 to 20, not 21",
+  with("size below -1",
+       "size must be 0 (the search's choice), -1 (the cross-validation's choice) or from 1 to "
+       "20, not -2",
+       [](OptionCase& c) { c.size = -2; });
+  with("size above 20",
+       "size must be 0 (the search's choice), -1 (the cross-validation's choice) or from 1 to "
+       "20, not 21",
        [](OptionCase& c) { c.size = 21; });
   with("the most predictors for sizes 3, 1", "", [](OptionCase& c) { c.nv = 1625; });
   with("too many predictors for sizes 3, 1",
@@ -1171,6 +1182,44 @@ TEST(FitValidation, FiguresAreTheRunsInTheCallersUnits) {
   }
   EXPECT_NE(FIT(boolsplit_fit_validation)(f.get()), nullptr);
   FIT(boolsplit_validation_free)(v);
+}
+
+// The cross-validated size as the reported model: the whole data's best
+// expression of the size the folds chose, with the groups, curves and row
+// groups a fit of that size given directly reports.
+TEST(FitValidation, TheCrossValidatedSizeIsReportedAsThatSize) {
+  for (const bool survival : {false, true}) {
+    SCOPED_TRACE(survival ? "survival" : "regression");
+    Data d = survival ? pbc() : planted(300, 8, false, 17);
+    boolsplit_fit_options o = defaults(survival);
+    o.folds = 4;
+    o.seed = 3;
+    o.size = BOOLSPLIT_FIT_SIZE_CV;
+    const Fit cv = run(d, o);
+    const boolsplit_fit_summary s = summary_of(cv);
+    ASSERT_EQ(s.validated, 1) << FIT(boolsplit_fit_message)(cv.get());
+    boolsplit_validation_summary vs{};
+    ASSERT_EQ(FIT(boolsplit_fit_validation_summary)(cv.get(), &vs), 1);
+    ASSERT_GE(vs.chosen_size, 1);
+    EXPECT_EQ(s.size, vs.chosen_size);
+    o.size = vs.chosen_size;
+    const Fit direct = run(d, o);
+    EXPECT_EQ(summary_of(direct).size, vs.chosen_size);
+    EXPECT_STREQ(FIT(boolsplit_fit_expression)(cv.get(), 0, 1),
+                 FIT(boolsplit_fit_expression)(direct.get(), 0, 1));
+    boolsplit_groups a{}, b{};
+    ASSERT_EQ(FIT(boolsplit_fit_groups)(cv.get(), &a), 1);
+    ASSERT_EQ(FIT(boolsplit_fit_groups)(direct.get(), &b), 1);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    std::vector<int32_t> ga(static_cast<size_t>(d.n)), gb(static_cast<size_t>(d.n));
+    ASSERT_EQ(FIT(boolsplit_fit_row_groups)(cv.get(), ga.data()), 1);
+    ASSERT_EQ(FIT(boolsplit_fit_row_groups)(direct.get(), gb.data()), 1);
+    EXPECT_EQ(ga, gb);
+    boolsplit_fit_model m{};
+    ASSERT_EQ(FIT(boolsplit_fit_model_get)(cv.get(), 0, &m), 1);
+    EXPECT_EQ(m.reported, 1);
+    EXPECT_EQ(m.size, vs.chosen_size);
+  }
 }
 
 TEST(FitValidation, NoRunAfterASearchWithoutResults) {

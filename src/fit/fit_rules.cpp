@@ -167,9 +167,12 @@ std::string option_problem(int32_t nv, const boolsplit_fit_options* o, int32_t* 
   if (o->threads < 0) {
     return "threads must be 0 (one thread per core) or more, not " + text_of(o->threads);
   }
-  if (o->size < 0 || o->size > BOOLSPLIT_MAX_MODEL) {
-    return "size must be 0 (the search's choice) or from 1 to " + text_of(BOOLSPLIT_MAX_MODEL) +
-           ", not " + text_of(o->size);
+  if (o->size < BOOLSPLIT_FIT_SIZE_CV || o->size > BOOLSPLIT_MAX_MODEL) {
+    return "size must be 0 (the search's choice), -1 (the cross-validation's choice) or from 1 "
+           "to " + text_of(BOOLSPLIT_MAX_MODEL) + ", not " + text_of(o->size);
+  }
+  if (o->size == BOOLSPLIT_FIT_SIZE_CV && o->folds == 0) {
+    return "size -1 (the cross-validation's choice) needs folds (2 or more)";
   }
   if (o->permutations < 0 || o->permutations > BOOLSPLIT_MAX_PERMUTATIONS) {
     return "permutations must be from 0 to " + text_of(BOOLSPLIT_MAX_PERMUTATIONS) + ", not " +

@@ -409,6 +409,8 @@ class Run {
       s_.sizes = size;
     }
     if (s_.split_found == 0) return;
+    // The cross-validated size is reported once the folds have chosen it.
+    if (o_.size == BOOLSPLIT_FIT_SIZE_CV) return;
     FitModel& reported = fit_.models[0];
     if (o_.size == BOOLSPLIT_FIT_SIZE_CHOSEN) {
       std::fill(l1.begin(), l1.end(), 0);
@@ -432,6 +434,11 @@ class Run {
                            ": no model is reported");
       return;
     }
+    report(reported);
+  }
+
+  // The reported model: marked, and its groups of the rows formed.
+  void report(FitModel& reported) {
     reported.figures.reported = 1;
     s_.size = reported.figures.size;
     if (s_.size >= 1 && s_.size <= BOOLSPLIT_MAX_MODEL && fit_.models[s_.size].present &&
@@ -540,7 +547,9 @@ class Run {
     q.options.progress_user = nullptr;
     q.resamples = o_.bootstrap;
     q.seed = o_.seed;
-    q.size = o_.size;
+    // A resample's model is its own search's choice, or the size asked for
+    // (the folds choose the size of the whole data only).
+    q.size = o_.size == BOOLSPLIT_FIT_SIZE_CV ? BOOLSPLIT_FIT_SIZE_CHOSEN : o_.size;
     std::vector<std::vector<int32_t>> reported;
     if (fit_.models[0].present) {
       reported = sorted_terms(fit_.models[0].terms[1]);
@@ -601,6 +610,17 @@ class Run {
       return;
     }
     s_.validated = 1;
+    if (o_.size == BOOLSPLIT_FIT_SIZE_CV && s_.split_found != 0) {
+      boolsplit_validation_summary run;
+      boolsplit_validation_summary_get(fit_.validation, &run);
+      const int32_t c = run.chosen_size;
+      if (c >= 1 && c <= BOOLSPLIT_MAX_MODEL && fit_.models[c].present) {
+        fit_.models[0] = fit_.models[c];
+        report(fit_.models[0]);
+      } else {
+        fit_.notes.push_back("the cross-validation chose no size: no model is reported");
+      }
+    }
     if (o_.folds > 0 && s_.size > 0 && fit_.has_groups) held_out(options);
     s_.validation_seconds = std::chrono::duration<double>(Clock::now() - start).count();
     boolsplit_validation_summary& vs = fit_.validation_summary;
