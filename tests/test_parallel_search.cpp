@@ -215,9 +215,11 @@ class UntouchedGroup : public boolsplit::ProcessGroup {
  public:
   bool is_root() const override { return touched = true; }
   void serve_shape(const std::function<int64_t()>&,
-                   const std::function<void(const std::vector<uint8_t>&)>&) override {
+                   const std::function<void(const std::vector<uint8_t>&)>&,
+                   const std::function<void()>&) override {
     touched = true;
   }
+  void fail() override { touched = true; }
   int64_t request_chunk() override {
     touched = true;
     return -1;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,8 +25,9 @@ using boolsplit_test::Search;
 
 // The messages of all processes, through one lock.
 struct Hub {
+  enum Kind { kRequest, kResult, kFailed };
   struct Message {
-    bool request;
+    Kind kind;
     int rank;
     std::vector<uint8_t> bytes;
   };
@@ -34,61 +36,101 @@ struct Hub {
   std::deque<Message> inbox;               // to the root
   std::vector<std::deque<int64_t>> replies;  // to each process
   std::vector<std::vector<uint8_t>> broadcasts;
-  int32_t remote_threads = 0;
+  int processes = 1;
 };
 
+// One process's view of the hub. A process asks the root once per shape
+// for each chunk; after its first -1 (or a failure) it answers its other
+// threads itself, as the MPI group does. fail_after >= 0: the request
+// after that many (each shape has one at least) throws std::bad_alloc
+// (memory that runs out on a thread of this process).
 class LocalGroup : public boolsplit::ProcessGroup {
  public:
-  LocalGroup(Hub& hub, int rank) : hub_(hub), rank_(rank) {}
+  LocalGroup(Hub& hub, int rank, int64_t fail_after = -1)
+      : hub_(hub), rank_(rank), fail_after_(fail_after) {}
 
   bool is_root() const override { return rank_ == 0; }
 
   void serve_shape(const std::function<int64_t()>& next_chunk,
-                   const std::function<void(const std::vector<uint8_t>&)>& take_result) override {
-    int32_t told = 0;
-    int64_t pending = 0;
+                   const std::function<void(const std::vector<uint8_t>&)>& take_result,
+                   const std::function<void()>& lost) override {
+    std::vector<char> open(static_cast<size_t>(hub_.processes), 1);
+    std::vector<int64_t> pending(static_cast<size_t>(hub_.processes), 0);
+    int32_t open_count = 0;
+    for (int p = 1; p < hub_.processes; ++p) {
+      open[p] = lost_[p] ? 0 : 1;
+      open_count += open[p];
+    }
+    int64_t pending_count = 0;
     std::unique_lock<std::mutex> hold(hub_.m);
-    while (told < hub_.remote_threads || pending > 0) {
+    while (open_count > 0 || pending_count > 0) {
       hub_.changed.wait(hold, [&] { return !hub_.inbox.empty(); });
       Hub::Message msg = std::move(hub_.inbox.front());
       hub_.inbox.pop_front();
       hold.unlock();
-      if (msg.request) {
-        const int64_t id = next_chunk();
+      const auto from = static_cast<size_t>(msg.rank);
+      if (msg.kind == Hub::kFailed) {
+        lost_[from] = true;
+        open_count -= open[from];
+        open[from] = 0;
+        pending_count -= pending[from];
+        pending[from] = 0;
+        lost();
+      } else if (msg.kind == Hub::kRequest) {
+        const int64_t id = open[from] != 0 ? next_chunk() : -1;
         if (id < 0) {
-          ++told;
+          open_count -= open[from];
+          open[from] = 0;
         } else {
-          ++pending;
+          ++pending[from];
+          ++pending_count;
         }
         hold.lock();
-        hub_.replies[msg.rank].push_back(id);
+        hub_.replies[from].push_back(id);
         hub_.changed.notify_all();
         continue;
+      } else {
+        take_result(msg.bytes);
+        --pending[from];
+        --pending_count;
       }
-      take_result(msg.bytes);
-      --pending;
       hold.lock();
     }
   }
 
   int64_t request_chunk() override {
     std::unique_lock<std::mutex> hold(hub_.m);
-    hub_.inbox.push_back({true, rank_, {}});
+    if (failed_ || shape_over_) return -1;
+    if (fail_after_ >= 0 && requests_ >= fail_after_) throw std::bad_alloc();
+    ++requests_;
+    hub_.inbox.push_back({Hub::kRequest, rank_, {}});
     hub_.changed.notify_all();
     hub_.changed.wait(hold, [&] { return !hub_.replies[rank_].empty(); });
     const int64_t id = hub_.replies[rank_].front();
     hub_.replies[rank_].pop_front();
+    if (id < 0) shape_over_ = true;
+    if (id >= 0) ++chunks_;
     return id;
   }
 
   void send_result(const std::vector<uint8_t>& bytes) override {
     std::lock_guard<std::mutex> hold(hub_.m);
-    hub_.inbox.push_back({false, rank_, bytes});
+    if (failed_) return;
+    hub_.inbox.push_back({Hub::kResult, rank_, bytes});
+    hub_.changed.notify_all();
+  }
+
+  void fail() override {
+    std::lock_guard<std::mutex> hold(hub_.m);
+    if (failed_) return;
+    failed_ = true;
+    hub_.inbox.push_back({Hub::kFailed, rank_, {}});
     hub_.changed.notify_all();
   }
 
   void broadcast(std::vector<uint8_t>& bytes) override {
     std::unique_lock<std::mutex> hold(hub_.m);
+    shape_over_ = false;
     if (is_root()) {
       hub_.broadcasts.push_back(bytes);
       hub_.changed.notify_all();
@@ -98,11 +140,53 @@ class LocalGroup : public boolsplit::ProcessGroup {
     bytes = hub_.broadcasts[seen_++];
   }
 
+  bool failed() const { return failed_; }
+  int64_t chunks() const { return chunks_; }
+
  private:
   Hub& hub_;
   int rank_;
+  int64_t fail_after_;
   size_t seen_ = 0;
+  bool shape_over_ = false;
+  bool failed_ = false;
+  int64_t chunks_ = 0;
+  int64_t requests_ = 0;
+  std::vector<bool> lost_ = std::vector<bool>(64, false);
 };
+
+// Every process's search on its own thread; the statuses and results.
+struct GroupRun {
+  std::vector<int32_t> statuses;
+  std::vector<boolsplit_result*> results;
+  ~GroupRun() {
+    for (boolsplit_result* r : results) boolsplit_result_free(r);
+  }
+};
+
+void run_group(const Search& base, int processes, int32_t threads, int fail_rank,
+               int64_t fail_after, GroupRun& run, std::vector<int64_t>* chunks = nullptr) {
+  Hub hub;
+  hub.processes = processes;
+  hub.replies.resize(static_cast<size_t>(processes));
+  std::vector<LocalGroup> groups;
+  for (int p = 0; p < processes; ++p) groups.emplace_back(hub, p, p == fail_rank ? fail_after : -1);
+  boolsplit_test::CompactData in(base);
+  const boolsplit_options options =
+      boolsplit_test::options_of(base, threads, boolsplit_options_default);
+  run.statuses.assign(static_cast<size_t>(processes), 0);
+  run.results.assign(static_cast<size_t>(processes), nullptr);
+  std::vector<std::thread> procs;
+  for (int p = 0; p < processes; ++p) {
+    procs.emplace_back([&, p] {
+      run.statuses[p] = boolsplit::search_in_group(&in.data, &options, &groups[p], &run.results[p]);
+    });
+  }
+  for (auto& t : procs) t.join();
+  if (chunks != nullptr) {
+    for (auto& g : groups) chunks->push_back(g.chunks());
+  }
+}
 
 // The outputs of the root, written as dolum_ writes them.
 void read_result(boolsplit_result* r, int32_t status, Search& out) {
@@ -135,35 +219,54 @@ TEST(ProcessGroup, AnyNumberOfProcessesGivesTheOutputsOfDolum) {
     host.run_host();
     if (host.ierr == 5) continue;
     for (auto [processes, threads] : {std::pair{2, 1}, std::pair{3, 2}, std::pair{4, 3}}) {
-      Hub hub;
-      hub.replies.resize(static_cast<size_t>(processes));
-      hub.remote_threads = (processes - 1) * threads;
-      std::vector<LocalGroup> groups;
-      for (int p = 0; p < processes; ++p) groups.emplace_back(hub, p);
-      boolsplit_test::CompactData in(base);
-      const boolsplit_options options =
-          boolsplit_test::options_of(base, threads, boolsplit_options_default);
-      std::vector<int32_t> statuses(static_cast<size_t>(processes));
-      std::vector<boolsplit_result*> results(static_cast<size_t>(processes), nullptr);
-      std::vector<std::thread> procs;
-      for (int p = 0; p < processes; ++p) {
-        procs.emplace_back([&, p] {
-          statuses[p] = boolsplit::search_in_group(&in.data, &options, &groups[p], &results[p]);
-        });
-      }
-      for (auto& t : procs) t.join();
+      GroupRun run;
+      run_group(base, processes, threads, -1, -1, run);
       Search root = base;
-      read_result(results[0], statuses[0], root);
+      read_result(run.results[0], run.statuses[0], root);
       // lists compared up to where dolum_ wrote them
       for (auto [h, a] : {std::pair{&host.lst1, &root.lst1}, std::pair{&host.lst0, &root.lst0}})
         for (size_t i = 0; i < h->size(); ++i)
           if ((*h)[i] == boolsplit_test::kFillInt) (*a)[i] = boolsplit_test::kFillInt;
       EXPECT_EQ(differences(host, root), "") << about << " processes " << processes;
-      for (int p = 0; p < processes; ++p) {
-        EXPECT_EQ(statuses[p], statuses[0]) << about;
-        boolsplit_result_free(results[p]);
-      }
+      for (int p = 0; p < processes; ++p) EXPECT_EQ(run.statuses[p], run.statuses[0]) << about;
     }
+  }
+}
+
+// Memory that runs out on a thread of another process (on its first
+// request for a chunk, or a later one) ends the search on every process: the root's
+// status is 6, every process returns, none goes on alone.
+TEST(ProcessGroup, AFailingProcessEndsTheSearchEverywhere) {
+  std::string about;
+  Search base;
+  for (uint32_t seed = 910000;; ++seed) {
+    // one with some hundreds of chunks, so that the failure comes mid-search
+    base = random_search(seed, about);
+    if (base.nv < 12 || base.n < 200) continue;
+    Search host = base;
+    host.run_host();
+    if (host.ierr == 0) break;
+  }
+  struct Case {
+    int processes;
+    int32_t threads;
+    int fail_rank;
+    int64_t fail_after;
+  };
+  const Case cases[] = {{2, 1, 1, 0}, {3, 2, 2, 0}, {3, 2, 1, 3}, {4, 3, 3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(about + " processes " + std::to_string(c.processes) + " failing " +
+                 std::to_string(c.fail_rank) + " after " + std::to_string(c.fail_after));
+    GroupRun run;
+    std::vector<int64_t> chunks;
+    run_group(base, c.processes, c.threads, c.fail_rank, c.fail_after, run, &chunks);
+    EXPECT_EQ(run.statuses[0], 6);
+    EXPECT_EQ(run.statuses[static_cast<size_t>(c.fail_rank)], 6);
+    EXPECT_LE(chunks[static_cast<size_t>(c.fail_rank)], c.fail_after);
+    // the root's partial result is never a selection
+    boolsplit_summary sum{};
+    boolsplit_result_summary(run.results[0], &sum);
+    EXPECT_EQ(sum.chosen_size, 0);
   }
 }
 

@@ -5,20 +5,34 @@
 // file's search as the fit's whole-data search): it reads and checks the
 // input, prints the reports and sets the exit status. When the fit comes
 // to the search, rank 0 sends every process the data and the settings, and
-// all processes run the search together (each on its own threads,
-// --threads or every core of its machine), rank 0 handing out the chunks
-// of each shape on demand and merging them in walk order, so the outputs
-// are those of `boolsplit search` bit for bit. Then rank 0 tells the
-// others to stop, and the job ends with the tool's exit status.
+// all processes run the search together (each on its own threads: the
+// --threads of its own command line, or every core of its machine), rank 0
+// handing out the chunks of each shape on demand and merging them in walk
+// order, so the outputs are those of `boolsplit search` bit for bit. Then
+// rank 0 tells the others to stop, and the job ends with the tool's exit
+// status.
+//
+// A process that runs out of memory (for the data, or in its search) does
+// not end on its own: the search ends with status 6 on every process, rank
+// 0 prints "out of memory on rank N" and the tool exits with status 1.
+//
 // BOOLSPLIT_MPI_STATS=1 prints, on standard error, a line per process:
 // the bytes it exchanged, the seconds its MPI calls took, the chunks it
-// scored (rank 0: handed out) and the time of the search.
+// scored (rank 0: handed out), its threads and the time of the search.
+// For the tests, BOOLSPLIT_MPI_TEST_FAIL_RANK=N makes process N (not 0)
+// run out of memory where BOOLSPLIT_MPI_TEST_FAIL_AT says: "data" (taking
+// the data), "search" (before its search starts) or a number K (asking
+// for a chunk after K requests; the default, 0).
 #include <mpi.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "api/search_in_group.h"
@@ -50,20 +64,33 @@ void broadcast_bytes(void* data, uint64_t size) {
   }
 }
 
+// The threads the search of this process runs (as the library counts
+// them: 0 is one per core, at most BOOLSPLIT_MAX_THREADS).
 int32_t threads_here(int32_t asked) {
-  return asked > 0 ? asked : boolsplit_hardware_threads();
+  return asked > 0 ? std::min(asked, BOOLSPLIT_MAX_THREADS) : boolsplit_hardware_threads();
 }
 
-// The threads of every process but the root, summed on the root.
-int32_t remote_threads(int32_t mine) {
-  int size = 1, rank = 0;
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  std::vector<int32_t> all(static_cast<size_t>(size));
-  MPI_Gather(&mine, 1, MPI_INT32_T, all.data(), 1, MPI_INT32_T, 0, MPI_COMM_WORLD);
-  int32_t sum = 0;
-  for (int r = 1; r < size; ++r) sum += all[static_cast<size_t>(r)];
-  return rank == 0 ? sum : 0;
+// --threads of this process's own command line (--threads N or
+// --threads=N, the last one given), or `otherwise` when it gives none the
+// library would take (rank 0 has checked its own command line, not the
+// others').
+int32_t own_threads(int argc, char** argv, int32_t otherwise) {
+  const std::string option = "--threads";
+  const char* text = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == option && i + 1 < argc) {
+      text = argv[++i];
+    } else if (arg.compare(0, option.size() + 1, option + "=") == 0) {
+      text = argv[i] + option.size() + 1;
+    }
+  }
+  if (text == nullptr) return otherwise;
+  const char* end = text + std::strlen(text);
+  int32_t value = 0;
+  const auto [stop, fault] = std::from_chars(text, end, value);
+  if (fault != std::errc() || stop != end || stop == text || value < 0) return otherwise;
+  return value;
 }
 
 bool stats_asked() {
@@ -71,13 +98,55 @@ bool stats_asked() {
   return stats != nullptr && *stats != '\0' && *stats != '0';
 }
 
-void report(int rank, const MpiGroup& group, double seconds, int32_t steps) {
+// Where the tests make this process run out of memory.
+struct TestFailure {
+  bool data = false;
+  bool search = false;
+  int64_t chunk = -1;  // the request after this many; -1: none
+};
+
+TestFailure test_failure(int rank) {
+  TestFailure f;
+  const char* who = std::getenv("BOOLSPLIT_MPI_TEST_FAIL_RANK");
+  if (who == nullptr || rank == 0 || std::atoi(who) != rank) return f;
+  const char* at = std::getenv("BOOLSPLIT_MPI_TEST_FAIL_AT");
+  const std::string where = at != nullptr ? at : "0";
+  if (where == "data") {
+    f.data = true;
+  } else if (where == "search") {
+    f.search = true;
+  } else {
+    f.chunk = std::max<int64_t>(std::atoll(where.c_str()), 0);
+  }
+  return f;
+}
+
+int world_size() {
+  int size = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  return size;
+}
+
+// Every process: whether each has room for the data; the lowest rank that
+// has not (-1: all have), known to all.
+int lowest_without_room(int rank, bool room) {
+  int mine = room ? world_size() : rank;
+  int lowest = 0;
+  MPI_Allreduce(&mine, &lowest, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+  return lowest == world_size() ? -1 : lowest;
+}
+
+void report_failure(int rank) {
+  std::fprintf(stderr, "boolsplit-mpi: out of memory on rank %d\n", rank);
+}
+
+void report(int rank, const MpiGroup& group, int32_t threads, double seconds, int32_t steps) {
   if (!stats_asked()) return;
   std::fprintf(stderr,
                "boolsplit-mpi: rank %d: %lld bytes exchanged, %.4f s in MPI calls, %lld chunks, "
-               "%d steps, search %.3f s\n",
+               "%d threads, %d steps, search %.3f s\n",
                rank, static_cast<long long>(group.bytes_moved()), group.seconds_in_mpi(),
-               static_cast<long long>(group.chunks()), steps, seconds);
+               static_cast<long long>(group.chunks()), threads, steps, seconds);
 }
 
 // Rank 0's search (a boolsplit_search_fn): the data and settings to every
@@ -96,6 +165,12 @@ int32_t job_search(const boolsplit_data* d, const boolsplit_options* o, boolspli
   s.threads = o->threads;
   s.has_weights = d != nullptr && d->weights != nullptr ? 1 : 0;
   broadcast_bytes(&s, sizeof s);
+  const int without_room = lowest_without_room(0, true);
+  if (without_room >= 0) {
+    report_failure(without_room);
+    if (r != nullptr) *r = nullptr;
+    return 6;
+  }
   const uint64_t n = static_cast<uint64_t>(std::max(s.n, 0));
   const uint64_t cells = n * static_cast<uint64_t>(std::max(s.nv, 0));
   broadcast_bytes(const_cast<int8_t*>(d->x), cells);
@@ -103,19 +178,35 @@ int32_t job_search(const boolsplit_data* d, const boolsplit_options* o, boolspli
   if (s.survival != 0) broadcast_bytes(const_cast<int8_t*>(d->event), n);
   if (s.has_weights != 0) broadcast_bytes(const_cast<int32_t*>(d->weights), n * sizeof(int32_t));
 
-  MpiGroup group(MPI_COMM_WORLD, 0, remote_threads(threads_here(o->threads)));
+  MpiGroup group(MPI_COMM_WORLD, 0, world_size());
   const auto start = std::chrono::steady_clock::now();
-  const int32_t status = boolsplit::search_in_group(d, o, &group, r);
+  boolsplit_result* result = nullptr;
+  int32_t status = boolsplit::search_in_group(d, o, &group, &result);
+  const int failed = group.finish(status == 6);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   boolsplit_summary sum{};
-  if (r != nullptr) boolsplit_result_summary(*r, &sum);
-  report(0, group, seconds, sum.steps);
+  boolsplit_result_summary(result, &sum);
+  report(0, group, threads_here(o->threads), seconds, sum.steps);
+  if (failed >= 0) {
+    // The search could not be completed on every process: whatever the
+    // root holds is not the search's result.
+    report_failure(failed);
+    boolsplit_result_free(result);
+    result = nullptr;
+    status = 6;
+  }
+  if (r != nullptr) {
+    *r = result;
+  } else {
+    boolsplit_result_free(result);
+  }
   return status;
 }
 
 // Every other process: searches until rank 0 says stop.
-int serve(int rank) {
+int serve(int rank, int argc, char** argv) {
+  const TestFailure test = test_failure(rank);
   for (;;) {
     int command = kQuit;
     MPI_Bcast(&command, 1, MPI_INT, 0, MPI_COMM_WORLD);
@@ -124,9 +215,21 @@ int serve(int rank) {
     broadcast_bytes(&s, sizeof s);
     const uint64_t n = static_cast<uint64_t>(std::max(s.n, 0));
     const uint64_t cells = n * static_cast<uint64_t>(std::max(s.nv, 0));
-    std::vector<int8_t> x(cells), event(s.survival != 0 ? n : 0);
-    std::vector<float> y(n);
-    std::vector<int32_t> weights(s.has_weights != 0 ? n : 0);
+    std::vector<int8_t> x, event;
+    std::vector<float> y;
+    std::vector<int32_t> weights;
+    bool room = !test.data;
+    if (room) {
+      try {
+        x.resize(cells);
+        event.resize(s.survival != 0 ? n : 0);
+        y.resize(n);
+        weights.resize(s.has_weights != 0 ? n : 0);
+      } catch (const std::bad_alloc&) {
+        room = false;
+      }
+    }
+    if (lowest_without_room(rank, room) >= 0) continue;  // rank 0 ends the search
     broadcast_bytes(x.data(), cells);
     broadcast_bytes(y.data(), n * sizeof(float));
     if (s.survival != 0) broadcast_bytes(event.data(), n);
@@ -141,14 +244,15 @@ int serve(int rank) {
     std::memcpy(o.max_sizes, s.max_sizes, sizeof o.max_sizes);
     o.penalty = s.penalty;
     o.balance = s.balance;
-    o.threads = threads_here(s.threads);
-    MpiGroup group(MPI_COMM_WORLD, rank, remote_threads(o.threads));
+    o.threads = own_threads(argc, argv, s.threads);
+    MpiGroup group(MPI_COMM_WORLD, rank, world_size(), test.chunk);
     boolsplit_result* r = nullptr;
     const auto start = std::chrono::steady_clock::now();
-    boolsplit::search_in_group(&d, &o, &group, &r);
+    const int32_t status = test.search ? 6 : boolsplit::search_in_group(&d, &o, &group, &r);
+    group.finish(status == 6);
     boolsplit_summary sum{};
     boolsplit_result_summary(r, &sum);
-    report(rank, group,
+    report(rank, group, threads_here(o.threads),
            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
            sum.steps);
     boolsplit_result_free(r);
@@ -173,7 +277,7 @@ int main(int argc, char** argv) {
     int command = boolsplit_mpi::kQuit;
     MPI_Bcast(&command, 1, MPI_INT, 0, MPI_COMM_WORLD);
   } else {
-    status = boolsplit_mpi::serve(rank);
+    status = boolsplit_mpi::serve(rank, argc, argv);
   }
   MPI_Finalize();
   return status;

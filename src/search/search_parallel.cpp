@@ -22,7 +22,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -177,7 +176,8 @@ class ParallelSearch {
     if (group_ != nullptr && group_->is_root()) {
       server = std::thread([this] {
         group_->serve_shape([this] { return hand_out(); },
-                            [this](const std::vector<uint8_t>& bytes) { take_result(bytes); });
+                            [this](const std::vector<uint8_t>& bytes) { take_result(bytes); },
+                            [this] { fail_search(); });
       });
     }
     score_chunks_or_fail(0);
@@ -205,7 +205,9 @@ class ParallelSearch {
   SearchWorker& worker(int32_t t) { return t == 0 ? ctx_.worker : *lanes_[t]->worker; }
 
   // The pool threads: one shape's chunks per generation. Each makes its
-  // own scratch first; a thread that cannot leaves the chunks to the others.
+  // own scratch first; a thread that cannot leaves the chunks to the others
+  // (in a group the search ends with status 6 on every process, as for
+  // memory that runs out later).
   void serve(int32_t t) {
     Lane& lane = *lanes_[t];
     try {
@@ -213,9 +215,7 @@ class ParallelSearch {
       lane.worker->batch.begin(ctx_.scoring, choice_, lane.groups.data());
     } catch (...) {
       lane.worker.reset();
-      // In a group the root counts on every thread of every process: a
-      // process that cannot take part ends (and with it the whole job).
-      if (group_ != nullptr) std::abort();
+      if (group_ != nullptr) fail_search();
     }
     int64_t seen = 0;
     for (;;) {
@@ -240,9 +240,17 @@ class ParallelSearch {
     try {
       score_chunks(t);
     } catch (...) {
-      out_of_memory_.store(true);
-      control_.request_stop();
+      fail_search();
     }
+  }
+
+  // The search cannot be completed: status 6, and the stop. In a group
+  // the root hears of it first, so that a partial chunk stopped here is
+  // never sent as a result.
+  void fail_search() {
+    out_of_memory_.store(true);
+    if (group_ != nullptr && !group_->is_root()) group_->fail();
+    control_.request_stop();
   }
 
   // Takes chunks until the shape is over.
@@ -330,8 +338,7 @@ class ParallelSearch {
       }
       merge(*r);
     } catch (...) {
-      out_of_memory_.store(true);
-      control_.request_stop();
+      fail_search();
     }
   }
 
@@ -345,7 +352,12 @@ class ParallelSearch {
     std::vector<uint8_t> bytes;
     if (group_->is_root()) write_shape_record(st_, a_, bytes);
     group_->broadcast(bytes);
-    if (!group_->is_root()) read_shape_record(bytes, st_, a_);
+    if (group_->is_root()) return;
+    if (bytes.empty()) {
+      st_.stopped = true;  // the root has ended the search
+    } else {
+      read_shape_record(bytes, st_, a_);
+    }
   }
 
   // Keeps a finished chunk and merges every chunk whose turn has come.

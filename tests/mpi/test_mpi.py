@@ -8,7 +8,10 @@
 on the bundled examples and on random data of both modes must print the
 --json document of `boolsplit search` (all but the time the search took)
 and match dolum_ called directly on the same data; a missing file and a
-bad value on rank 0 end the whole job with exit status 2.
+bad value on rank 0 end the whole job with exit status 2; a rank that runs
+out of memory (made to, by BOOLSPLIT_MPI_TEST_FAIL_RANK / _AT) ends the whole
+job with exit status 1, and no process is left waiting; each rank runs the
+threads of its own --threads.
 """
 import argparse
 import json
@@ -29,9 +32,20 @@ ENV = dict(os.environ, OMPI_ALLOW_RUN_AS_ROOT="1", OMPI_ALLOW_RUN_AS_ROOT_CONFIR
            OMPI_MCA_rmaps_base_oversubscribe="1")
 
 
-def run_mpi(np, *args, timeout=300):
+def run_mpi(np, *args, timeout=300, env=None):
     cmd = [MPIRUN, "--oversubscribe", "-np", str(np), LAUNCHER, "search", *args]
-    p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout, env=ENV)
+    p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout,
+                       env=dict(ENV, **(env or {})))
+    return p.returncode, p.stdout, p.stderr
+
+
+def run_mpmd(parts, timeout=300, env=None):
+    """One job of several command lines: parts is [(np, [args]), ...]."""
+    cmd = [MPIRUN, "--oversubscribe"]
+    for i, (np, args) in enumerate(parts):
+        cmd += ([":"] if i else []) + ["-np", str(np), LAUNCHER, "search", *args]
+    p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout,
+                       env=dict(ENV, **(env or {})))
     return p.returncode, p.stdout, p.stderr
 
 
@@ -120,6 +134,66 @@ class ErrorsEndTheJob(unittest.TestCase):
                     self.assertEqual(status, 2, err)
                     self.assertEqual(out, "")
                     self.assertIn(name, err)
+
+
+class OutOfMemoryEndsTheJob(unittest.TestCase):
+    """Wherever a rank runs out of memory, the job ends with status 1 and
+    rank 0's message naming it; nothing hangs (the timeout would raise)."""
+
+    def test_failing_rank(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "r.csv")
+            random_csv(path, 5, False)
+            args = [path, "--response", "y", "--weight", "w", "--max-sizes", "2,2", "--json"]
+            cases = [  # processes, failing rank, where, threads
+                (2, 1, "data", "1"),
+                (3, 2, "search", "2"),
+                (2, 1, "0", "1"),
+                (3, 1, "0", "3"),
+                (4, 3, "2", "2"),
+                (4, 2, "5", "1"),
+            ]
+            for np, rank, where, threads in cases:
+                with self.subTest(np=np, rank=rank, where=where, threads=threads):
+                    env = {"BOOLSPLIT_MPI_TEST_FAIL_RANK": str(rank),
+                           "BOOLSPLIT_MPI_TEST_FAIL_AT": where}
+                    status, out, err = run_mpi(np, *args, "--threads", threads, timeout=120,
+                                               env=env)
+                    self.assertEqual(status, 1, err)
+                    self.assertEqual(out, "")
+                    self.assertIn(f"boolsplit-mpi: out of memory on rank {rank}\n", err)
+                    self.assertNotIn("terminate called", err)
+                    # the processes that did not fail end through MPI_Finalize:
+                    # a job whose rank 0 alone exits with 1
+                    self.assertNotIn("Signal", err)
+            # the same job without the failure still gives the one-process result
+            status, out, err = run_mpi(3, *args, timeout=120)
+            self.assertEqual(status, 0, err)
+            status1, out1, err1 = run_tool(*args)
+            self.assertEqual(without_time(json.loads(out)), without_time(json.loads(out1)))
+
+
+class EachRankRunsItsOwnThreads(unittest.TestCase):
+    def test_threads_of_each_command_line(self):
+        args = [os.path.join(EXAMPLES, "pbc.csv"), "--time", "time", "--event", "died",
+                "--max-sizes", "2,2", "--json"]
+        status, out, err = run_tool(*args)
+        self.assertEqual(status, 0, err)
+        single = without_time(json.loads(out))
+        cases = [  # the job's command lines; the threads each rank must report
+            ([(1, ["--threads", "1"]), (2, ["--threads", "3"])], [1, 3, 3]),
+            ([(1, ["--threads", "2"]), (1, ["--threads=1"]), (1, ["--threads", "4"])],
+             [2, 1, 4]),
+            ([(2, ["--threads", "2"])], [2, 2]),
+        ]
+        for parts, threads in cases:
+            with self.subTest(parts=parts):
+                status, out, err = run_mpmd([(np, args + extra) for np, extra in parts],
+                                            timeout=120, env={"BOOLSPLIT_MPI_STATS": "1"})
+                self.assertEqual(status, 0, err)
+                self.assertEqual(without_time(json.loads(out)), single)
+                for rank, count in enumerate(threads):
+                    self.assertRegex(err, rf"rank {rank}: .* {count} threads,")
 
 
 def main():
