@@ -39,6 +39,7 @@ struct boolsplit_result {
   float binw = 0.0f;
   int32_t ncand = 0;
   int64_t candidates = 0;
+  int64_t floor_passes = -1;
   int32_t steps = 0;
   int64_t step_candidates[BOOLSPLIT_MAX_STEPS];
   int32_t nhull = 0;
@@ -59,6 +60,12 @@ std::string data_problem(const boolsplit_data* d, const boolsplit_options* o) {
   if (d->n > 0 && d->nv > 0 && d->x == nullptr) return "no predictors given";
   if (o->survival != 0 && d->n > 0 && d->event == nullptr) return "no event indicators given";
   if (o->max_terms < 1) return "at least 1 term in a candidate, not " + std::to_string(o->max_terms);
+  if (o->min_group < 0) {
+    return "min_group must be 0 (no floor) or more, not " + std::to_string(o->min_group);
+  }
+  if (o->min_events < 0) {
+    return "min_events must be 0 (no floor) or more, not " + std::to_string(o->min_events);
+  }
   return "";
 }
 
@@ -110,7 +117,7 @@ int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup
   SearchArgs args{nullptr,  const_cast<float*>(d->y), nullptr, d->n,  d->nv, 0,
                   r.lst1,   r.lst0,  r.hx,    r.hy, &r.ichos,  &pen,  &ierr,
                   &r.ncand, mxterm, mxsize,  &r.best, r.hist32, &r.binw, o->balance,
-                  o->survival != 0};
+                  o->survival != 0, Floors{o->min_group, o->min_events}};
   std::unique_ptr<SearchContext> ctx(new (std::nothrow) SearchContext());
   PerCallArrays arrays;
   try {
@@ -155,6 +162,7 @@ int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup
       r.hist[histogram_bin(arrays.single_scores[i], r.binw) - 1] += 1;
     }
     r.nhull = st.nhull;
+    r.floor_passes = st.floor_passes;
     keep_models(r, st);
   }
   return r.status;
@@ -254,6 +262,11 @@ BOOLSPLIT_API int32_t boolsplit_result_model(const boolsplit_result* r, int32_t 
   if (lst0 != nullptr) std::copy(r->size_lst0[size].begin(), r->size_lst0[size].end(), lst0);
   if (score != nullptr) *score = r->size_score[size];
   return 1;
+}
+
+BOOLSPLIT_API int64_t boolsplit_result_floor_passes(const boolsplit_result* r) {
+  if (r == nullptr || !boolsplit::completed(r->status)) return -1;
+  return r->floor_passes;
 }
 
 BOOLSPLIT_API const char* boolsplit_result_message(const boolsplit_result* r) {

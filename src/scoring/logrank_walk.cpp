@@ -3,7 +3,7 @@
 //
 // Inputs:  logrnk_'s sorted order and times, wt, event; per call kLanes
 //          pairs of group bitsets over the slots.
-// Outputs: per lane ng0, ng1 and the score.
+// Outputs: per lane ng0, ng1, the score and the events of each group.
 // Work:    the per-slot weights and closes (engine work area).
 #include "scoring/logrank_walk.h"
 
@@ -116,6 +116,7 @@ inline __attribute__((always_inline)) void walk_body(const LogRankSlots& s,
   const LaneDoubles zero = {0.0, 0.0, 0.0, 0.0};
   LaneDoubles r0 = zero, r1 = zero, d0 = zero, d1 = zero;
   LaneDoubles observed = zero, expected = zero, variance = zero;
+  LaneDoubles counted0 = zero, counted1 = zero;
   for (int32_t w = 0; w < s.words; ++w) {
     const LaneBits m1 = {g1[0][w], g1[1][w], g1[2][w], g1[3][w]};
     const LaneBits m0 = {g0[0][w], g0[1][w], g0[2][w], g0[3][w]};
@@ -135,6 +136,8 @@ inline __attribute__((always_inline)) void walk_body(const LogRankSlots& s,
       add_where(d0, in0, evv);
       if (s.closes[base + i] != 0) {
         close_time(r0, r1, d0, d1, observed, expected, variance);
+        counted0 += d0;
+        counted1 += d1;
         d0 = zero;
         d1 = zero;
       }
@@ -144,6 +147,8 @@ inline __attribute__((always_inline)) void walk_body(const LogRankSlots& s,
   for (int j = 0; j < kVectorLanes; ++j) {
     out[j].ng0 = clamp_to_int32(static_cast<int64_t>(r0[j]));
     out[j].ng1 = clamp_to_int32(static_cast<int64_t>(r1[j]));
+    out[j].events0 = clamp_to_int32(static_cast<int64_t>(counted0[j]));
+    out[j].events1 = clamp_to_int32(static_cast<int64_t>(counted1[j]));
     if (variance[j] > 0.0) {
       const double diff = observed[j] - expected[j];
       out[j].score = static_cast<float>(diff * (diff / variance[j]));

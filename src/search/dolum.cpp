@@ -75,7 +75,7 @@ void search_with_engine(SearchEngine engine, const SearchOptions& options,
   }
   SearchArgs args{x,     y,     wt,   *n,     *nv,   *nwork, lst1,  lst0,        hx,
                   hy,    ichos, pen,  ierr,   ncand, std::max(*mxterm, 1), mxsize,
-                  best,  hist,  binw, *texp,  *isurv != 0};
+                  best,  hist,  binw, *texp,  *isurv != 0, Floors{}};
   std::unique_ptr<SearchContext> ctx(new (std::nothrow) SearchContext());
   PerCallArrays arrays;
   const int64_t engine_bytes = engine.work_bytes != nullptr ? engine.work_bytes(args) : 0;
