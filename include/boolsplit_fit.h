@@ -142,7 +142,27 @@ typedef struct boolsplit_fit_options {
   void *progress_user;                    /* passed to both */
   const int32_t *cancel;     /* or NULL; another thread sets it nonzero to stop */
   boolsplit_search_fn search; /* NULL: boolsplit_search */
+  /* The floors of the search (boolsplit_options' min_group and min_events,
+   * boolsplit_search.h): each group of the reported model, and of every
+   * model of every size, holds at least min_group of weight and, in
+   * survival, at least min_events of events the log-rank score counts.
+   * 0 turns a floor off (both 0: the search of dolum_ bit for bit); a
+   * negative value (the default, -1) is automatic:
+   *   min_group:  BOOLSPLIT_FLOOR_SHARE_PERCENT % of the weight of the
+   *               rows with a response (summary.total_weight), rounded up,
+   *               and at least BOOLSPLIT_FLOOR_LEAST_GROUP;
+   *   min_events: BOOLSPLIT_FLOOR_LEAST_EVENTS in survival (not read in
+   *               regression).
+   * The validation run's searches (permutations, folds) use the same
+   * floors. */
+  int32_t min_group;
+  int32_t min_events;
 } boolsplit_fit_options;
+
+/* The automatic floors (boolsplit_fit_options.min_group, min_events). */
+#define BOOLSPLIT_FLOOR_SHARE_PERCENT 5
+#define BOOLSPLIT_FLOOR_LEAST_GROUP 5
+#define BOOLSPLIT_FLOOR_LEAST_EVENTS 5
 
 /* Every default above. */
 BOOLSPLIT_API void boolsplit_fit_options_default(boolsplit_fit_options *options);
@@ -217,6 +237,14 @@ typedef struct boolsplit_fit_summary {
   int32_t validation_status; /* boolsplit_validate's status (-1: not run) */
   double seconds;            /* of the search; of the validation run in validation_seconds */
   double validation_seconds;
+  /* the floors in force, as the search received them (0: off; min_events
+   * is 0 in regression) */
+  int32_t min_group;
+  int32_t min_events;
+  int32_t automatic_min_group;   /* 1 when the library chose min_group */
+  int32_t automatic_min_events;  /* 1 when the library chose min_events */
+  int64_t floor_candidates;  /* passes scored that met the floors (all of them with the
+                              * floors off); -1 without results */
 } boolsplit_fit_summary;
 
 /* 0 when an argument is NULL, else 1. */
@@ -228,8 +256,10 @@ BOOLSPLIT_API const char *boolsplit_fit_status_text(const boolsplit_fit *fit);
 
 /* Why the fit was refused or stopped, or the penalty message of status 2
  * (naming the balanced best single score, the largest penalty allowed and
- * the automatic penalty), or the validation run's failure; "" otherwise.
- * Never NULL; owned by the fit. */
+ * the automatic penalty), or why no split was found when no candidate met
+ * the floors ("no split leaves at least 12 of weight and 5 events in each
+ * group"), or the validation run's failure; "" otherwise. Never NULL;
+ * owned by the fit. */
 BOOLSPLIT_API const char *boolsplit_fit_message(const boolsplit_fit *fit);
 
 /* Notes a front end shows beside the results (one line each, owned by the

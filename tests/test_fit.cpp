@@ -257,6 +257,8 @@ TEST(FitAgainstDolum, EveryOutputBitForBitOnRandomData) {
     o.penalty = c.penalty;
     o.balance = c.balance;
     o.threads = 1 + int32_t(seed % 3);
+    o.min_group = 0;  // dolum_ has no floors
+    o.min_events = 0;
     int32_t status = -1;
     const Fit f = run(d, o, &status);
     ASSERT_NE(f, nullptr) << c.about;
@@ -395,14 +397,33 @@ TEST(FitAgainstDolum, ModelsOfEverySizeAreTheSearchsSizeRows) {
     so.max_terms = 3;
     so.max_sizes[0] = 2;
     so.max_sizes[1] = so.max_sizes[2] = 2;
-    boolsplit_result* r = nullptr;
-    ASSERT_EQ(FIT(boolsplit_search)(&data, &so, &r), 0);
     boolsplit_fit_options o = defaults(survival);
     o.max_terms = 3;
     o.max_sizes_count = 1;
     o.max_sizes[0] = 2;
+    o.min_group = 60;  // binding: without it a best expression holds fewer rows
     const Fit f = run(d, o);
     const boolsplit_fit_summary s = summary_of(f);
+    // the search under the fit's floors
+    so.min_group = s.min_group;
+    so.min_events = s.min_events;
+    boolsplit_result* r = nullptr;
+    ASSERT_EQ(FIT(boolsplit_search)(&data, &so, &r), 0);
+    {
+      boolsplit_options free_of_floors = so;
+      free_of_floors.min_group = free_of_floors.min_events = 0;
+      boolsplit_result* q = nullptr;
+      ASSERT_EQ(FIT(boolsplit_search)(&data, &free_of_floors, &q), 0);
+      bool differs = false;
+      for (int32_t size = 1; size <= BOOLSPLIT_MAX_MODEL; ++size) {
+        float a = 0.0f, b = 0.0f;
+        FIT(boolsplit_result_model)(r, size, nullptr, nullptr, &a);
+        FIT(boolsplit_result_model)(q, size, nullptr, nullptr, &b);
+        differs = differs || a != b;
+      }
+      EXPECT_TRUE(differs) << "the floors leave every size's best as it was";
+      FIT(boolsplit_result_free)(q);
+    }
     int32_t rows = 0;
     for (int32_t size = 1; size <= BOOLSPLIT_MAX_MODEL; ++size) {
       boolsplit_size_row row{};
