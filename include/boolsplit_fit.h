@@ -143,18 +143,23 @@ typedef struct boolsplit_fit_options {
   const int32_t *cancel;     /* or NULL; another thread sets it nonzero to stop */
   boolsplit_search_fn search; /* NULL: boolsplit_search */
   /* The floors of the search (boolsplit_options' min_group and min_events,
-   * boolsplit_search.h): each group of the reported model, and of every
-   * model of every size, holds at least min_group of weight and, in
-   * survival, at least min_events of events the log-rank score counts.
-   * 0 turns a floor off (both 0: the search of dolum_ bit for bit); a
-   * negative value (the default, -1) is automatic:
+   * boolsplit_search.h, where the groups' weight and counted events are
+   * defined): each group of the reported model, and of the model of every
+   * size, holds at least min_group of weight and, in survival, at least
+   * min_events of the events the log-rank score counts (those at times
+   * other than 0). 0 turns a floor off (both 0: the search of dolum_ bit
+   * for bit); a negative value (the default, -1) is automatic:
    *   min_group:  BOOLSPLIT_FLOOR_SHARE_PERCENT % of the weight of the
    *               rows with a response (summary.total_weight), rounded up,
    *               and at least BOOLSPLIT_FLOOR_LEAST_GROUP;
    *   min_events: BOOLSPLIT_FLOOR_LEAST_EVENTS in survival (not read in
    *               regression).
-   * The validation run's searches (permutations, folds) use the same
-   * floors. */
+   * The automatic floors keep models whose smaller group is a sizeable
+   * share of the data and refuse a group of a handful of extreme rows,
+   * which otherwise wins on data of a few hundred rows with many
+   * predictors (and inflates the permutation test's null). The validation
+   * run's searches (permutations, folds) use the same floors, fixed from
+   * the whole data. */
   int32_t min_group;
   int32_t min_events;
 } boolsplit_fit_options;

@@ -61,21 +61,21 @@ typedef struct boolsplit_options {
   void *progress_user;
   const int32_t *cancel;  /* or NULL; another thread sets it nonzero to stop */
   /* The floors (0: off; both 0 give dolum_'s outputs bit for bit; a
-   * negative value is refused with status 5). A candidate's pass (the
-   * expression with its transposition, as the search scores it) takes
-   * part in the search only when each of its two groups holds
+   * negative value is refused with status 5). A pass (a candidate with one
+   * literal value, as the search scores it) meets them when each of its
+   * two groups holds
    *   - at least min_group of weight: the summed weights of the rows the
-   *     score places in that group (rows the score leaves out, a missing
-   *     predictor the expression needs, a weight of 0, a negative response
-   *     or time, count in neither), and
+   *     score places in that group (rows the score leaves out, for a
+   *     missing predictor the expression needs, a weight of 0 or a
+   *     negative response or time, are in neither), and
    *   - in survival mode, at least min_events of counted events: the
    *     summed weights of the group's events that enter the log-rank sums
    *     (an event at time 0 enters none, so it does not count); min_events
    *     is not read in regression.
-   * A pass below a floor cannot become the best of its model size, the
-   * running best (nor, so, the derived variable of the next step) or the
+   * Only a pass that meets them can become the best of its model size or
+   * the running best, and so the derived variable of the next step or the
    * chosen model; the automatic penalty is 0.03 x the best single
-   * predictor that meets the floors. Every pass scored is still counted
+   * predictor that meets them. Every pass scored is still counted
    * (candidates, step_candidates) and binned in the histogram, which
    * describes the whole search. When no pass meets the floors the search
    * completes with no split found (chosen_size 0, no model of any size);

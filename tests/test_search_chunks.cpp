@@ -249,4 +249,24 @@ TEST(ShapeRecordBytes, TheRunningBestReachesTheOtherProcesses) {
   }
 }
 
+TEST(FloorsRecordBytes, TheFloorsReachTheOtherProcessesWhole) {
+  const boolsplit::Floors root{17, 4};
+  std::vector<uint8_t> bytes;
+  boolsplit::write_floors(root, bytes);
+  boolsplit::Floors other{0, 0};
+  ASSERT_TRUE(boolsplit::read_floors(bytes, other));
+  EXPECT_EQ(other.min_group, 17);
+  EXPECT_EQ(other.min_events, 4);
+  // a record cut short or too long leaves the floors as they were
+  for (size_t len = 0; len <= bytes.size() + 1; ++len) {
+    if (len == bytes.size()) continue;
+    std::vector<uint8_t> bad(bytes.begin(), bytes.begin() + static_cast<long>(std::min(len, bytes.size())));
+    if (len > bytes.size()) bad.push_back(0);
+    boolsplit::Floors kept{3, 2};
+    EXPECT_FALSE(boolsplit::read_floors(bad, kept)) << len;
+    EXPECT_EQ(kept.min_group, 3);
+    EXPECT_EQ(kept.min_events, 2);
+  }
+}
+
 }  // namespace
