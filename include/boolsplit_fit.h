@@ -12,9 +12,10 @@
  *     response is shifted to a minimum of 0 and brought by a power of two
  *     to where the floats keep its differences; survival times keep their
  *     order) and takes a given penalty into the search's units;
- *   - runs the search (boolsplit_search) and, on status 2, works out the
- *     best single-predictor score (with the balance weight) for the
- *     message;
+ *   - runs the search (boolsplit_search) under the floors on the groups'
+ *     weight and events and, on status 2, works out the best
+ *     single-predictor score that meets them (with the balance weight)
+ *     for the message;
  *   - reads back the chosen model and the best model of every size (both
  *     output forms, decoded terms, texts with the names), the hull and the
  *     histogram, every score in the caller's units;
@@ -220,7 +221,8 @@ typedef struct boolsplit_fit_summary {
   double best;               /* the best penalised score, caller's units */
   double bin_width;          /* the histogram's bin width, caller's units */
   double best_single;        /* status 2: the best single-predictor score with the balance
-                              * weight, caller's units; else NaN */
+                              * weight, of the predictors that meet the floors, caller's
+                              * units; else NaN */
   double balance;
   int64_t candidates;        /* passes scored */
   int32_t steps;
