@@ -12,9 +12,10 @@
  *     response is shifted to a minimum of 0 and brought by a power of two
  *     to where the floats keep its differences; survival times keep their
  *     order) and takes a given penalty into the search's units;
- *   - runs the search (boolsplit_search) and, on status 2, works out the
- *     best single-predictor score (with the balance weight) for the
- *     message;
+ *   - runs the search (boolsplit_search) under the floors on the groups'
+ *     weight and events and, on status 2, works out the best
+ *     single-predictor score that meets them (with the balance weight)
+ *     for the message;
  *   - reads back the chosen model and the best model of every size (both
  *     output forms, decoded terms, texts with the names), the hull and the
  *     histogram, every score in the caller's units;
@@ -156,10 +157,35 @@ typedef struct boolsplit_fit_options {
   int32_t bootstrap;         /* resamples B, 0 (none, the default) to BOOLSPLIT_MAX_BOOTSTRAP */
   boolsplit_run_progress_fn bootstrap_progress; /* the bootstrap's progress, or NULL: called
                               * with progress_user, the resamples done, B and their share */
+  /* The floors of the search (boolsplit_options' min_group and min_events,
+   * boolsplit_search.h, where the groups' weight and counted events are
+   * defined): each group of the reported model, and of the model of every
+   * size, holds at least min_group of weight and, in survival, at least
+   * min_events of the events the log-rank score counts (those at times
+   * other than 0). 0 turns a floor off (both 0: the search of dolum_ bit
+   * for bit); the default is 0 (off); a negative value is automatic:
+   *   min_group:  BOOLSPLIT_FLOOR_SHARE_PERCENT % of the weight of the
+   *               rows with a response (summary.total_weight), rounded up,
+   *               and at least BOOLSPLIT_FLOOR_LEAST_GROUP;
+   *   min_events: BOOLSPLIT_FLOOR_LEAST_EVENTS in survival (not read in
+   *               regression).
+   * The automatic floors keep models whose smaller group is a sizeable
+   * share of the data and refuse a group of a handful of extreme rows,
+   * which otherwise wins on data of a few hundred rows with many
+   * predictors (and inflates the permutation test's null). The validation
+   * run's searches (permutations, folds) use the same floors, fixed from
+   * the whole data. */
+  int32_t min_group;
+  int32_t min_events;
 } boolsplit_fit_options;
 
 /* The most bootstrap resamples a fit runs. */
 #define BOOLSPLIT_MAX_BOOTSTRAP 100000
+
+/* The automatic floors (boolsplit_fit_options.min_group, min_events). */
+#define BOOLSPLIT_FLOOR_SHARE_PERCENT 5
+#define BOOLSPLIT_FLOOR_LEAST_GROUP 5
+#define BOOLSPLIT_FLOOR_LEAST_EVENTS 5
 
 /* Every default above. */
 BOOLSPLIT_API void boolsplit_fit_options_default(boolsplit_fit_options *options);
@@ -212,7 +238,8 @@ typedef struct boolsplit_fit_summary {
   double best;               /* the best penalised score, caller's units */
   double bin_width;          /* the histogram's bin width, caller's units */
   double best_single;        /* status 2: the best single-predictor score with the balance
-                              * weight, caller's units; else NaN */
+                              * weight, of the predictors that meet the floors, caller's
+                              * units; else NaN */
   double balance;
   int64_t candidates;        /* passes scored */
   int32_t steps;
@@ -243,6 +270,14 @@ typedef struct boolsplit_fit_summary {
   int32_t bootstrap_status;  /* -1 not run; 0 completed; 6 out of memory; 7 cancelled; else
                               * the failing status of a resample's search (5) */
   double bootstrap_seconds;
+  /* the floors in force, as the search received them (0: off; min_events
+   * is 0 in regression) */
+  int32_t min_group;
+  int32_t min_events;
+  int32_t automatic_min_group;   /* 1 when the library chose min_group */
+  int32_t automatic_min_events;  /* 1 when the library chose min_events */
+  int64_t floor_candidates;  /* passes scored that met the floors (all of them with the
+                              * floors off); -1 without results */
 } boolsplit_fit_summary;
 
 /* 0 when an argument is NULL, else 1. */
@@ -254,8 +289,10 @@ BOOLSPLIT_API const char *boolsplit_fit_status_text(const boolsplit_fit *fit);
 
 /* Why the fit was refused or stopped, or the penalty message of status 2
  * (naming the balanced best single score, the largest penalty allowed and
- * the automatic penalty), or the validation run's failure; "" otherwise.
- * Never NULL; owned by the fit. */
+ * the automatic penalty), or why no split was found when no candidate met
+ * the floors ("no split leaves at least 12 of weight and 5 events in each
+ * group"), or the validation run's failure; "" otherwise. Never NULL;
+ * owned by the fit. */
 BOOLSPLIT_API const char *boolsplit_fit_message(const boolsplit_fit *fit);
 
 /* Notes a front end shows beside the results (one line each, owned by the

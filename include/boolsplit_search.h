@@ -78,10 +78,33 @@ typedef struct boolsplit_options {
   const int32_t *cancel;  /* or NULL; another thread sets it nonzero to stop
                            * (the library reads it atomically: write it so
                            * too, e.g. __atomic_store_n) */
+  /* The floors (0: off; both 0 give dolum_'s outputs bit for bit; a
+   * negative value is refused with status 5). A pass (a candidate with one
+   * literal value, as the search scores it) meets them when each of its
+   * two groups holds
+   *   - at least min_group of weight: the summed weights of the rows the
+   *     score places in that group (rows the score leaves out, for a
+   *     missing predictor the expression needs, a weight of 0 or a
+   *     negative response or time, are in neither), and
+   *   - in survival mode, at least min_events of counted events: the
+   *     summed weights of the group's events that enter the log-rank sums
+   *     (an event at time 0 enters none, so it does not count); min_events
+   *     is not read in regression.
+   * Only a pass that meets them can become the best of its model size or
+   * the running best, and so the derived variable of the next step or the
+   * chosen model; the automatic penalty is 0.03 x the best single
+   * predictor that meets them. Every pass scored is still counted
+   * (candidates, step_candidates) and binned in the histogram, which
+   * describes the whole search. When no pass meets the floors the search
+   * completes with no split found (chosen_size 0, no model of any size);
+   * boolsplit_result_floor_passes tells that case apart. In a process
+   * group the root's floors are the search's. */
+  int32_t min_group;
+  int32_t min_events;
 } boolsplit_options;
 
 /* Regression, 2 terms of sizes (3, 1), automatic penalty, no balance
- * weight, every core, no progress, no cancel flag. */
+ * weight, every core, no progress, no cancel flag, no floors. */
 BOOLSPLIT_API void boolsplit_options_default(boolsplit_options *options);
 
 typedef struct boolsplit_result boolsplit_result;
@@ -148,6 +171,11 @@ typedef struct boolsplit_size_row {
 BOOLSPLIT_API int32_t boolsplit_size_row_get(const boolsplit_result *result, int32_t size,
                                              boolsplit_size_row *row, int32_t *lst1,
                                              int32_t *lst0);
+
+/* The passes scored whose groups met the floors (every pass scored when
+ * the floors are off), or -1 when result is NULL or the search has no
+ * results (statuses 2, 5, 6, 7). */
+BOOLSPLIT_API int64_t boolsplit_result_floor_passes(const boolsplit_result *result);
 
 /* Why a search was refused or stopped, in words ("" when it completed);
  * never NULL; owned by the result and valid until it is freed. */

@@ -42,6 +42,7 @@ using boolsplit_test::env_int;
 using boolsplit_test::random_search;
 
 
+// The search's floors are the fixture's (none unless a test sets them).
 void run_engine(Search& s, const boolsplit::SearchEngine& engine,
                 const boolsplit::SearchOptions& options = {}) {
   s.prepare_outputs();
@@ -49,26 +50,39 @@ void run_engine(Search& s, const boolsplit::SearchEngine& engine,
                                 &s.n, &s.nv, &s.nwork, s.lst1.data(), s.lst0.data(),
                                 s.hx.data(), s.hy.data(), &s.ichos, &s.pen, &s.ierr, &s.ncand,
                                 &s.mxterm, s.mxsize.data(), &s.best, s.hist.data(), &s.binw,
-                                &s.texp, &s.isurv);
+                                &s.texp, &s.isurv, boolsplit::Floors{s.min_group, s.min_events});
 }
 
-// Runs the random searches of one configuration of the fast engine.
+// Runs the random searches of one configuration of the fast engine (with
+// random floors: `floors`).
 void compare_random_searches(uint32_t first_seed, int cases,
-                             const boolsplit::SearchOptions& options = {}) {
+                             const boolsplit::SearchOptions& options = {}, bool floors = false) {
   int statuses[7] = {0, 0, 0, 0, 0, 0, 0};
+  int floors_changed = 0;
   for (int c = 0; c < cases; ++c) {
     std::string about;
-    Search ref = random_search(first_seed + static_cast<uint32_t>(c), about);
+    const uint32_t seed = first_seed + static_cast<uint32_t>(c);
+    Search ref = random_search(seed, about);
+    Search free_of_floors = ref;
+    if (floors) boolsplit_test::pick_floors(ref, seed, about);
     Search fast = ref;
     run_engine(ref, boolsplit::run_reference_search, options);
     run_engine(fast, boolsplit::single_thread_engine(), options);
     ASSERT_EQ(differences(ref, fast), "") << about;
     if (ref.ierr >= 0 && ref.ierr <= 6) ++statuses[ref.ierr];
+    if (floors) {
+      run_engine(free_of_floors, boolsplit::single_thread_engine(), options);
+      if (!differences(ref, free_of_floors).empty()) ++floors_changed;
+    }
   }
-  // The random searches reach the ends they are meant to reach.
+  // The random searches reach the ends they are meant to reach (and the
+  // floors change many of them).
   if (cases >= 30) {
     EXPECT_GT(statuses[0], 0);
     EXPECT_GT(statuses[2], 0);
+    if (floors) {
+      EXPECT_GT(floors_changed, cases / 8);
+    }
   }
 }
 
@@ -142,6 +156,15 @@ TEST(EngineEquivalence, RandomSearchesWithLiteralScoringMixedIn) {
   boolsplit::SearchOptions options;
   options.literal_scoring_every = 3;
   compare_random_searches(first_seed() + 200000, std::max(cases() / 4, 1), options);
+}
+
+// Under floors on the groups' weight and events, the vector lanes and the
+// literal routines count what the reference engine counts.
+TEST(EngineEquivalence, RandomSearchesUnderFloors) {
+  compare_random_searches(first_seed() + 300000, std::max(cases() / 2, 1), {}, true);
+  boolsplit::SearchOptions literal;
+  literal.literal_scoring_every = 2;
+  compare_random_searches(first_seed() + 400000, std::max(cases() / 4, 1), literal, true);
 }
 
 // Stand-ins for the term algebra that fail on some inputs and otherwise do

@@ -129,6 +129,8 @@ TEST(FitAgainstDolum, EveryOutputBitForBitOnRandomData) {
     o.penalty = c.penalty;
     o.balance = c.balance;
     o.threads = 1 + int32_t(seed % 3);
+    o.min_group = 0;  // dolum_ has no floors
+    o.min_events = 0;
     int32_t status = -1;
     const Fit f = run(d, o, &status);
     ASSERT_NE(f, nullptr) << c.about;
@@ -267,14 +269,33 @@ TEST(FitAgainstDolum, ModelsOfEverySizeAreTheSearchsSizeRows) {
     so.max_terms = 3;
     so.max_sizes[0] = 2;
     so.max_sizes[1] = so.max_sizes[2] = 2;
-    boolsplit_result* r = nullptr;
-    ASSERT_EQ(FIT(boolsplit_search)(&data, &so, &r), 0);
     boolsplit_fit_options o = defaults(survival);
     o.max_terms = 3;
     o.max_sizes_count = 1;
     o.max_sizes[0] = 2;
+    o.min_group = 60;  // binding: without it a best expression holds fewer rows
     const Fit f = run(d, o);
     const boolsplit_fit_summary s = summary_of(f);
+    // the search under the fit's floors
+    so.min_group = s.min_group;
+    so.min_events = s.min_events;
+    boolsplit_result* r = nullptr;
+    ASSERT_EQ(FIT(boolsplit_search)(&data, &so, &r), 0);
+    {
+      boolsplit_options free_of_floors = so;
+      free_of_floors.min_group = free_of_floors.min_events = 0;
+      boolsplit_result* q = nullptr;
+      ASSERT_EQ(FIT(boolsplit_search)(&data, &free_of_floors, &q), 0);
+      bool differs = false;
+      for (int32_t size = 1; size <= BOOLSPLIT_MAX_MODEL; ++size) {
+        float a = 0.0f, b = 0.0f;
+        FIT(boolsplit_result_model)(r, size, nullptr, nullptr, &a);
+        FIT(boolsplit_result_model)(q, size, nullptr, nullptr, &b);
+        differs = differs || a != b;
+      }
+      EXPECT_TRUE(differs) << "the floors leave every size's best as it was";
+      FIT(boolsplit_result_free)(q);
+    }
     int32_t rows = 0;
     for (int32_t size = 1; size <= BOOLSPLIT_MAX_MODEL; ++size) {
       boolsplit_size_row row{};
@@ -540,6 +561,68 @@ TEST(FitPenalty, BalancedAndUnbalancedBestSingleScoresDiffer) {
   EXPECT_EQ(message.substr(std::strlen(want)), tail);
 }
 
+// ---- the floors ---------------------------------------------------------------
+
+// The floors in force: automatic (5 % of the weight of the rows with a
+// response, rounded up, at least 5; 5 events in survival) or given; the
+// search runs under them (the best single of status 2 too).
+TEST(FitFloors, TheFloorsInForceAreTheSummarys) {
+  struct Case {
+    const char* about;
+    bool survival;
+    int32_t n, weight, missing;  // rows, the weight of each, rows without a response
+    int32_t min_group, min_events;
+    int32_t want_group, want_events, automatic_group, automatic_events;
+  };
+  const Case cases[] = {
+      {"few rows: at least 5", false, 30, 1, 0, -1, -1, 5, 0, 1, 0},
+      {"5 % rounded up", false, 250, 1, 0, -1, -1, 13, 0, 1, 0},
+      {"of the rows with a response", false, 250, 1, 10, -1, -1, 12, 0, 1, 0},
+      {"of their weight", false, 250, 2, 0, -1, -1, 25, 0, 1, 0},
+      {"a given floor; events not read in regression", false, 250, 1, 0, 7, 9, 7, 0, 0, 0},
+      {"survival", true, 250, 1, 0, -1, -1, 13, 5, 1, 1},
+      {"survival, both off", true, 250, 1, 0, 0, 0, 0, 0, 0, 0},
+      {"survival, a given group floor", true, 250, 1, 0, 7, -3, 7, 5, 0, 1},
+      {"survival, a given events floor", true, 250, 1, 0, -1, 11, 13, 11, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.about);
+    Data d = planted(c.n, 5, c.survival, 77);
+    d.wt.assign(size_t(d.n), c.weight);
+    for (int32_t i = 0; i < c.missing; ++i) d.y[size_t(i) * 7] = NAN;
+    boolsplit_fit_options o = defaults(c.survival);
+    o.min_group = c.min_group;
+    o.min_events = c.min_events;
+    const Fit f = run(d, o);
+    const boolsplit_fit_summary s = summary_of(f);
+    ASSERT_EQ(s.status, 0) << FIT(boolsplit_fit_message)(f.get());
+    EXPECT_EQ(s.min_group, c.want_group);
+    EXPECT_EQ(s.min_events, c.want_events);
+    EXPECT_EQ(s.automatic_min_group, c.automatic_group);
+    EXPECT_EQ(s.automatic_min_events, c.automatic_events);
+    EXPECT_GT(s.floor_candidates, 0);
+    EXPECT_LE(s.floor_candidates, s.candidates);
+    if (c.want_group == 0 && c.want_events == 0) {
+      EXPECT_EQ(s.floor_candidates, s.candidates);
+    }
+  }
+  // A given penalty with a group floor no single predictor meets: status
+  // 2, whose message says so.
+  Data d = planted(120, 5, false, 78);
+  boolsplit_fit_options o = defaults();
+  o.min_group = 61;
+  o.penalty = 0.5;
+  const Fit f = run(d, o);
+  const boolsplit_fit_summary s = summary_of(f);
+  EXPECT_EQ(s.status, 2);
+  EXPECT_EQ(s.best_single, 0.0);
+  EXPECT_EQ(s.floor_candidates, -1);
+  const std::string message = FIT(boolsplit_fit_message)(f.get());
+  const std::string tail = "; no single predictor leaves at least 61 of weight in each group";
+  ASSERT_GE(message.size(), tail.size());
+  EXPECT_EQ(message.substr(message.size() - tail.size()), tail) << message;
+}
+
 // ---- the reading of the options -------------------------------------------------
 
 struct OptionCase {
@@ -550,6 +633,7 @@ struct OptionCase {
   std::string refusal;
   double penalty = -1.0, balance = 0.0;
   int32_t threads = 0, permutations = 0, folds = 0, size = 0, nv = 10, bootstrap = 0;
+  int32_t min_group = 0, min_events = 0;
 };
 
 OptionCase refused(const char* about, int32_t max_terms, std::vector<int32_t> sizes,
@@ -654,6 +738,14 @@ std::vector<OptionCase> option_cases() {
        [](OptionCase& c) { c.nv = 1626; });
   with("no predictors", "the data need at least 1 predictor, not 0",
        [](OptionCase& c) { c.nv = 0; });
+  with("no group floor", "", [](OptionCase& c) { c.min_group = 0; });
+  with("a group floor of 20", "", [](OptionCase& c) { c.min_group = 20; });
+  with("no events floor", "", [](OptionCase& c) { c.min_events = 0; });
+  with("an events floor of 8", "", [](OptionCase& c) { c.min_events = 8; });
+  with("any negative floor is automatic", "", [](OptionCase& c) {
+    c.min_group = -50;
+    c.min_events = -2;
+  });
   return cases;
 }
 
@@ -670,6 +762,8 @@ void apply(const OptionCase& c, boolsplit_fit_options& o) {
   o.folds = c.folds;
   o.size = c.size;
   o.bootstrap = c.bootstrap;
+  o.min_group = c.min_group;
+  o.min_events = c.min_events;
 }
 
 TEST(FitOptions, TheOneReadingAndEveryRefusalText) {
@@ -766,6 +860,8 @@ std::string options_json() {
     number("size", c.size, plain.size);
     number("nv", c.nv, plain.nv);
     number("bootstrap", c.bootstrap, plain.bootstrap);
+    number("min_group", c.min_group, plain.min_group);
+    number("min_events", c.min_events, plain.min_events);
     if (c.refusal.empty()) {
       s += ", \"reading\": " + list_json(c.reading);
     } else {
@@ -1393,6 +1489,8 @@ TEST(FitRules, DefaultsAreTheHeadersValues) {
   EXPECT_EQ(o.search, nullptr);
   EXPECT_EQ(o.bootstrap, 0);
   EXPECT_EQ(o.bootstrap_progress, nullptr);
+  EXPECT_EQ(o.min_group, 0);
+  EXPECT_EQ(o.min_events, 0);
 }
 
 }  // namespace

@@ -29,13 +29,15 @@ using boolsplit_test::env_int;
 using boolsplit_test::random_search;
 using boolsplit_test::Search;
 
-void run_parallel(Search& s, const boolsplit::SearchOptions& options) {
+// The fixture's floors are the search's.
+void run_parallel(Search& s, const boolsplit::SearchOptions& options,
+                  const boolsplit::SearchEngine& engine = boolsplit::parallel_engine()) {
   s.prepare_outputs();
-  boolsplit::search_with_engine(boolsplit::parallel_engine(), options, nullptr, s.x.data(),
-                                s.y.data(), s.wt.data(), &s.n, &s.nv, &s.nwork, s.lst1.data(),
-                                s.lst0.data(), s.hx.data(), s.hy.data(), &s.ichos, &s.pen,
-                                &s.ierr, &s.ncand, &s.mxterm, s.mxsize.data(), &s.best,
-                                s.hist.data(), &s.binw, &s.texp, &s.isurv);
+  boolsplit::search_with_engine(engine, options, nullptr, s.x.data(), s.y.data(), s.wt.data(),
+                                &s.n, &s.nv, &s.nwork, s.lst1.data(), s.lst0.data(),
+                                s.hx.data(), s.hy.data(), &s.ichos, &s.pen, &s.ierr, &s.ncand,
+                                &s.mxterm, s.mxsize.data(), &s.best, s.hist.data(), &s.binw,
+                                &s.texp, &s.isurv, boolsplit::Floors{s.min_group, s.min_events});
 }
 
 #if defined(__SANITIZE_THREAD__)
@@ -64,6 +66,27 @@ TEST(ParallelSearch, EveryThreadCountGivesTheOutputsOfDolum) {
   if (cases >= 30) {
     EXPECT_GT(statuses[0], 0);
     EXPECT_GT(statuses[2], 0);
+  }
+}
+
+// Under floors the chunks keep only the passes that meet them, and the
+// merge gives the reference engine's outputs for every thread count.
+TEST(ParallelSearch, EveryThreadCountUnderFloorsGivesTheReferenceOutputs) {
+  const int cases = env_int("BOOLSPLIT_EQUIV_CASES", kDefaultCases) / 2;
+  for (int c = 0; c < cases; ++c) {
+    std::string about;
+    const uint32_t seed = 750000 + static_cast<uint32_t>(c);
+    Search ref = random_search(seed, about);
+    boolsplit_test::pick_floors(ref, seed, about);
+    Search base = ref;
+    run_parallel(ref, boolsplit::SearchOptions{}, boolsplit::SearchEngine(boolsplit::run_reference_search));
+    for (int32_t threads : {1, 2, 3, 7, 16}) {
+      Search par = base;
+      boolsplit::SearchOptions options;
+      options.threads = threads;
+      run_parallel(par, options);
+      ASSERT_EQ(differences(ref, par), "") << about << " threads " << threads;
+    }
   }
 }
 

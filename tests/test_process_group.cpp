@@ -211,6 +211,68 @@ void read_result(boolsplit_result* r, int32_t status, Search& out) {
   for (size_t i = 0; i < l0.size(); ++i) out.lst0[i] = l0[i];
 }
 
+// The processes of a group on one search, the root with `root_options`,
+// the others with `other_options`; the statuses and results of all.
+void run_group(const boolsplit_data& data, const boolsplit_options& root_options,
+               const boolsplit_options& other_options, int processes, GroupRun& out) {
+  Hub hub;
+  hub.processes = processes;
+  hub.replies.resize(static_cast<size_t>(processes));
+  std::vector<LocalGroup> groups;
+  for (int p = 0; p < processes; ++p) groups.emplace_back(hub, p, -1);
+  out.statuses.assign(static_cast<size_t>(processes), -1);
+  out.results.assign(static_cast<size_t>(processes), nullptr);
+  std::vector<std::thread> procs;
+  for (int p = 0; p < processes; ++p) {
+    procs.emplace_back([&, p] {
+      out.statuses[p] = boolsplit::search_in_group(&data, p == 0 ? &root_options : &other_options,
+                                                   &groups[p], &out.results[p]);
+    });
+  }
+  for (auto& t : procs) t.join();
+}
+
+// Under floors, the root's floors are the search's: the other processes
+// score under them even when their own options hold none (a launcher that
+// sends only the options it knows), and the root's result is that of one
+// process.
+TEST(ProcessGroup, TheRootsFloorsAreEveryProcesssFloors) {
+  for (uint32_t c = 0; c < 16; ++c) {
+    std::string about;
+    const uint32_t seed = 950000 + c;
+    Search base = random_search(seed, about);
+    boolsplit_test::pick_floors(base, seed, about);
+    boolsplit_test::CompactData in(base);
+    const boolsplit_options with = boolsplit_test::options_of(base, 1, boolsplit_options_default);
+    boolsplit_options without = with;
+    without.min_group = without.min_events = 0;
+    boolsplit_result* alone = nullptr;
+    const int32_t status = boolsplit_search(&in.data, &with, &alone);
+    if (status == 5) {
+      boolsplit_result_free(alone);
+      continue;
+    }
+    Search one = base;
+    read_result(alone, status, one);
+    for (auto [processes, threads] : {std::pair{2, 1}, std::pair{3, 2}}) {
+      for (const boolsplit_options* others : {&with, static_cast<const boolsplit_options*>(&without)}) {
+        boolsplit_options root = with, other = *others;
+        root.threads = other.threads = threads;
+        GroupRun g;
+        run_group(in.data, root, other, processes, g);
+        Search got = base;
+        read_result(g.results[0], g.statuses[0], got);
+        EXPECT_EQ(differences(one, got), "") << about << " processes " << processes;
+        EXPECT_EQ(boolsplit_result_floor_passes(g.results[0]),
+                  boolsplit_result_floor_passes(alone))
+            << about;
+        for (int p = 0; p < processes; ++p) EXPECT_EQ(g.statuses[p], status) << about;
+      }
+    }
+    boolsplit_result_free(alone);
+  }
+}
+
 TEST(ProcessGroup, AnyNumberOfProcessesGivesTheOutputsOfDolum) {
   for (uint32_t c = 0; c < 24; ++c) {
     std::string about;

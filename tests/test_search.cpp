@@ -385,7 +385,8 @@ class SearchBookkeeping : public ::testing::Test {
     s.binw = 1.0f;
     args = SearchArgs{s.x.data(), s.y.data(), s.wt.data(), s.n, s.nv, s.nwork, s.lst1.data(),
                       s.lst0.data(), s.hx.data(), s.hy.data(), &s.ichos, &s.pen, &s.ierr,
-                      &s.ncand, 2, s.mxsize.data(), &s.best, s.hist.data(), &s.binw, 0.0f, false};
+                      &s.ncand, 2, s.mxsize.data(), &s.best, s.hist.data(), &s.binw, 0.0f, false,
+                      boolsplit::Floors{}};
     ASSERT_TRUE(arrays.allocate(s.n, s.nv, s.nwork));
     begin_search(st, args);
     first.count = 1; first.sizes[0] = 2; first.members[0] = 2; first.members[1] = 3; first.total = 2;
@@ -408,8 +409,8 @@ boolsplit::TermList SearchBookkeeping::first, SearchBookkeeping::second, SearchB
 // of a size; equal penalised scores move the running best to the later one.
 TEST_F(SearchBookkeeping, TiesKeepTheFirstPerSizeAndTheLastRunningBest) {
   using namespace boolsplit;
-  record_pass(st, args, arrays, ScoredPass{0, 2, 4.0, &first, &trans, false});
-  record_pass(st, args, arrays, ScoredPass{1, 2, 4.0, &second, &trans, false});
+  record_pass(st, args, arrays, ScoredPass{0, 2, 4.0, &first, &trans, false, true});
+  record_pass(st, args, arrays, ScoredPass{1, 2, 4.0, &second, &trans, false, true});
   EXPECT_EQ(st.size_expr[2].members[1], 3);
   EXPECT_EQ(st.size_lit[2], 0);
   EXPECT_EQ(st.running.expr.members[1], 4);
@@ -425,7 +426,7 @@ TEST_F(SearchBookkeeping, CountsSaturateInsteadOfOverflowing) {
   const int32_t bin = histogram_bin(0.5, s.binw) - 1 + 100;  // size 2
   s.hist[bin] = 2147483646;
   for (int i = 0; i < 3; ++i) {
-    record_pass(st, args, arrays, ScoredPass{0, 2, 0.5, &first, &trans, false});
+    record_pass(st, args, arrays, ScoredPass{0, 2, 0.5, &first, &trans, false, true});
   }
   EXPECT_EQ(s.ncand, 2147483647);
   EXPECT_EQ(s.hist[bin], 2147483647);

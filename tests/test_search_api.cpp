@@ -246,6 +246,18 @@ TEST(SearchApi, RefusedArgumentsGetAStatusAndTheCheckInWords) {
     o.survival = 1;
     cases.push_back({"no events", o, &d.data, "no event indicators"});
   }
+  {
+    boolsplit_options o = base;
+    o.min_group = -1;
+    cases.push_back({"a negative group floor", o, &d.data,
+                     "min_group must be 0 (no floor) or more, not -1"});
+  }
+  {
+    boolsplit_options o = base;
+    o.min_events = -2;  // refused in regression too, where it is not read
+    cases.push_back({"a negative events floor", o, &d.data,
+                     "min_events must be 0 (no floor) or more, not -2"});
+  }
   // too many predictors for a first term of size 3
   Search wide;
   wide.resize(2, 1700);

@@ -89,7 +89,7 @@ TEST(PassChain, ReplayingTheChainGivesTheOutcomeOfEveryPass) {
     for (double& k : keys) k = random_key(rng);
     PassChain chain(strict);
     for (size_t i = 0; i < keys.size(); ++i) {
-      chain.offer(keys[i], ScoredPass{static_cast<int32_t>(i), 3, keys[i], &expr, &trans, false});
+      chain.offer(keys[i], ScoredPass{static_cast<int32_t>(i), 3, keys[i], &expr, &trans, false, true});
     }
     // the entering values: below, at and above the keys' roundings
     std::vector<float> entering = {-std::numeric_limits<float>::infinity(), 0.0f, 1.0f, 3.0f};
@@ -109,18 +109,20 @@ TEST(PassChain, ReplayingTheChainGivesTheOutcomeOfEveryPass) {
 }
 
 // A result with something in every part: singles, histogram positions,
-// kept passes of the running best and of several sizes.
+// kept passes of the running best and of several sizes, and a pass below
+// the floors (counted and binned, in no chain).
 ChunkResult sample_result() {
   ChunkResult r;
   r.clear(17);
   r.candidates = 40;
   r.status = 4;
   const TermList e1 = list_of(1, 2), t1 = list_of(1, 3), e2 = list_of(3, 4), t2 = list_of(2, 9);
-  r.take(ScoredPass{1, 1, 5.0, &e1, &t1, true}, 0.5f, 1.0f, nullptr);
-  r.take(ScoredPass{0, 1, 7.25, &e1, &t1, false}, 0.5f, 1.0f, nullptr);
-  r.take(ScoredPass{1, 4, 9.5, &e2, &t2, false}, 0.5f, 1.0f, nullptr);
-  r.take(ScoredPass{0, 4, 9.5, &e2, &t2, false}, 0.5f, 1.0f, nullptr);
-  r.take(ScoredPass{0, 2, 3.0, &e1, &t2, false}, 0.5f, 1.0f, nullptr);
+  r.take(ScoredPass{1, 1, 5.0, &e1, &t1, true, true}, 0.5f, 1.0f, nullptr);
+  r.take(ScoredPass{0, 1, 7.25, &e1, &t1, false, true}, 0.5f, 1.0f, nullptr);
+  r.take(ScoredPass{1, 4, 9.5, &e2, &t2, false, true}, 0.5f, 1.0f, nullptr);
+  r.take(ScoredPass{0, 4, 9.5, &e2, &t2, false, true}, 0.5f, 1.0f, nullptr);
+  r.take(ScoredPass{0, 2, 3.0, &e1, &t2, false, true}, 0.5f, 1.0f, nullptr);
+  r.take(ScoredPass{1, 3, 20.0, &e2, &t1, false, false}, 0.5f, 1.0f, nullptr);
   return r;
 }
 
@@ -143,12 +145,18 @@ TEST(ChunkResultBytes, AResultComesBackAsItWasWritten) {
   ASSERT_TRUE(got.read(bytes));
   EXPECT_EQ(got.id, 17);
   EXPECT_EQ(got.candidates, 40);
-  EXPECT_EQ(got.passes, 5);
+  EXPECT_EQ(got.passes, 6);
+  EXPECT_EQ(got.floor_passes, 5);
   EXPECT_EQ(got.status, 4);
   EXPECT_EQ(got.singles, std::vector<float>{5.0f});
-  // positions 7 (size 1, bin 8), 103 (size 2, bin 4) and 309 twice (size
-  // 4, bin 10), as (position, count) pairs in order
-  EXPECT_EQ(got.bin_pairs, (std::vector<int32_t>{7, 1, 103, 1, 309, 2}));
+  // positions 7 (size 1, bin 8), 103 (size 2, bin 4), 220 (size 3, bin
+  // 21, the pass below the floors) and 309 twice (size 4, bin 10), as
+  // (position, count) pairs in order
+  EXPECT_EQ(got.bin_pairs, (std::vector<int32_t>{7, 1, 103, 1, 220, 1, 309, 2}));
+  // the highest score of the chunk is below the floors: no chain keeps it
+  EXPECT_EQ(got.by_size[3].size(), 0u);
+  ASSERT_GT(got.running.size(), 0u);
+  EXPECT_EQ(got.running[0].value, 9.5);
   expect_same_chain(got.running, sent.running);
   for (int32_t s = 1; s <= boolsplit::kMaxModel; ++s) {
     SCOPED_TRACE(s);
@@ -175,8 +183,9 @@ TEST(ChunkResultBytes, BytesCutShortOrDamagedAreRefused) {
     size_t at;  // byte offset of a field
     uint64_t value;
   };
-  // id, candidates, passes (8 each), status (4), then the singles' count
-  const size_t singles_count = 28, singles_end = singles_count + 8 + 4;
+  // id, candidates, passes, passes meeting the floors (8 each), status
+  // (4), then the singles' count
+  const size_t singles_count = 36, singles_end = singles_count + 8 + 4;
   const Damage damages[] = {
       {"a huge count of singles", singles_count, uint64_t{1} << 60},
       {"a count of singles whose bytes wrap around 64 bits", singles_count, uint64_t{1} << 62},
@@ -237,6 +246,26 @@ TEST(ShapeRecordBytes, TheRunningBestReachesTheOtherProcesses) {
     boolsplit::read_shape_record(cut, other, other_args);
     EXPECT_LE(other.running.expr.count, boolsplit::kMaxTerms);
     EXPECT_LE(other.running.trans.total, boolsplit::kMaxMembers);
+  }
+}
+
+TEST(FloorsRecordBytes, TheFloorsReachTheOtherProcessesWhole) {
+  const boolsplit::Floors root{17, 4};
+  std::vector<uint8_t> bytes;
+  boolsplit::write_floors(root, bytes);
+  boolsplit::Floors other{0, 0};
+  ASSERT_TRUE(boolsplit::read_floors(bytes, other));
+  EXPECT_EQ(other.min_group, 17);
+  EXPECT_EQ(other.min_events, 4);
+  // a record cut short or too long leaves the floors as they were
+  for (size_t len = 0; len <= bytes.size() + 1; ++len) {
+    if (len == bytes.size()) continue;
+    std::vector<uint8_t> bad(bytes.begin(), bytes.begin() + static_cast<long>(std::min(len, bytes.size())));
+    if (len > bytes.size()) bad.push_back(0);
+    boolsplit::Floors kept{3, 2};
+    EXPECT_FALSE(boolsplit::read_floors(bad, kept)) << len;
+    EXPECT_EQ(kept.min_group, 3);
+    EXPECT_EQ(kept.min_events, 2);
   }
 }
 

@@ -36,6 +36,12 @@ std::string data_problem(const boolsplit_data* d, const boolsplit_options* o) {
   if (d->n > 0 && d->nv > 0 && d->x == nullptr) return "no predictors given";
   if (o->survival != 0 && d->n > 0 && d->event == nullptr) return "no event indicators given";
   if (o->max_terms < 1) return "at least 1 term in a candidate, not " + std::to_string(o->max_terms);
+  if (o->min_group < 0) {
+    return "min_group must be 0 (no floor) or more, not " + std::to_string(o->min_group);
+  }
+  if (o->min_events < 0) {
+    return "min_events must be 0 (no floor) or more, not " + std::to_string(o->min_events);
+  }
   return "";
 }
 
@@ -107,7 +113,7 @@ int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup
   SearchArgs args{nullptr,  const_cast<float*>(d->y), nullptr, d->n,  d->nv, 0,
                   r.lst1,   r.lst0,  r.hx,    r.hy, &r.ichos,  &pen,  &ierr,
                   &r.ncand, mxterm, mxsize,  &r.best, r.hist32, &r.binw, o->balance,
-                  o->survival != 0};
+                  o->survival != 0, Floors{o->min_group, o->min_events}};
   std::unique_ptr<SearchContext> ctx(new (std::nothrow) SearchContext());
   PerCallArrays arrays;
   try {
@@ -155,6 +161,7 @@ int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup
       r.hist[histogram_bin(arrays.single_scores[i], r.binw) - 1] += 1;
     }
     r.nhull = st.nhull;
+    r.floor_passes = st.floor_passes;
     keep_models(r, st);
   }
   return r.status;

@@ -24,6 +24,7 @@ struct boolsplit_result {
   float binw = 0.0f;
   int32_t ncand = 0;
   int64_t candidates = 0;
+  int64_t floor_passes = -1;  // passes that met the floors
   int32_t steps = 0;
   int64_t step_candidates[BOOLSPLIT_MAX_STEPS];
   int32_t nhull = 0;

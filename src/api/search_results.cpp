@@ -62,6 +62,11 @@ BOOLSPLIT_API int32_t boolsplit_result_model(const boolsplit_result* r, int32_t 
   return 1;
 }
 
+BOOLSPLIT_API int64_t boolsplit_result_floor_passes(const boolsplit_result* r) {
+  if (r == nullptr || !boolsplit::completed(r->status)) return -1;
+  return r->floor_passes;
+}
+
 BOOLSPLIT_API const char* boolsplit_result_message(const boolsplit_result* r) {
   return r == nullptr ? "no result" : r->message.c_str();
 }

@@ -262,6 +262,8 @@ BOOLSPLIT_API void boolsplit_fit_options_default(boolsplit_fit_options* options)
   options->threads = 0;
   options->size = BOOLSPLIT_FIT_SIZE_CHOSEN;
   options->seed = 1;
+  options->min_group = 0;
+  options->min_events = 0;
 }
 
 BOOLSPLIT_API int32_t boolsplit_fit_check_options(int32_t nv, const boolsplit_fit_options* options,

@@ -222,9 +222,49 @@ void merged_value_note(const boolsplit_fit_data& d, const Prepared& p, bool surv
                       "floats: the search cannot tell some of them apart");
 }
 
+// The floors a fit searches under: the options' own, or for a negative
+// value the automatic one of boolsplit_fit.h (min_events off in regression).
+struct FitFloors {
+  int32_t min_group = 0;
+  int32_t min_events = 0;
+};
+
+FitFloors fit_floors(const boolsplit_fit_options& o, int64_t total_weight) {
+  FitFloors f;
+  if (o.min_group >= 0) {
+    f.min_group = o.min_group;
+  } else {
+    const int64_t share =
+        (total_weight * BOOLSPLIT_FLOOR_SHARE_PERCENT + 99) / 100;  // rounded up
+    f.min_group = static_cast<int32_t>(
+        std::clamp<int64_t>(share, BOOLSPLIT_FLOOR_LEAST_GROUP, kInt32Max));
+  }
+  if (o.survival == 0) {
+    f.min_events = 0;
+  } else {
+    f.min_events = o.min_events >= 0 ? o.min_events : BOOLSPLIT_FLOOR_LEAST_EVENTS;
+  }
+  return f;
+}
+
+// Why no split was found when no pass met the floors; `what` names the
+// splits ("split", "single predictor").
+std::string no_split_text(const char* what_split, int32_t min_group, int32_t min_events) {
+  std::string what;
+  if (min_group > 0) what = text_of(min_group) + " of weight";
+  if (min_events > 0) {
+    what += (what.empty() ? "" : " and ") + text_of(min_events) +
+            (min_events == 1 ? " event" : " events");
+  }
+  return std::string("no ") + what_split + " leaves at least " + what + " in each group";
+}
+
 // The best single-predictor score with the balance weight, in the
 // search's units (the re-entrant search of single predictors, penalty 0).
-float balanced_best_single(const boolsplit_data& data, const boolsplit_options& base) {
+// floor_passes, when given, receives how many single predictors met the
+// floors.
+float balanced_best_single(const boolsplit_data& data, const boolsplit_options& base,
+                           int64_t* floor_passes = nullptr) {
   boolsplit_options o = base;
   o.max_terms = 1;
   o.max_sizes[0] = 1;
@@ -236,6 +276,7 @@ float balanced_best_single(const boolsplit_data& data, const boolsplit_options& 
   boolsplit_size_row row;
   float score = 0.0f;
   if (boolsplit_size_row_get(result, 1, &row, nullptr, nullptr) == 1) score = row.score;
+  if (floor_passes != nullptr) *floor_passes = boolsplit_result_floor_passes(result);
   boolsplit_result_free(result);
   return score;
 }
@@ -343,6 +384,13 @@ class Run {
     so.progress = o_.progress;
     so.progress_user = o_.progress_user;
     so.cancel = o_.cancel;
+    const FitFloors floors = fit_floors(o_, s_.total_weight);
+    so.min_group = floors.min_group;
+    so.min_events = floors.min_events;
+    s_.min_group = floors.min_group;
+    s_.min_events = floors.min_events;
+    s_.automatic_min_group = o_.min_group < 0 ? 1 : 0;
+    s_.automatic_min_events = o_.survival != 0 && o_.min_events < 0 ? 1 : 0;
     const boolsplit_search_fn run = o_.search != nullptr ? o_.search : boolsplit_search;
 
     const auto start = Clock::now();
@@ -375,6 +423,10 @@ class Run {
     s_.steps = rs.steps;
     std::copy(rs.step_candidates, rs.step_candidates + BOOLSPLIT_MAX_STEPS, s_.step_candidates);
     if (!s_.has_results) return;
+    s_.floor_candidates = boolsplit_result_floor_passes(result);
+    if (s_.floor_candidates == 0 && (so.min_group > 0 || so.min_events > 0)) {
+      fit_.message = no_split_text("split", so.min_group, so.min_events);
+    }
     s_.chosen_size = rs.chosen_size;
     fit_.histogram.assign(BOOLSPLIT_HIST_LEN, 0);
     boolsplit_result_histogram(result, fit_.histogram.data(), nullptr);
@@ -574,7 +626,8 @@ class Run {
 
   void penalty_message(const boolsplit_options& so) {
     const double f = s_.score_factor;
-    const float single = balanced_best_single(p_.data, so);
+    int64_t singles_meeting_floors = -1;
+    const float single = balanced_best_single(p_.data, so, &singles_meeting_floors);
     s_.best_single = single / f;
     const double automatic =
         static_cast<float>(double{BOOLSPLIT_AUTO_PENALTY_FACTOR} * double{single}) / f;
@@ -584,6 +637,9 @@ class Run {
                               static_cast<int32_t>(text.size()));
     text.resize(static_cast<size_t>(std::max(length, 0)));
     fit_.message = text + " (the automatic penalty would be " + figure_text(automatic, 7) + ")";
+    if (singles_meeting_floors == 0 && (so.min_group > 0 || so.min_events > 0)) {
+      fit_.message += "; " + no_split_text("single predictor", so.min_group, so.min_events);
+    }
   }
 
   void validate(const boolsplit_options& so) {
@@ -658,6 +714,7 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_fit_run(const boolsplit_fit_data* dat
   s.validation_status = -1;
   s.bootstrap_status = -1;
   s.score_factor = s.factor = 1.0;
+  s.floor_candidates = -1;
   int32_t status = 5;
   try {
     if (data == nullptr) {

@@ -14,6 +14,7 @@
 #include "core/capacity.h"
 #include "scoring/literal_scores.h"
 #include "scoring/sort2.h"
+#include "scoring/weighted_count.h"
 
 namespace boolsplit {
 namespace {
@@ -109,7 +110,8 @@ bool ScoringData::prepare(const ScoringInput& in, void* work, int64_t work_len) 
 }
 
 double literal_pass_score(const ScoringInput& in, const TermList& expr, const TermList& trans,
-                          int32_t lit, int32_t sorted, LiteralScratch& scratch) {
+                          int32_t lit, int32_t sorted, LiteralScratch& scratch,
+                          GroupTotals* totals) {
   // crnch_ and logrnk_ take every argument by pointer and only read these.
   TermList& e = const_cast<TermList&>(expr);
   TermList& t = const_cast<TermList&>(trans);
@@ -122,10 +124,11 @@ double literal_pass_score(const ScoringInput& in, const TermList& expr, const Te
   int32_t one = 1;
   float value = 0.0f;
   int32_t count0 = 0, count1 = 0;
+  double counted[2] = {0.0, 0.0};
   if (in.survival) {
     logrank_split(in.stride, rowform, y, const_cast<int32_t*>(in.events), &n, scratch.expr,
                   &e.count, e.sizes, &lit, wt, &one, &count0, &count1, &value, &sorted,
-                  in.order, in.times);
+                  in.order, in.times, counted);
   } else {
     int32_t zero = 0, necnt = 0, ntcnt = 0;
     double ewss = 0, ewg = 0, twss = 0, twg = 0, tss = 0;
@@ -133,6 +136,12 @@ double literal_pass_score(const ScoringInput& in, const TermList& expr, const Te
                  &t.count, t.sizes, &lit, wt, &ewss, &ewg, &twss, &twg, &zero, scratch.esum,
                  scratch.tsum, scratch.essq, scratch.tssq, &count0, &count1, &tss, &necnt,
                  &ntcnt, &value);
+  }
+  if (totals != nullptr) {
+    totals->weight[0] = count0;
+    totals->weight[1] = count1;
+    totals->events[0] = clamp_to_int32(static_cast<int64_t>(counted[0]));
+    totals->events[1] = clamp_to_int32(static_cast<int64_t>(counted[1]));
   }
   return balance_weighted(value, count0, count1, in.texp);
 }
@@ -171,7 +180,7 @@ void PassBatch::classify(int32_t lane, const TermList& expr, const TermList& tra
   }
 }
 
-void PassBatch::score(int32_t count, double* values) {
+void PassBatch::score(int32_t count, double* values, GroupTotals* totals) {
   const ScoringData& d = *data_;
   const float texp = d.in_.texp;
   // Lanes without a pass of their own repeat the first vector pass.
@@ -201,6 +210,12 @@ void PassBatch::score(int32_t count, double* values) {
       logrank_lanes(d.walk_, group1, group0, count, result, choice_.kernels);
       for (int32_t j = 0; j < count; ++j) {
         values[j] = balance_weighted(result[j].score, result[j].ng0, result[j].ng1, texp);
+        if (totals != nullptr) {
+          totals[j].weight[0] = result[j].ng0;
+          totals[j].weight[1] = result[j].ng1;
+          totals[j].events[0] = result[j].events0;
+          totals[j].events[1] = result[j].events1;
+        }
       }
     } else {
       SplitTally tally[kLanes];
@@ -209,6 +224,7 @@ void PassBatch::score(int32_t count, double* values) {
         int32_t nexp = 0, ntrn = 0;
         const float s = sum_of_squares_score(tally[j], nexp, ntrn);
         values[j] = balance_weighted(s, nexp, ntrn, texp);
+        if (totals != nullptr) totals[j] = GroupTotals{{nexp, ntrn}, {0, 0}};
       }
     }
   }
@@ -216,7 +232,7 @@ void PassBatch::score(int32_t count, double* values) {
     if (lanes_[j].literal) {
       // the data's times are sorted already
       values[j] = literal_pass_score(d.in_, *lanes_[j].expr, *lanes_[j].trans, lanes_[j].lit, 1,
-                                     literal_);
+                                     literal_, totals != nullptr ? totals + j : nullptr);
     }
   }
 }

@@ -12,6 +12,7 @@
 
 #include "core/term_list.h"
 #include "core/work_arena.h"
+#include "scoring/group_totals.h"
 #include "scoring/logrank_walk.h"
 #include "scoring/observation_bitsets.h"
 #include "scoring/ordered_group_sums.h"
@@ -73,14 +74,16 @@ class ScoringData {
 
 // The literal score of one pass (crnch_ or logrnk_ with the balance
 // weight), the lists expanded and in shifted numbering; `plain_*` and the
-// sums are the scratch of the call.
+// sums are the scratch of the call. totals, when given, receives what the
+// score counted in each group.
 struct LiteralScratch {
   int32_t expr[kMaxMembers];
   int32_t trans[kMaxMembers];
   double esum[kMaxTerms], tsum[kMaxTerms], essq[kMaxTerms], tssq[kMaxTerms];
 };
 double literal_pass_score(const ScoringInput& in, const TermList& expr, const TermList& trans,
-                          int32_t lit, int32_t sorted, LiteralScratch& scratch);
+                          int32_t lit, int32_t sorted, LiteralScratch& scratch,
+                          GroupTotals* totals = nullptr);
 
 // The waiting passes of one thread and their group bitsets.
 class PassBatch {
@@ -96,8 +99,10 @@ class PassBatch {
   // until score().
   void classify(int32_t lane, const TermList& expr, const TermList& trans, int32_t lit);
 
-  // Scores lanes 0..count-1; values[j] is the weighted score of lane j.
-  void score(int32_t count, double* values);
+  // Scores lanes 0..count-1; values[j] is the weighted score of lane j
+  // and totals[j] (when totals is given) what it counted in each group,
+  // as literal_pass_score counts them.
+  void score(int32_t count, double* values, GroupTotals* totals = nullptr);
 
  private:
   struct Lane {

@@ -17,11 +17,13 @@ void crunch_split(int64_t stride, int32_t* xr, float* y, int32_t* n, int32_t* em
                   double* essq, double* tssq, int32_t* nexp, int32_t* ntrn, double* tss,
                   int32_t* necnt, int32_t* ntcnt, float* score);
 
-// logrnk_'s arguments.
+// logrnk_'s arguments; counted_events, when given, receives the event
+// weight of the value-0 and the value-1 group that entered the sums (the
+// events of every time that closed).
 void logrank_split(int64_t stride, int32_t* xr, float* y, int32_t* event, int32_t* n,
                    int32_t* emem, int32_t* ecount, int32_t* esizes, int32_t* lit, int32_t* wt,
                    int32_t* imiss, int32_t* ng0, int32_t* ng1, float* score, int32_t* isort,
-                   int32_t* order, float* times);
+                   int32_t* order, float* times, double* counted_events = nullptr);
 
 // The balance weight of a score: (p(1-p))^texp times the score, p from the
 // two group counts, the power in single precision; texp <= 0 leaves the

@@ -3,7 +3,7 @@
 //
 // Inputs:  logrnk_'s sorted order and times, wt, event; per call kLanes
 //          pairs of group bitsets over the slots.
-// Outputs: per lane ng0, ng1 and the score.
+// Outputs: per lane ng0, ng1, the score and the events of each group.
 // Work:    the per-slot weights and closes (engine work area).
 #include "scoring/logrank_walk.h"
 
@@ -118,6 +118,7 @@ inline __attribute__((always_inline)) void walk_body(const LogRankSlots& s,
   const LaneDoubles zero = {0.0, 0.0, 0.0, 0.0};
   LaneDoubles r0 = zero, r1 = zero, d0 = zero, d1 = zero;
   LaneDoubles observed = zero, expected = zero, variance = zero;
+  LaneDoubles counted0 = zero, counted1 = zero;
   for (int32_t w = 0; w < s.words; ++w) {
     const LaneBits m1 = {g1[0][w], g1[1][w], g1[2][w], g1[3][w]};
     const LaneBits m0 = {g0[0][w], g0[1][w], g0[2][w], g0[3][w]};
@@ -137,6 +138,8 @@ inline __attribute__((always_inline)) void walk_body(const LogRankSlots& s,
       add_where(d0, in0, evv);
       if (s.closes[base + i] != 0) {
         close_time(r0, r1, d0, d1, observed, expected, variance);
+        counted0 += d0;
+        counted1 += d1;
         d0 = zero;
         d1 = zero;
       }
@@ -146,6 +149,8 @@ inline __attribute__((always_inline)) void walk_body(const LogRankSlots& s,
   for (int j = 0; j < kVectorLanes && j < lanes; ++j) {
     out[j].ng0 = clamp_to_int32(static_cast<int64_t>(r0[j]));
     out[j].ng1 = clamp_to_int32(static_cast<int64_t>(r1[j]));
+    out[j].events0 = clamp_to_int32(static_cast<int64_t>(counted0[j]));
+    out[j].events1 = clamp_to_int32(static_cast<int64_t>(counted1[j]));
     if (variance[j] > 0.0) {
       const double diff = observed[j] - expected[j];
       out[j].score = static_cast<float>(diff * (diff / variance[j]));
@@ -209,6 +214,7 @@ BOOLSPLIT_TARGET_AVX512 void walk_avx512(const LogRankSlots& s, const uint64_t* 
   const __m512d zero = _mm512_setzero_pd();
   __m512d r0 = zero, r1 = zero, d0 = zero, d1 = zero;
   __m512d observed = zero, expected = zero, variance = zero;
+  __m512d counted0 = zero, counted1 = zero;
   for (int32_t w = 0; w < s.words; ++w) {
     const __m512i m1 = lane_words(g1, w);
     const __m512i m0 = lane_words(g0, w);
@@ -226,6 +232,8 @@ BOOLSPLIT_TARGET_AVX512 void walk_avx512(const LogRankSlots& s, const uint64_t* 
       d0 = _mm512_mask_add_pd(d0, in0, d0, evv);
       if (s.closes[base + i] != 0) {
         close_time_avx512(r0, r1, d0, d1, observed, expected, variance);
+        counted0 = _mm512_add_pd(counted0, d0);
+        counted1 = _mm512_add_pd(counted1, d1);
         d0 = zero;
         d1 = zero;
       }
@@ -233,6 +241,9 @@ BOOLSPLIT_TARGET_AVX512 void walk_avx512(const LogRankSlots& s, const uint64_t* 
     }
   }
   double at_risk0[kLanes], at_risk1[kLanes], obs[kLanes], expect[kLanes], var[kLanes];
+  double events0[kLanes], events1[kLanes];
+  _mm512_storeu_pd(events0, counted0);
+  _mm512_storeu_pd(events1, counted1);
   _mm512_storeu_pd(at_risk0, r0);
   _mm512_storeu_pd(at_risk1, r1);
   _mm512_storeu_pd(obs, observed);
@@ -241,6 +252,8 @@ BOOLSPLIT_TARGET_AVX512 void walk_avx512(const LogRankSlots& s, const uint64_t* 
   for (int j = 0; j < kLanes && j < count; ++j) {
     out[j].ng0 = clamp_to_int32(static_cast<int64_t>(at_risk0[j]));
     out[j].ng1 = clamp_to_int32(static_cast<int64_t>(at_risk1[j]));
+    out[j].events0 = clamp_to_int32(static_cast<int64_t>(events0[j]));
+    out[j].events1 = clamp_to_int32(static_cast<int64_t>(events1[j]));
     if (var[j] > 0.0) {
       const double diff = obs[j] - expect[j];
       out[j].score = static_cast<float>(diff * (diff / var[j]));

@@ -50,6 +50,10 @@ struct LogRankResult {
   int32_t ng0 = 0;
   int32_t ng1 = 0;
   float score = 0.0f;
+  // the event weight of each group over the closed times, as logrnk_
+  // counts it (clamped to 32 bits)
+  int32_t events0 = 0;
+  int32_t events1 = 0;
 };
 
 // The statistic of lanes 0..count-1 (at most kLanes; the group pointers

@@ -64,12 +64,16 @@ struct LogRankSums {
   double observed = 0.0;  // O1
   double expected = 0.0;  // E1
   double variance = 0.0;  // V
+  double counted0 = 0.0;  // the event weight of each group over the closed times
+  double counted1 = 0.0;
 
   // Closes one event time with weight at risk r0, r1 and event weight d0, d1.
   void close_time(int64_t r0, int64_t r1, double d0, double d1) {
     const int64_t at_risk = r0 + r1;
     const double nn = static_cast<double>(at_risk);
     const double d = d0 + d1;
+    counted0 += d0;
+    counted1 += d1;
     observed += d1;
     if (at_risk >= 1) expected += (static_cast<double>(r1) * d) / nn;
     if (at_risk > 1) {
@@ -100,9 +104,10 @@ void sort_times(int32_t n, const float* y, int32_t* order, float* times) {
 void logrank_split(int64_t stride, int32_t* xr, float* y, int32_t* event, int32_t* n,
                    int32_t* emem, int32_t* ecount, int32_t* esizes, int32_t* lit, int32_t* wt,
                    int32_t* imiss, int32_t* ng0, int32_t* ng1, float* score, int32_t* isort,
-                   int32_t* order, float* times) {
+                   int32_t* order, float* times, double* counted_events) {
   const int32_t count = *n;
   if (*isort == 0 && count > 0) sort_times(count, y, order, times);
+  if (counted_events != nullptr) counted_events[0] = counted_events[1] = 0.0;
   if (count <= 0) {
     *ng0 = *ng1 = 0;
     *score = 0.0f;
@@ -149,6 +154,10 @@ void logrank_split(int64_t stride, int32_t* xr, float* y, int32_t* event, int32_
   *ng0 = clamp_to_int32(at_risk[kGroup0]);
   *ng1 = clamp_to_int32(at_risk[kGroup1]);
   *score = sums.statistic();
+  if (counted_events != nullptr) {
+    counted_events[0] = sums.counted0;
+    counted_events[1] = sums.counted1;
+  }
 }
 
 }  // namespace boolsplit

@@ -74,8 +74,8 @@ bool build_pass_lists(SearchContext& ctx, SearchWorker& w, Algebra how, int32_t 
 }
 
 double literal_score(SearchContext& ctx, SearchWorker& w, const TermList& expr,
-                     const TermList& trans, int32_t lit, int32_t sorted) {
-  return literal_pass_score(ctx.input, expr, trans, lit, sorted, w.literal);
+                     const TermList& trans, int32_t lit, int32_t sorted, GroupTotals& totals) {
+  return literal_pass_score(ctx.input, expr, trans, lit, sorted, w.literal, &totals);
 }
 
 }  // namespace boolsplit

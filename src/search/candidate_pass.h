@@ -33,9 +33,10 @@ inline int32_t model_size(const TermList& expr, const TermList& trans) {
 }
 inline bool scored_size(int32_t size) { return size <= kMaxModel; }
 
-// The literal score of a pass (crnch_ or logrnk_ with the balance weight);
-// logrnk_ sorts the times when `sorted` is 0.
+// The literal score of a pass (crnch_ or logrnk_ with the balance weight)
+// and what it counted in each group; logrnk_ sorts the times when `sorted`
+// is 0.
 double literal_score(SearchContext& ctx, SearchWorker& w, const TermList& expr,
-                     const TermList& trans, int32_t lit, int32_t sorted);
+                     const TermList& trans, int32_t lit, int32_t sorted, GroupTotals& totals);
 
 }  // namespace boolsplit

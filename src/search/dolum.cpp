@@ -68,14 +68,14 @@ void search_with_engine(SearchEngine engine, const SearchOptions& options,
                         int32_t* nv, int32_t* nwork, int32_t* lst1, int32_t* lst0, float* hx,
                         float* hy, int32_t* ichos, float* pen, int32_t* ierr, int32_t* ncand,
                         int32_t* mxterm, int32_t* mxsize, float* best, int32_t* hist,
-                        float* binw, float* texp, int32_t* isurv) {
+                        float* binw, float* texp, int32_t* isurv, Floors floors) {
   if (!search_arguments_ok(*n, *nv, *nwork, *mxterm, mxsize)) {
     *ierr = 5;
     return;
   }
   SearchArgs args{x,     y,     wt,   *n,     *nv,   *nwork, lst1,  lst0,        hx,
                   hy,    ichos, pen,  ierr,   ncand, std::max(*mxterm, 1), mxsize,
-                  best,  hist,  binw, *texp,  *isurv != 0};
+                  best,  hist,  binw, *texp,  *isurv != 0, floors};
   std::unique_ptr<SearchContext> ctx(new (std::nothrow) SearchContext());
   PerCallArrays arrays;
   const int64_t engine_bytes = engine.work_bytes != nullptr ? engine.work_bytes(args) : 0;

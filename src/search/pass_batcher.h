@@ -26,15 +26,18 @@
 
 namespace boolsplit {
 
-// Scores the waiting passes and hands them to the sink in their order.
+// Scores the waiting passes and hands them to the sink in their order,
+// each marked with whether its groups meet the floors.
 template <class Sink>
-void flush_batch(SearchWorker& w, Sink& sink) {
+void flush_batch(SearchWorker& w, const Floors& floors, Sink& sink) {
   if (w.waiting_count == 0) return;
   double values[kLanes];
-  w.batch.score(w.waiting_count, values);
+  GroupTotals totals[kLanes];
+  w.batch.score(w.waiting_count, values, totals);
   for (int32_t j = 0; j < w.waiting_count; ++j) {
     const WaitingPass& p = w.waiting[j];
-    sink.take(ScoredPass{p.lit, p.size, values[j], &p.expr, &p.trans, p.single_variable});
+    sink.take(ScoredPass{p.lit, p.size, values[j], &p.expr, &p.trans, p.single_variable,
+                         floors.met(totals[j])});
   }
   w.waiting_count = 0;
 }
@@ -43,8 +46,8 @@ void flush_batch(SearchWorker& w, Sink& sink) {
 // both passes (the one of literal value 1 alone for a single variable of
 // step 1) join the batch; a full batch is scored on the way.
 template <class Sink>
-void batch_candidate(SearchContext& ctx, SearchWorker& w, int32_t step, int32_t k,
-                     int32_t* shape, int32_t total, Sink& sink) {
+void batch_candidate(SearchContext& ctx, SearchWorker& w, int32_t step, const Floors& floors,
+                     int32_t k, int32_t* shape, int32_t total, Sink& sink) {
   for (int32_t i = 0; i < total; ++i) w.shifted[i] = w.candidate[i] + 1;
   // Both passes transpose the same candidate.
   if (!transpose_candidate(ctx, w, Algebra::kDirectFirst, k, shape, total)) {
@@ -62,7 +65,7 @@ void batch_candidate(SearchContext& ctx, SearchWorker& w, int32_t step, int32_t 
     p.size = size;
     p.single_variable = single;
     w.batch.classify(w.waiting_count, p.expr, p.trans, lit);
-    if (++w.waiting_count == kLanes) flush_batch(w, sink);
+    if (++w.waiting_count == kLanes) flush_batch(w, floors, sink);
   }
 }
 

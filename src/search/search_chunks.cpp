@@ -56,6 +56,7 @@ void ChunkResult::clear(int64_t chunk) {
   id = chunk;
   candidates = 0;
   passes = 0;
+  floor_passes = 0;
   status = 0;
   singles.clear();
   bins.clear();
@@ -76,6 +77,8 @@ void ChunkResult::take(const ScoredPass& pass, float working_pen, float binw, in
       bins.push_back(at);
     }
   }
+  if (!pass.meets_floors) return;
+  floor_passes += 1;
   if (pass.size >= 1) by_size[pass.size].offer(pass.value, pass);
   running.offer(penalised_value(working_pen, pass), pass);
 }
@@ -85,6 +88,7 @@ void ChunkResult::write(std::vector<uint8_t>& out) {
   b.put(id);
   b.put(candidates);
   b.put(passes);
+  b.put(floor_passes);
   b.put(status);
   b.put_all(singles.data(), singles.size());
   // the histogram positions as (position, count) pairs
@@ -118,6 +122,7 @@ bool ChunkResult::read(const std::vector<uint8_t>& in) {
   id = b.get<int64_t>();
   candidates = b.get<int64_t>();
   passes = b.get<int64_t>();
+  floor_passes = b.get<int64_t>();
   status = b.get<int32_t>();
   b.get_all(singles);
   b.get_all(bin_pairs);
@@ -168,6 +173,22 @@ void read_shape_record(const std::vector<uint8_t>& in, SearchState& st, const Se
     std::copy(sizes.begin(), sizes.begin() + l->count, l->sizes);
     std::copy(members.begin(), members.begin() + l->total, l->members);
   }
+}
+
+void write_floors(const Floors& floors, std::vector<uint8_t>& out) {
+  Bytes b(out);
+  b.put(floors.min_group);
+  b.put(floors.min_events);
+}
+
+bool read_floors(const std::vector<uint8_t>& in, Floors& floors) {
+  Bytes b(in.data(), in.size());
+  Floors read;
+  read.min_group = b.get<int32_t>();
+  read.min_events = b.get<int32_t>();
+  if (!b.complete()) return false;
+  floors = read;
+  return true;
 }
 
 }  // namespace boolsplit

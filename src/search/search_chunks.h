@@ -3,11 +3,13 @@
 //
 // The fast engine cuts each shape's candidates, in walk order, into chunks
 // (search_parallel.cpp). A chunk's result holds what the bookkeeping needs
-// of it: its passes counted, its single-variable scores in order, its last
-// failure, its histogram positions, and for the running best and each
-// per-size best the few passes that can take the place whatever the chunk
-// meets when its turn comes (PassChain). Replaying the search's own record
-// rules on those passes, chunk after chunk, gives the outcome of one walk.
+// of it: its passes counted (all, and those that met the floors), its
+// single-variable scores in order, its last failure, its histogram
+// positions, and for the running best and each per-size best the few
+// passes that can take the place whatever the chunk meets when its turn
+// comes (PassChain). A pass below the floors can take no place, so no
+// chain is offered it. Replaying the search's own record rules on those
+// passes, chunk after chunk, gives the outcome of one walk.
 //
 // Inputs:  the scored passes of one chunk (offer); bytes from another
 //          process (read).
@@ -153,6 +155,7 @@ struct ChunkResult {
   int64_t id = 0;
   int64_t candidates = 0;
   int64_t passes = 0;
+  int64_t floor_passes = 0;  // of them, those that met the floors
   int32_t status = 0;  // the last failure (3 or 4), 0 for none
   std::vector<float> singles;
   std::vector<int32_t> bins;       // histogram positions, in a result on its way to the root
@@ -164,8 +167,9 @@ struct ChunkResult {
 
   void clear(int64_t chunk);
   // A scored pass of the chunk (the running best's key penalised by
-  // working_pen). Its histogram position, when it has one, is counted in
-  // hist (the thread's counts of the shape) or, for nullptr, kept in bins.
+  // working_pen; the chains only when it meets the floors). Its histogram
+  // position, when it has one, is counted in hist (the thread's counts of
+  // the shape) or, for nullptr, kept in bins.
   void take(const ScoredPass& pass, float working_pen, float binw, int64_t* hist);
 
   // The bytes of the result (the histogram positions sorted on the way,
@@ -180,5 +184,11 @@ struct ChunkResult {
 // running best's literal value and lists.
 void write_shape_record(const SearchState& st, const SearchArgs& args, std::vector<uint8_t>& out);
 void read_shape_record(const std::vector<uint8_t>& in, SearchState& st, const SearchArgs& args);
+
+// The floors, sent by the root to every process before the first shape.
+// read_floors leaves them as they are (and returns false) when the bytes
+// are not a whole record.
+void write_floors(const Floors& floors, std::vector<uint8_t>& out);
+bool read_floors(const std::vector<uint8_t>& in, Floors& floors);
 
 }  // namespace boolsplit

@@ -61,12 +61,13 @@ void run_on_frame(SearchEngine engine, SearchContext& ctx, const SearchArgs& arg
 // allocated here (status 6 when that fails) and released at the single
 // exit. stride_block: where to publish the row stride (dolum_ passes
 // dims_), or nullptr: then the search touches no shared block and may run
-// beside others.
+// beside others. floors: dolum_'s search has none (tests give some to
+// compare the engines under them).
 void search_with_engine(SearchEngine engine, const SearchOptions& options,
                         int32_t* stride_block, int32_t* x, float* y, int32_t* wt, int32_t* n,
                         int32_t* nv, int32_t* nwork, int32_t* lst1, int32_t* lst0, float* hx,
                         float* hy, int32_t* ichos, float* pen, int32_t* ierr, int32_t* ncand,
                         int32_t* mxterm, int32_t* mxsize, float* best, int32_t* hist,
-                        float* binw, float* texp, int32_t* isurv);
+                        float* binw, float* texp, int32_t* isurv, Floors floors = Floors{});
 
 }  // namespace boolsplit

@@ -4,7 +4,26 @@
 
 #include <cstdint>
 
+#include "scoring/group_totals.h"
+
 namespace boolsplit {
+
+// The floors of a search: a pass whose two groups do not each hold at
+// least min_group of weight and, in survival mode, min_events of counted
+// events (scoring/group_totals.h) cannot become the best of its size or
+// the running best. A floor of 0 or less is off; with both off every pass
+// may take a place, as in dolum_.
+struct Floors {
+  int32_t min_group = 0;
+  int32_t min_events = 0;
+
+  bool on() const { return min_group > 0 || min_events > 0; }
+  bool met(const GroupTotals& t) const {
+    if (min_group > 0 && (t.weight[0] < min_group || t.weight[1] < min_group)) return false;
+    if (min_events > 0 && (t.events[0] < min_events || t.events[1] < min_events)) return false;
+    return true;
+  }
+};
 
 struct SearchArgs {
   int32_t* x;         // n x nv column-major, then the event column
@@ -28,6 +47,7 @@ struct SearchArgs {
   float* binw;
   float texp;
   bool survival;
+  Floors floors;      // off for dolum_; min_events is off in regression
 };
 
 // The per-call arrays, in order of allocation, and after them the work

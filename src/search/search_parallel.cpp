@@ -117,6 +117,7 @@ class ParallelSearch {
   // Every candidate of one shape, on every thread (and every process of
   // the group).
   void walk_shape(int32_t nvars, int32_t k, int32_t* shape) {
+    if (group_ != nullptr && !floors_shared_) share_floors();
     if (control_.begin_shape(a_, st_.step, nvars)) done_in_step_ = 0;
     if (chunked_) {
       walk_in_chunks(nvars, k, shape);
@@ -145,9 +146,9 @@ class ParallelSearch {
         control_.report(st_.step, done_in_step_ + done);
       }
       if (!walk.next(w.candidate)) break;
-      batch_candidate(ctx_, w, st_.step, k, shape, walk.total(), sink);
+      batch_candidate(ctx_, w, st_.step, st_.floors, k, shape, walk.total(), sink);
     }
-    flush_batch(w, sink);
+    flush_batch(w, st_.floors, sink);
     done_in_step_ += done;
   }
 
@@ -156,6 +157,7 @@ class ParallelSearch {
     shape_.step = st_.step;
     shape_.working_pen = st_.working_pen;
     shape_.binw = *a_.binw;
+    shape_.floors = st_.floors;
     source_.begin(st_.step >= 2, nvars, k, shape);
     source_members_ = 0;
     for (int32_t j = 0; j < k; ++j) source_members_ += std::max(shape[j], 0);
@@ -304,11 +306,11 @@ class ParallelSearch {
     w.waiting_count = 0;
     for (int32_t c = 0; c < count; ++c) {
       if (!walk.next(w.candidate)) break;
-      batch_candidate(ctx_, w, shape_.step, walk.k, const_cast<int32_t*>(walk.shape),
-                      walk.total(), sink);
+      batch_candidate(ctx_, w, shape_.step, shape_.floors, walk.k,
+                      const_cast<int32_t*>(walk.shape), walk.total(), sink);
       if ((c & 63) == 63 && control_.stop_requested()) return;
     }
-    flush_batch(w, sink);
+    flush_batch(w, shape_.floors, sink);
   }
 
   // Moves the shared walk over one chunk's candidates (source_mutex_ held);
@@ -345,6 +347,16 @@ class ParallelSearch {
   void add_to_histogram(int32_t at, int64_t count) {
     st_.hist64[at] += count;
     a_.hist[at] = static_cast<int32_t>(std::min<int64_t>(st_.hist64[at], kInt32Max));
+  }
+
+  // Before the first shape in a group: every process scores under the
+  // root's floors, whatever its own options hold.
+  void share_floors() {
+    std::vector<uint8_t> bytes;
+    if (group_->is_root()) write_floors(st_.floors, bytes);
+    group_->broadcast(bytes);
+    if (!group_->is_root()) read_floors(bytes, st_.floors);
+    floors_shared_ = true;
   }
 
   // End of a shape in a group: the root sends what the next shapes read.
@@ -384,6 +396,7 @@ class ParallelSearch {
     if (r.status != 0) *a_.ierr = r.status;
     st_.candidates += r.passes;
     st_.step_candidates[st_.step - 1] += r.passes;
+    st_.floor_passes += r.floor_passes;
     *a_.ncand = static_cast<int32_t>(std::min<int64_t>(int64_t{*a_.ncand} + r.passes, kInt32Max));
     if (a_.survival) {
       st_.nlogrank = static_cast<int32_t>(std::min<int64_t>(int64_t{st_.nlogrank} + r.passes, kInt32Max));
@@ -405,7 +418,8 @@ class ParallelSearch {
 
   ScoredPass restored(const KeptPass& k) {
     k.restore(merge_expr_, merge_trans_);
-    return ScoredPass{k.lit, k.size, k.value, &merge_expr_, &merge_trans_, false};
+    // a chain keeps only passes that met the floors
+    return ScoredPass{k.lit, k.size, k.value, &merge_expr_, &merge_trans_, false, true};
   }
 
   // A progress call with the candidates merged so far (calling thread).
@@ -426,11 +440,13 @@ class ParallelSearch {
   ProcessGroup* group_ = ctx_.options.group;
   SearchControl control_{ctx_.options};
   bool chunked_ = false;  // more than one thread, or a group
+  bool floors_shared_ = false;
   // The search as the threads read it during a shape, on a line of its own.
   struct alignas(64) ShapeView {
     int32_t step = 1;
     float working_pen = 0.0f;
     float binw = 0.0f;
+    Floors floors;
   } shape_;
   std::vector<std::unique_ptr<Lane>> lanes_;
   ScoringChoice choice_;

@@ -68,9 +68,11 @@ class ReferenceSearch {
       *a_.ierr = 4;
     const int32_t size = model_size(w_.expr, w_.trans);
     if (!scored_size(size)) return;
-    const double value = literal_score(ctx_, w_, w_.expr, w_.trans, lit, st_.nlogrank);
+    GroupTotals totals;
+    const double value = literal_score(ctx_, w_, w_.expr, w_.trans, lit, st_.nlogrank, totals);
     if (a_.survival && st_.nlogrank < kInt32Max) st_.nlogrank += 1;
-    record_pass(st_, a_, pc_, ScoredPass{lit, size, value, &w_.expr, &w_.trans, single});
+    record_pass(st_, a_, pc_,
+                ScoredPass{lit, size, value, &w_.expr, &w_.trans, single, st_.floors.met(totals)});
   }
 
   SearchContext& ctx_;

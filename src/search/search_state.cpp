@@ -38,6 +38,9 @@ void begin_search(SearchState& st, const SearchArgs& args) {
   std::fill(st.hist64, st.hist64 + kHistLen, int64_t{0});
   st.nhull = 0;
   st.stopped = false;
+  st.floors = args.floors;
+  if (!args.survival) st.floors.min_events = 0;
+  st.floor_passes = 0;
 }
 
 int32_t histogram_bin(double value, float binw) {
@@ -56,7 +59,7 @@ void count_one(int32_t& counter) {
 
 bool record_size_best(SearchState& st, const ScoredPass& pass) {
   const int32_t s = pass.size;
-  if (s < 1 || !(pass.value > double{st.size_score[s]})) return false;
+  if (!pass.meets_floors || s < 1 || !(pass.value > double{st.size_score[s]})) return false;
   st.size_score[s] = static_cast<float>(pass.value);
   st.size_lit[s] = pass.lit;
   assign_list(st.size_expr[s], *pass.expr);
@@ -70,6 +73,7 @@ void count_pass(SearchState& st, const SearchArgs& args, PerCallArrays& arrays,
   count_one(*args.ncand);
   st.candidates += 1;
   st.step_candidates[st.step - 1] += 1;
+  if (pass.meets_floors) st.floor_passes += 1;
   if (pass.single_variable) {
     if (st.nsingle < args.nv) arrays.single_scores[st.nsingle++] = static_cast<float>(pass.value);
   } else if (pass.size >= 1 && pass.size <= kMaxModel) {
@@ -88,6 +92,7 @@ double penalised_value(const SearchState& st, const ScoredPass& pass) {
 }
 
 bool record_running_best(SearchState& st, const SearchArgs& args, const ScoredPass& pass) {
+  if (!pass.meets_floors) return false;
   const double penalised = penalised_value(st, pass);
   if (!(penalised >= double{*args.best})) return false;
   *args.best = static_cast<float>(penalised);

@@ -55,6 +55,10 @@ struct SearchState {
   int64_t hist64[kHistLen];            // the histogram, not capped like hist
   int32_t nhull = 0;                   // hull points of the selection
   bool stopped = false;                // the search was cancelled (or memory ran out on a thread)
+  // The floors in force (the frame's; in a process group the root's, sent
+  // before the first shape) and the passes scored that met them.
+  Floors floors;
+  int64_t floor_passes = 0;
 };
 
 // Outcome of one scored pass: what it names (expanded, shifted numbering)
@@ -66,29 +70,35 @@ struct ScoredPass {
   const TermList* expr;
   const TermList* trans;
   bool single_variable;     // a candidate of shape (1) in step 1
+  bool meets_floors;        // its groups meet the search's floors (Floors::met)
 };
 
 void begin_search(SearchState& st, const SearchArgs& args);
 // Per-size best, ncand, histogram or single-variable list, running best:
-// the three parts below, in this order.
+// the three parts below, in this order. A pass below the floors is counted
+// (ncand, the histogram, the single-variable list) like any other, but
+// takes no place.
 void record_pass(SearchState& st, const SearchArgs& args, PerCallArrays& arrays,
                  const ScoredPass& pass);
 // A higher score than the best of its size (the first of equal scores
-// stays). True when the pass took the place.
+// stays), of a pass that meets the floors. True when the pass took the
+// place.
 bool record_size_best(SearchState& st, const ScoredPass& pass);
 // ncand and the step's count; the single-variable list (step 1, shape
 // (1)) or the histogram.
 void count_pass(SearchState& st, const SearchArgs& args, PerCallArrays& arrays,
                 const ScoredPass& pass);
 // A penalised score at least the best so far (the later of equal ones
-// wins). True when the pass took the place.
+// wins), of a pass that meets the floors. True when the pass took the
+// place.
 bool record_running_best(SearchState& st, const SearchArgs& args, const ScoredPass& pass);
 double penalised_value(const SearchState& st, const ScoredPass& pass);
 double penalised_value(float working_pen, const ScoredPass& pass);
 // Adds 1 unless the counter is at the largest 32-bit value.
 void count_one(int32_t& counter);
-// After the single variables of step 1: bin width and penalty. False when
-// the given penalty is too large (status 2 has been set).
+// After the single variables of step 1: bin width and penalty, from the
+// running best (the best single variable that meets the floors). False
+// when the given penalty is too large (status 2 has been set).
 bool calibrate(SearchState& st, const SearchArgs& args);
 // End of a step (the used flags for the identity test). True when the
 // search goes on with the next step.

@@ -40,6 +40,8 @@ inline boolsplit_options options_of(const Search& s, int32_t threads,
   o.penalty = s.pen;
   o.balance = s.texp;
   o.threads = threads;
+  o.min_group = s.min_group;
+  o.min_events = s.min_events;
   return o;
 }
 

@@ -184,4 +184,20 @@ inline Search random_search(uint32_t seed, std::string& about) {
   return s;
 }
 
+// Floors for a random search, from 1 to more than any split of its rows
+// can hold: a group floor of a share of the rows (weights of every size
+// make the share of weight anything), an events floor (from none) mostly
+// in survival.
+inline void pick_floors(Search& s, uint32_t seed, std::string& about) {
+  std::mt19937 rng(seed ^ 0x5eedf1u);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const int32_t n = std::max(s.n, 0);
+  const int32_t group_floors[] = {1, 2, n / 20 + 1, n / 8 + 1, n / 3, n / 2 + 1};
+  const int32_t event_floors[] = {0, 0, 1, 3, n / 10, n / 4};
+  s.min_group = group_floors[pick(0, 5)];
+  s.min_events = s.isurv != 0 || pick(0, 3) == 0 ? event_floors[pick(0, 5)] : 0;
+  about += " min_group " + std::to_string(s.min_group) + " min_events " +
+           std::to_string(s.min_events);
+}
+
 }  // namespace boolsplit_test

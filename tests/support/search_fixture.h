@@ -29,6 +29,8 @@ struct Search {
   float texp = 0.0f;
   int32_t isurv = 0;
   float pen = -1.0f;
+  // the floors of boolsplit_search (dolum_ has none: run_host ignores them)
+  int32_t min_group = 0, min_events = 0;
 
   // outputs
   int32_t nwork = 0;

@@ -61,7 +61,8 @@ class FitOptions(Structure):
                 ("folds", c_int32), ("seed", c_uint64), ("best_mean", c_int32),
                 ("progress", SEARCH_PROGRESS), ("run_progress", RUN_PROGRESS),
                 ("progress_user", c_void_p), ("cancel", POINTER(c_int32)), ("search", c_void_p),
-                ("bootstrap", c_int32), ("bootstrap_progress", RUN_PROGRESS)]
+                ("bootstrap", c_int32), ("bootstrap_progress", RUN_PROGRESS),
+                ("min_group", c_int32), ("min_events", c_int32)]
 
 
 class FitSummary(Structure):
@@ -80,7 +81,9 @@ class FitSummary(Structure):
                 ("validated", c_int32), ("validation_status", c_int32), ("seconds", c_double),
                 ("validation_seconds", c_double), ("zero_time_events", c_int64),
                 ("bootstrapped", c_int32), ("bootstrap_status", c_int32),
-                ("bootstrap_seconds", c_double)]
+                ("bootstrap_seconds", c_double), ("min_group", c_int32),
+                ("min_events", c_int32), ("automatic_min_group", c_int32),
+                ("automatic_min_events", c_int32), ("floor_candidates", c_int64)]
 
 
 class FitModel(Structure):
