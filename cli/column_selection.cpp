@@ -183,12 +183,10 @@ class Converter {
   }
 
   int8_t predictor_value(size_t row, int64_t c) const {
-    const auto s = trimmed(table_.field(static_cast<int64_t>(row), c));
-    if (s == "0") return 0;
-    if (s == "1") return 1;
-    if (is_missing(s)) return -1;
-    throw InputError(place(row, c), "predictor value " + excerpt(s) +
-                                        " is not 0, 1 or missing (empty, NA or .)");
+    const auto s = table_.field(static_cast<int64_t>(row), c);
+    if (const auto code = predictor_code(s)) return *code;
+    throw InputError(place(row, c),
+                     "predictor value " + excerpt(trimmed(s)) + " is not " + kPredictorValues);
   }
 
   // NaN for a missing value (empty, NA, . or NaN).
@@ -242,6 +240,14 @@ class Converter {
 };
 
 }  // namespace
+
+std::optional<int8_t> predictor_code(std::string_view field) {
+  const auto s = trimmed(field);
+  if (s == "0") return 0;
+  if (s == "1") return 1;
+  if (is_missing(s)) return -1;
+  return std::nullopt;
+}
 
 SearchData select_columns(const CsvTable& table, const ColumnRoles& roles) {
   return Converter(table, roles).run();

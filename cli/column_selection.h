@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "csv_table.h"
@@ -36,6 +38,12 @@ struct SearchData {
   std::vector<int32_t> wt;       // weights
   int64_t response_column = -1;  // the response's (or time's) column of the file
 };
+
+// A predictor's field (spaces and tabs around it ignored) as 1, 0 or -1
+// (missing: empty, NA or .); nothing for any other text.
+std::optional<int8_t> predictor_code(std::string_view field);
+// The values predictor_code takes, in words, for messages.
+constexpr const char* kPredictorValues = "0, 1 or missing (empty, NA or .)";
 
 // Resolves the roles against the header and converts every field. Throws
 // UsageError for contradictory roles and InputError (file, line, column)

@@ -17,6 +17,7 @@
 #include <charconv>
 #include <iostream>
 
+#include "csv_table.h"
 #include "input_error.h"
 #include "number_format.h"
 
@@ -165,8 +166,31 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
                      "threads of the search, 0 for one per core (default 0); the results are "
                      "the same for any number");
 
+  CLI::App* predict = app.add_subcommand(
+      "predict", "the group of every row of a CSV file under the model of a search --json report");
+  PredictLine& p = out.predict_line;
+  predict->add_option("MODEL.json", p.model_path, "report of boolsplit search --json")->required();
+  predict->add_option("DATA.csv", p.data_path,
+                      "CSV file with a header row holding the model's predictors (- for "
+                      "standard input)")
+      ->required();
+  std::optional<std::string> size;
+  predict->add_option("--size", size,
+                      "the model of this size from the report's \"models\" (default: the "
+                      "chosen model)");
+  predict->add_option("--output", p.output_path,
+                      "write the groups to FILE (replaced whole) instead of standard output");
+
   try {
     app.parse(argc, argv);
+    if (predict->parsed()) {
+      out.predict = true;
+      if (size) p.size = whole_number("--size", *size);
+      if (p.model_path == kStandardInput && p.data_path == kStandardInput) {
+        throw UsageError("the report and the data cannot both come from standard input");
+      }
+      return std::nullopt;
+    }
     if (out.roles.response.empty() && out.roles.time.empty()) {
       throw UsageError("give --response COL (regression) or --time COL --event COL (survival)");
     }
@@ -179,10 +203,12 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
   } catch (const CLI::Success& e) {  // --help or --version
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "boolsplit: " << e.what() << "\nRun 'boolsplit search --help' for the options.\n";
+    std::cerr << "boolsplit: " << e.what() << "\nRun 'boolsplit " << (predict->parsed() ? "predict" : "search")
+              << " --help' for the options.\n";
     return 2;
   } catch (const UsageError& e) {
-    std::cerr << "boolsplit: " << e.what() << "\nRun 'boolsplit search --help' for the options.\n";
+    std::cerr << "boolsplit: " << e.what() << "\nRun 'boolsplit " << (predict->parsed() ? "predict" : "search")
+              << " --help' for the options.\n";
     return 2;
   }
   return std::nullopt;

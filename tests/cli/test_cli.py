@@ -68,6 +68,33 @@ def run_tool(*args, stderr_tty=False, stdin=None, **popen):
     return p.wait(timeout=600), out, err.decode()
 
 
+def run_predict(*args, stdin=None):
+    """Runs `boolsplit predict ARGS`; returns (status, stdout, stderr)."""
+    p = subprocess.run([TOOL, "predict", *args], capture_output=True, text=True, timeout=600,
+                       input=stdin, errors="replace")
+    return p.returncode, p.stdout, p.stderr
+
+
+def predicted(out):
+    """The (group, reason) pairs of predict's CSV, in row order."""
+    rows = list(csv.reader(out.splitlines()))
+    assert rows[0] == ["group", "reason"], rows[0]
+    return [(int(g) if g else -1, reason) for g, reason in rows[1:]]
+
+
+def import_python_package(case):
+    """The Python package on the built library, or skips `case`."""
+    os.environ["BOOLSPLIT_LIBRARY"] = os.path.abspath(LIBRARY)
+    sys.path.insert(0, os.path.join(HERE, "..", "..", "bindings", "python"))
+    try:
+        import boolsplit
+    except ImportError as e:  # pragma: no cover - the package is part of the tree
+        case.skipTest("the Python package cannot be imported: %s" % e)
+    finally:
+        sys.path.pop(0)
+    return boolsplit
+
+
 def fixture(name):
     return os.path.join(HERE, name)
 
@@ -621,6 +648,148 @@ class SameGroupsAsThePythonPackage(unittest.TestCase):
                         for key in ("rows", "weight", "mean", "events", "median_time"):
                             self.assertEqual(a.get(key), b.get(key), key)
                     self.assertGreater(doc["neither"]["missing_predictor"], 0)
+
+
+def missing_values_data(seed=5, n=240):
+    """Rows of five 0/1 predictors with about 8% missing (-1) and a response
+    planted on (a AND b) OR p."""
+    rng = random.Random(seed)
+    rows = [[rng.randint(0, 1) for _ in range(5)] for _ in range(n)]
+    for r in rows:
+        for j in range(5):
+            if rng.random() < 0.08:
+                r[j] = -1
+    y = [(2.0 if (r[0] == 1 and r[1] == 1) or r[3] == 1 else -1.0) + rng.gauss(0, 1) for r in rows]
+    return rows, y
+
+
+class Predict(unittest.TestCase):
+    """`boolsplit predict MODEL.json DATA.csv`: the saved model applied to
+    rows found by column name."""
+
+    NAMES = ["a", "b", "c", "p", "q"]
+    MISSING = ("NA", "", "-1", ".")
+
+    def neither_text(self):
+        lib = ctypes.CDLL(LIBRARY)
+        lib.boolsplit_neither_text.restype = ctypes.c_char_p
+        return lib.boolsplit_neither_text(-1).decode()
+
+    def saved_search(self, d, rows, y, *args):
+        """Searches rows and y (written with NA for missing) and saves the
+        --json report; returns its path and document."""
+        text = "y," + ",".join(self.NAMES) + "\n" + "".join(
+            "%r,%s\n" % (v, ",".join("NA" if x == -1 else str(x) for x in r)) for v, r in zip(y, rows))
+        data = os.path.join(d, "train.csv")
+        with open(data, "w") as f:
+            f.write(text)
+        status, out, err = run_tool(data, "--json", "-q", "--response", "y", *args)
+        self.assertEqual(status, 0, err)
+        model = os.path.join(d, "model.json")
+        with open(model, "w") as f:
+            f.write(out)
+        return data, model, json.loads(out)
+
+    def new_data(self, d, rows):
+        """The rows under shuffled columns with an extra one and every
+        spelling of a missing value."""
+        order = ["q", "extra", "p", "c", "b", "a"]
+        lines = [",".join(order)]
+        for i, r in enumerate(rows):
+            value = dict(zip(self.NAMES, r), extra=7)
+            lines.append(",".join(self.MISSING[i % 4] if value[k] == -1 else str(value[k])
+                                  for k in order))
+        path = os.path.join(d, "new.csv")
+        with open(path, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        return path
+
+    def test_groups_are_the_fits_and_the_python_packages(self):
+        rows, y = missing_values_data()
+        with tempfile.TemporaryDirectory() as d:
+            data, model, doc = self.saved_search(d, rows, y)
+            status, out, err = run_predict(model, self.new_data(d, rows))
+            self.assertEqual(status, 0, err)
+            groups = predicted(out)
+            self.assertEqual(len(groups), len(rows))
+            # On the training rows (no weights, no missing response): the fit's groups.
+            counts = {g: sum(1 for x, _ in groups if x == g) for g in (1, 0, -1)}
+            self.assertEqual((counts[1], counts[0], counts[-1]),
+                             (doc["groups"][0]["rows"], doc["groups"][1]["rows"],
+                              doc["neither"]["missing_predictor"]))
+            self.assertGreater(counts[-1], 0)
+            self.assertEqual({r for g, r in groups if g == -1}, {self.neither_text()})
+            self.assertEqual({r for g, r in groups if g != -1}, {""})
+            # Standard input and --output give the same text.
+            with open(self.new_data(d, rows)) as f:
+                self.assertEqual(run_predict(model, "-", stdin=f.read())[1], out)
+            target = os.path.join(d, "groups.csv")
+            self.assertEqual(run_predict(model, self.new_data(d, rows), "--output", target)[:2], (0, ""))
+            with open(target) as f:
+                self.assertEqual(f.read(), out)
+            # Every size of the report against the package's model of that size.
+            boolsplit = import_python_package(self)
+            import warnings
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                res = boolsplit.search(rows, y, names=self.NAMES, cv=2)
+            self.assertEqual([g for g, _ in groups], res.evaluate(rows))
+            self.assertEqual([m["size"] for m in doc["models"]], [s.size for s in res.sizes])
+            for row in res.sizes:
+                with self.subTest(size=row.size):
+                    status, out, err = run_predict(model, self.new_data(d, rows),
+                                                   "--size", str(row.size))
+                    self.assertEqual(status, 0, err)
+                    self.assertEqual([g for g, _ in predicted(out)], row.model.evaluate(rows))
+
+    def test_bad_reports_data_and_options(self):
+        rows, y = missing_values_data()
+        with tempfile.TemporaryDirectory() as d:
+            data, model, doc = self.saved_search(d, rows, y)
+            sizes = ", ".join(str(m["size"]) for m in doc["models"])
+            named = doc["model"]["terms"][0][0]
+            without = os.path.join(d, "without.csv")
+            keep = [n for n in self.NAMES if n != named]
+            with open(without, "w") as f:
+                f.write(",".join(keep) + "\n" + ",".join("0" for _ in keep) + "\n")
+            bad_value = os.path.join(d, "bad.csv")
+            with open(bad_value, "w") as f:
+                f.write(",".join(self.NAMES) + "\n0,0,0,0,0\n" + ",".join("2" for _ in self.NAMES) + "\n")
+            not_json = os.path.join(d, "not.json")
+            with open(not_json, "w") as f:
+                f.write("y,a\n1,0\n")
+            constant = os.path.join(d, "constant.csv")
+            with open(constant, "w") as f:
+                f.write("y,a,b\n" + "5,0,1\n5,1,0\n5,1,1\n")
+            no_model = os.path.join(d, "none.json")
+            with open(no_model, "w") as f:
+                f.write(run_tool(constant, "--json", "-q", "--response", "y")[1])
+            for what, args, status, part in [
+                    ("size not saved", [model, data, "--size", "19"], 2,
+                     "--size: the report has no model of size 19 (its sizes: %s)" % sizes),
+                    ("size in hexadecimal", [model, data, "--size", "0x2"], 2,
+                     '--size: "0x2" is not a whole number'),
+                    ("size a word", [model, data, "--size", "two"], 2, '--size: "two" is not a whole number'),
+                    ("model predictor missing", [model, without], 2,
+                     'line 1: no column named "%s" (a predictor of the model)' % named),
+                    ("bad predictor value", [model, bad_value], 2,
+                     'line 3, column %d (%s): predictor value "2" is not 0, 1 or missing'
+                     % (self.NAMES.index(named) + 1, named)),
+                    ("not a report", [not_json, data], 2, "this is not a JSON document"),
+                    ("no model", [no_model, data], 2, "the report holds no model"),
+                    ("missing report", [os.path.join(d, "gone.json"), data], 2, "gone.json: no such file"),
+                    ("both on standard input", ["-", "-"], 2, "cannot both come from standard input"),
+                    ("output onto the data", [model, data, "--output", data], 2,
+                     "--output %s is the input file" % data),
+                    ("output folder missing", [model, data, "--output", os.path.join(d, "no", "g.csv")], 2,
+                     "cannot write the groups to"),
+                    ("no data file", [model], 2, "DATA.csv is required")]:
+                with self.subTest(what):
+                    before = folder_state(d)
+                    code, out, err = run_predict(*args)
+                    self.assertEqual((code, out), (status, ""), err)
+                    self.assertIn(part, err)
+                    self.assertEqual(folder_state(d), before)
 
 
 class SvgPlot(unittest.TestCase):
