@@ -191,6 +191,11 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
       }
       return std::nullopt;
     }
+    // "am, vs" names am and vs.
+    for (std::string& name : out.roles.predictors) {
+      const auto first = name.find_first_not_of(" \t");
+      name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(" \t") - first + 1);
+    }
     if (out.roles.response.empty() && out.roles.time.empty()) {
       throw UsageError("give --response COL (regression) or --time COL --event COL (survival)");
     }

@@ -276,6 +276,37 @@ class PlantedExpression(unittest.TestCase):
             self.assertEqual(a[key], b[key], key)
         self.assertIn('"smoker, current"', b["model"]["expression"])
 
+    def test_logical_spellings_and_spaced_lists_read_like_the_plain_file(self):
+        # R's write.csv writes logical columns as TRUE/FALSE; the 0/1 columns
+        # (the weights aside) spelt so must search exactly like the plain file.
+        def spelt(path, columns, one, zero):
+            with open(path, newline="") as f:
+                rows = list(csv.reader(f))
+            keep = [i for i, h in enumerate(rows[0]) if h in columns]
+            for r in rows[1:]:
+                for i in keep:
+                    r[i] = {"1": one, "0": zero}.get(r[i], r[i])
+            return "\n".join(",".join(r) for r in rows) + "\n"
+        planted = ["smoker", "diabetic", "obese", "male", "exercise", "urban"]
+        survival = ["died", "anemia", "stage3", "smoker", "male", "statins"]
+        for what, name, columns, args in [
+                ("regression", "planted_small.csv", planted,
+                 ["--response", "y", "--predictors", " smoker ,diabetic, obese,male ,exercise,\turban"]),
+                ("survival", "survival_small.csv", survival,
+                 ["--time", "time", "--event", "died", "--weight", "w", "--predictors",
+                  "anemia, stage3, smoker, male, statins"])]:
+            _, plain, _ = run_tool(fixture(name), "--json", "-q",
+                                   *[a.replace(" ", "").replace("\t", "") for a in args])
+            for one, zero in (("TRUE", "FALSE"), ("true", "false")):
+                with self.subTest(what, spelling=one), \
+                        TempCsv(spelt(fixture(name), columns, one, zero)) as path:
+                    status, out, err = run_tool(path, "--json", "-q", *args)
+                    self.assertEqual(status, 0, err)
+                    a, b = json.loads(plain), json.loads(out)
+                    for key in ("predictors", "lst1", "lst0", "hull", "hist", "best", "groups",
+                                "neither"):
+                        self.assertEqual(a[key], b[key], key)
+
     def test_names_that_are_not_plain_are_written_as_json_strings(self):
         # smoker, diabetic and obese renamed: the expression must read back
         # as the same three names, whatever they hold.
