@@ -1132,7 +1132,18 @@ BAD_USAGE = [
     (["--response", "y", "--threads", "two"], '--threads: "two" is not a whole number'),
     (["--response", "y", "--threads", "1.5"], '--threads: "1.5" is not a whole number'),
     (["--response", "y", "--threads", ""], '--threads: "" is not a whole number'),
-]
+    # counts are decimal whole numbers; a seed is one from 0 to 2^64 - 1
+    (["--response", "y", "--threads", "0x10"], '--threads: "0x10" is not a whole number'),
+    (["--response", "y", "--permutations", "0x10"], '--permutations: "0x10" is not a whole number'),
+    (["--response", "y", "--cv", "1e1"], '--cv: "1e1" is not a whole number'),
+    (["--response", "y", "--max-terms", "0b11"], '--max-terms: "0b11" is not a whole number'),
+    (["--response", "y", "--max-sizes", "2,0x1"], '--max-sizes: "0x1" is not a whole number'),
+    (["--response", "y", "--max-sizes", "3,,1"], '--max-sizes: "3,,1" has an empty entry'),
+    (["--response", "y", "--max-sizes", "3,"], '--max-sizes: "3," has an empty entry'),
+    (["--response", "y", "--plot", ""], "--plot: the path is empty"),
+] + [(["--response", "y", "--seed", seed],
+      '--seed: "%s" is not a whole number from 0 to 18446744073709551615' % seed)
+     for seed in ("-1", str(2 ** 64), "99999999999999999999999", "0x10", "+5", "1.0", "", " 7")]
 
 
 class Validation(unittest.TestCase):
@@ -1200,6 +1211,16 @@ class Validation(unittest.TestCase):
         self.assertNotIn("permutation_test", plain)
         self.assertEqual(plain["cross_validation"]["seed"], 1)
         self.assertNotIn("cross_validation", self.json_of(path, *args[:6]))
+
+    def test_seeds_span_64_bits_in_decimal(self):
+        path = fixture("planted_small.csv")
+        args = ("--response", "y", "--permutations", "3")
+        for given, seed in (("18446744073709551615", 2 ** 64 - 1), ("007", 7), ("0", 0)):
+            with self.subTest(given):
+                self.assertEqual(self.json_of(path, *args, "--seed", given)["permutation_test"]["seed"],
+                                 seed)
+        self.assertEqual(self.json_of(path, *args, "--seed", "007")["permutation_test"],
+                         self.json_of(path, *args, "--seed", "7")["permutation_test"])
 
     def test_the_plot_draws_the_curve_its_error_bars_and_the_chosen_size(self):
         with tempfile.TemporaryDirectory() as d:
