@@ -133,7 +133,7 @@ int run(const CommandLine& cl, boolsplit_search_fn search) {
     return kFailure;
   }
   for (int32_t k = 0; const char* note = boolsplit_fit_note(fit.get(), k); ++k) {
-    std::cerr << "boolsplit: note: " << note << "\n";
+    std::cerr << "boolsplit: note: " << printable(note) << "\n";
   }
 
   const ResultView view = view_fit(data, cl, fit.get());

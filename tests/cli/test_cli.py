@@ -328,6 +328,62 @@ class PlantedExpression(unittest.TestCase):
         self.assertEqual(model["expression"], expected)
 
 
+class ShownNames(unittest.TestCase):
+    """Names and values with control bytes or characters that do not show
+    are printed escaped everywhere: the text report, the messages, the plot
+    (still valid XML); the JSON holds them as they are."""
+
+    CASES = [
+        # (raw text, as printed)
+        ("sm\x1b[31moker", "sm\\x1b[31moker"),
+        ("smo\nker", "smo\\nker"),
+        ("smo\tker", "smo\\tker"),
+        ("smo\u00a0ker", "smo\\u00a0ker"),
+        ("\ufeffsmoker", "\\ufeffsmoker"),
+        ("smo\u200bker", "smo\\u200bker"),
+        ("smo\u202eker", "smo\\u202eker"),
+        ("smo\x7f\x01ker", "smo\\x7f\\x01ker"),
+    ]
+    RAW = re.compile("[\x00-\x08\x0b-\x1f\x7f-\xa0\u00ad\u200b-\u200f\u202a-\u202e\u2060-\u2069\ufeff]")
+
+    def renamed(self, name):
+        with open(fixture("planted_small.csv")) as f:
+            header, rest = f.read().split("\n", 1)
+        quote = lambda s: '"' + s.replace('"', '""') + '"'  # noqa: E731
+        return header.replace("smoker", quote(name), 1).replace(",y", "," + quote("y" + name)) \
+            + "\n" + rest, "y" + name
+
+    def test_every_output_escapes_the_name(self):
+        for raw, shown in self.CASES:
+            text, response = self.renamed(raw)
+            with self.subTest(shown=shown), TempCsv(text) as path, tempfile.TemporaryDirectory() as d:
+                svg = os.path.join(d, "p.svg")
+                status, report, err = run_tool(path, "--response", response, "--plot", svg, "-q",
+                                               "--cv", "2")
+                self.assertEqual(status, 0, err)
+                self.assertIsNone(self.RAW.search(report), repr(report[:300]))
+                self.assertIn("(response: y%s)" % shown, report)
+                self.assertIn("mean y" + shown, report)
+                # the plot is XML still, its title the printed form
+                title = ET.parse(svg).getroot().find(SVG + "title").text
+                self.assertIn("AND diabetic) OR obese", title)
+                self.assertIsNone(self.RAW.search(title), repr(title))
+                # the JSON document holds the name itself
+                status, out, err = run_tool(path, "--response", response, "--json", "-q")
+                self.assertIn(raw, json.loads(out)["predictors"])
+                # the list of columns of a message, and a value in a message
+                status, out, err = run_tool(path, "--response", "nothing" + raw)
+                self.assertEqual(status, 2)
+                self.assertIsNone(self.RAW.search(err), repr(err))
+                self.assertIn('no column named "nothing%s"' % shown, err)
+                self.assertIn("the columns are: " + shown + ", diabetic", err)
+                bad = "y,a\n1,0\n2,%s\n" % raw.replace("\n", " ").replace("\r", " ")
+                with TempCsv(bad) as bad_path:
+                    status, out, err = run_tool(bad_path, "--response", "y")
+                self.assertIsNone(self.RAW.search(err), repr(err))
+                self.assertIn('predictor value "%s"' % shown.replace("\\n", " "), err)
+
+
 class JsonAgainstLibrary(unittest.TestCase):
     CASES = [
         # file, columns, settings passed to dolum_, extra options
