@@ -6,7 +6,8 @@
 // penalty, bin_width, candidates, hull, lst1, lst0, split_found, model
 // (null when no split scores above 0), groups, the rows in neither group
 // by reason, the score of the groups, the shift of the response, hist (20
-// sizes x 100 bins), predictors, and the settings and data used).
+// sizes x 100 bins), predictors, the settings and data used, and models
+// (the best expression of every size with its output lists)).
 // Work: the nlohmann::ordered_json tree.
 //
 // Floats are widened to double, which the writer prints in the shortest

@@ -67,7 +67,8 @@ std::string permutation_section(const ResultView& r) {
   t += r.summary.automatic_penalty != 0
            ? "  penalty:           automatic, chosen anew by every permuted search\n"
            : "  penalty:           " + format_number(r.command.options.penalty, 7) +
-                 " in every search\n";
+                 " in every search; a permuted search for which it is too large (status 2) "
+                 "counts its best single score minus the penalty, or 0 when that is below 0\n";
   return t + "\n";
 }
 

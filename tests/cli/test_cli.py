@@ -1268,6 +1268,31 @@ class Validation(unittest.TestCase):
         self.assertEqual(plain["cross_validation"]["seed"], 1)
         self.assertNotIn("cross_validation", self.json_of(path, *args[:6]))
 
+    def test_permuted_searches_the_penalty_is_too_large_for(self):
+        # Such a search (status 2) counts max(0, best single - penalty): below
+        # the penalty, where a completed search reaches it. The same seed
+        # permutes alike under another penalty, so single = statistic + penalty
+        # must agree between the two runs.
+        path = fixture("planted_small.csv")
+        runs = {}
+        for penalty in (0.1, 0.12):
+            args = ("--response", "y", "--permutations", "19", "--seed", "3", "--penalty", str(penalty))
+            runs[penalty] = self.json_of(path, *args)["permutation_test"]["permuted"]
+            status, text, err = run_tool(path, "-q", *args)
+            self.assertEqual(status, 0, err)
+            self.assertIn("a permuted search for which it is too large (status 2) counts its best "
+                          "single score minus the penalty, or 0 when that is below 0", text)
+        low, high = runs[0.1], runs[0.12]
+        self.assertIn(0.0, low)
+        clipped = [k for k, v in enumerate(low) if 0 < v < 0.1]
+        self.assertTrue(clipped, low)
+        for k, v in enumerate(low):
+            self.assertGreaterEqual(v, 0.0)
+            if k in clipped and v > 0.02:
+                self.assertAlmostEqual(v + 0.1, high[k] + 0.12, places=5)
+            if v == 0.0:
+                self.assertEqual(high[k], 0.0)
+
     def test_seeds_span_64_bits_in_decimal(self):
         path = fixture("planted_small.csv")
         args = ("--response", "y", "--permutations", "3")
