@@ -59,6 +59,14 @@ int32_t whole_number(const std::string& option, const std::string& text) {
   return value;
 }
 
+// A name of a list without the spaces and tabs around it: "am, vs" names
+// am and vs.
+std::string without_spaces(const std::string& name) {
+  const auto first = name.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return name.substr(first, name.find_last_not_of(" \t") - first + 1);
+}
+
 // A seed: decimal digits only, 0 to 2^64 - 1 (no sign, no other base).
 uint64_t seed_number(const std::string& option, const std::string& text) {
   uint64_t value = 0;
@@ -180,8 +188,8 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
                          format_number(options.balance) + ")");
   search->add_flag("--json", out.json, "write every output as one JSON document");
   auto* plot = search->add_option("--plot", out.plot_path,
-                     "write the hull and the score histogram to FILE.svg (replaced whole, never "
-                     "the input file)");
+                                  "write the hull and the score histogram to FILE.svg (replaced "
+                                  "whole, never the input file)");
   search->add_option("--permutations", permutations,
                      "search R permutations of the response too, for a p-value adjusted for "
                      "the whole search (default 0: none)");
@@ -212,8 +220,8 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
   predict->add_option("--size", size,
                       "the model of this size from the report's \"models\" (default: the "
                       "chosen model)");
-  auto* output = predict->add_option("--output", p.output_path,
-                      "write the groups to FILE (replaced whole) instead of standard output");
+  auto* output = predict->add_option(
+      "--output", p.output_path, "write the groups to FILE (replaced whole) instead of standard output");
 
   try {
     app.parse(argc, argv);
@@ -228,11 +236,7 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
       }
       return std::nullopt;
     }
-    // "am, vs" names am and vs.
-    for (std::string& name : out.roles.predictors) {
-      const auto first = name.find_first_not_of(" \t");
-      name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(" \t") - first + 1);
-    }
+    for (std::string& name : out.roles.predictors) name = without_spaces(name);
     if (out.roles.response.empty() && out.roles.time.empty()) {
       throw UsageError("give --response COL (regression) or --time COL --event COL (survival)");
     }
