@@ -29,6 +29,14 @@ std::string_view trimmed(std::string_view s) {
 
 bool is_missing(std::string_view s) { return s.empty() || s == "NA" || s == "."; }
 
+// 0 or 1 as written by hand or as a logical column (R's write.csv writes
+// FALSE and TRUE); -1 for any other text.
+int8_t binary_code(std::string_view s) {
+  if (s == "0" || s == "FALSE" || s == "false") return 0;
+  if (s == "1" || s == "TRUE" || s == "true") return 1;
+  return -1;
+}
+
 // Digits, an optional point and fraction, an optional exponent, with an
 // optional sign: "12", "-0.5", ".5", "3.", "1e-3". Not hexadecimal, not
 // "inf" or "nan", no spaces inside.
@@ -183,12 +191,10 @@ class Converter {
   }
 
   int8_t predictor_value(size_t row, int64_t c) const {
-    const auto s = trimmed(table_.field(static_cast<int64_t>(row), c));
-    if (s == "0") return 0;
-    if (s == "1") return 1;
-    if (is_missing(s)) return -1;
-    throw InputError(place(row, c), "predictor value " + excerpt(s) +
-                                        " is not 0, 1 or missing (empty, NA or .)");
+    const auto s = table_.field(static_cast<int64_t>(row), c);
+    if (const auto code = predictor_code(s)) return *code;
+    throw InputError(place(row, c),
+                     "predictor value " + excerpt(trimmed(s)) + " is not " + kPredictorValues);
   }
 
   // NaN for a missing value (empty, NA, . or NaN).
@@ -210,8 +216,7 @@ class Converter {
 
   int32_t event_value(size_t row, int64_t c) const {
     const auto s = trimmed(table_.field(static_cast<int64_t>(row), c));
-    if (s == "0") return 0;
-    if (s == "1") return 1;
+    if (const int8_t b = binary_code(s); b >= 0) return b;
     if (is_missing(s)) throw InputError(place(row, c), "the event indicator is missing");
     throw InputError(place(row, c), "event value " + excerpt(s) + " is not 0 or 1");
   }
@@ -242,6 +247,13 @@ class Converter {
 };
 
 }  // namespace
+
+std::optional<int8_t> predictor_code(std::string_view field) {
+  const auto s = trimmed(field);
+  if (const int8_t b = binary_code(s); b >= 0) return b;
+  if (is_missing(s)) return -1;
+  return std::nullopt;
+}
 
 SearchData select_columns(const CsvTable& table, const ColumnRoles& roles) {
   return Converter(table, roles).run();

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "csv_table.h"
@@ -37,10 +39,17 @@ struct SearchData {
   int64_t response_column = -1;  // the response's (or time's) column of the file
 };
 
+// A predictor's field (spaces and tabs around it ignored) as 1 (also TRUE,
+// true), 0 (also FALSE, false) or -1 (missing: empty, NA or .); nothing for
+// any other text.
+std::optional<int8_t> predictor_code(std::string_view field);
+// The values predictor_code takes, in words, for messages.
+constexpr const char* kPredictorValues = "0, 1 or missing (empty, NA or .)";
+
 // Resolves the roles against the header and converts every field. Throws
 // UsageError for contradictory roles and InputError (file, line, column)
 // for unknown or repeated column names and for bad values: a predictor
-// other than 0, 1 or missing (empty, NA, .), a non-numeric response or
+// other than 0, 1 (FALSE, TRUE) or missing (empty, NA, .), a non-numeric response or
 // time (empty, NA, . and NaN mean missing: the row takes no part), a
 // negative time, a missing or non-numeric weight, an event other than 0
 // or 1, a negative or non-integer weight, weights whose total does not fit

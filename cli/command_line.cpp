@@ -17,6 +17,7 @@
 #include <charconv>
 #include <iostream>
 
+#include "csv_table.h"
 #include "input_error.h"
 #include "number_format.h"
 
@@ -56,6 +57,48 @@ int32_t whole_number(const std::string& option, const std::string& text) {
     throw UsageError(option + ": " + excerpt(text) + " is not a whole number");
   }
   return value;
+}
+
+// A name of a list without the spaces and tabs around it: "am, vs" names
+// am and vs.
+std::string without_spaces(const std::string& name) {
+  const auto first = name.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return name.substr(first, name.find_last_not_of(" \t") - first + 1);
+}
+
+// A seed: decimal digits only, 0 to 2^64 - 1 (no sign, no other base).
+uint64_t seed_number(const std::string& option, const std::string& text) {
+  uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  const auto [stop, fault] = std::from_chars(text.data(), end, value);
+  if (!digits || fault != std::errc() || stop != end) {
+    throw UsageError(option + ": " + excerpt(text) +
+                     " is not a whole number from 0 to 18446744073709551615");
+  }
+  return value;
+}
+
+// The sizes of --max-sizes, every occurrence comma-separated ("3,2,1" or
+// "3 2 1"); an empty entry ("3,,1") is refused rather than dropped.
+std::vector<int32_t> size_list(const std::vector<std::string>& given) {
+  std::vector<int32_t> sizes;
+  for (const std::string& text : given) {
+    size_t from = 0;
+    while (true) {
+      const size_t comma = text.find(',', from);
+      const std::string item =
+          text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+      if (item.empty()) {
+        throw UsageError("--max-sizes: " + excerpt(text) + " has an empty entry");
+      }
+      sizes.push_back(whole_number("--max-sizes", item));
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+  }
+  return sizes;
 }
 
 }  // namespace
@@ -122,8 +165,9 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
                      "predictor columns, comma-separated (default: every other column)")
       ->delimiter(',');
 
-  std::optional<int32_t> max_terms;
-  std::vector<int32_t> max_sizes;
+  // Counts are read as text and then as decimal whole numbers only.
+  std::optional<std::string> max_terms, permutations, folds, seed;
+  std::vector<std::string> max_sizes;
   search->add_option("--max-terms", max_terms,
                      "largest number of terms in a candidate (default " +
                          std::to_string(options.max_terms) + ")");
@@ -133,8 +177,7 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
   }
   search->add_option("--max-sizes", max_sizes,
                      "largest size of each term, non-increasing, e.g. 3,2,1; a short list "
-                     "repeats its last size (default " + default_sizes + ")")
-      ->delimiter(',');
+                     "repeats its last size (default " + default_sizes + ")");
   std::optional<double> penalty;
   search->add_option("--penalty", penalty,
                      "penalty per unit of model size; negative: automatic (default: automatic, " +
@@ -144,15 +187,15 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
                      "exponent t of the (p(1-p))^t weight that favours balanced groups (default " +
                          format_number(options.balance) + ")");
   search->add_flag("--json", out.json, "write every output as one JSON document");
-  search->add_option("--plot", out.plot_path,
-                     "write the hull and the score histogram to FILE.svg (replaced whole, never "
-                     "the input file)");
-  search->add_option("--permutations", options.permutations,
+  auto* plot = search->add_option("--plot", out.plot_path,
+                                  "write the hull and the score histogram to FILE.svg (replaced "
+                                  "whole, never the input file)");
+  search->add_option("--permutations", permutations,
                      "search R permutations of the response too, for a p-value adjusted for "
                      "the whole search (default 0: none)");
-  search->add_option("--cv", options.folds,
+  search->add_option("--cv", folds,
                      "cross-validate the model size with K folds (default 0: none)");
-  search->add_option("--seed", options.seed,
+  search->add_option("--seed", seed,
                      "seed of the permutations and the folds (default " +
                          std::to_string(options.seed) + ")");
   bool best_mean = false;
@@ -165,13 +208,46 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
                      "threads of the search, 0 for one per core (default 0); the results are "
                      "the same for any number");
 
+  CLI::App* predict = app.add_subcommand(
+      "predict", "the group of every row of a CSV file under the model of a search --json report");
+  PredictLine& p = out.predict_line;
+  predict->add_option("MODEL.json", p.model_path, "report of boolsplit search --json")->required();
+  predict->add_option("DATA.csv", p.data_path,
+                      "CSV file with a header row holding the model's predictors (- for "
+                      "standard input)")
+      ->required();
+  std::optional<std::string> size;
+  predict->add_option("--size", size,
+                      "the model of this size from the report's \"models\" (default: the "
+                      "chosen model)");
+  auto* output = predict->add_option(
+      "--output", p.output_path, "write the groups to FILE (replaced whole) instead of standard output");
+
   try {
     app.parse(argc, argv);
+    if (predict->parsed()) {
+      out.predict = true;
+      if (output->count() > 0 && p.output_path.empty()) {
+        throw UsageError("--output: the path is empty");
+      }
+      if (size) p.size = whole_number("--size", *size);
+      if (p.model_path == kStandardInput && p.data_path == kStandardInput) {
+        throw UsageError("the report and the data cannot both come from standard input");
+      }
+      return std::nullopt;
+    }
+    for (std::string& name : out.roles.predictors) name = without_spaces(name);
     if (out.roles.response.empty() && out.roles.time.empty()) {
       throw UsageError("give --response COL (regression) or --time COL --event COL (survival)");
     }
     options.survival = out.roles.time.empty() ? 0 : 1;
-    read_shape(max_terms, max_sizes, options);
+    if (plot->count() > 0 && out.plot_path.empty()) throw UsageError("--plot: the path is empty");
+    std::optional<int32_t> terms;
+    if (max_terms) terms = whole_number("--max-terms", *max_terms);
+    read_shape(terms, size_list(max_sizes), options);
+    if (permutations) options.permutations = whole_number("--permutations", *permutations);
+    if (folds) options.folds = whole_number("--cv", *folds);
+    if (seed) options.seed = seed_number("--seed", *seed);
     if (penalty) options.penalty = *penalty;  // negative: the automatic penalty
     if (threads) options.threads = whole_number("--threads", *threads);
     options.best_mean = best_mean ? 1 : 0;
@@ -179,10 +255,12 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
   } catch (const CLI::Success& e) {  // --help or --version
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "boolsplit: " << e.what() << "\nRun 'boolsplit search --help' for the options.\n";
+    std::cerr << "boolsplit: " << e.what() << "\nRun 'boolsplit " << (predict->parsed() ? "predict" : "search")
+              << " --help' for the options.\n";
     return 2;
   } catch (const UsageError& e) {
-    std::cerr << "boolsplit: " << e.what() << "\nRun 'boolsplit search --help' for the options.\n";
+    std::cerr << "boolsplit: " << e.what() << "\nRun 'boolsplit " << (predict->parsed() ? "predict" : "search")
+              << " --help' for the options.\n";
     return 2;
   }
   return std::nullopt;

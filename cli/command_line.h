@@ -1,5 +1,6 @@
 // The command line: `boolsplit search DATA.csv ...` parsed into the column
-// roles, the fit's options and the output choices.
+// roles, the fit's options and the output choices, or `boolsplit predict
+// MODEL.json DATA.csv ...` into its paths and size.
 #pragma once
 
 #include <optional>
@@ -8,10 +9,13 @@
 
 #include "boolsplit_fit.h"
 #include "column_selection.h"
+#include "predict.h"
 
 namespace boolsplit_cli {
 
 struct CommandLine {
+  bool predict = false;     // `boolsplit predict`: the fields below are unused
+  PredictLine predict_line;
   std::string data_path;
   ColumnRoles roles;
   // Every setting of the analysis: the library's defaults, then what the

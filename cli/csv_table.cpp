@@ -264,10 +264,11 @@ std::string read_all(std::FILE* in, const std::string& name) {
 }  // namespace
 
 CsvTable read_csv(const std::string& path) {
-  if (path == kStandardInput) {
-    const std::string name = "standard input";
-    return parse_csv(name, read_all(stdin, name));
-  }
+  return parse_csv(path == kStandardInput ? "standard input" : path, read_file(path));
+}
+
+std::string read_file(const std::string& path) {
+  if (path == kStandardInput) return read_all(stdin, "standard input");
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw InputError({path, 0, 0, ""}, open_failure(EISDIR));
   errno = 0;
@@ -281,7 +282,7 @@ CsvTable read_csv(const std::string& path) {
     throw;
   }
   std::fclose(in);
-  return parse_csv(path, text);
+  return text;
 }
 
 }  // namespace boolsplit_cli

@@ -43,6 +43,10 @@ class CsvTable {
 constexpr const char* kStandardInput = "-";
 CsvTable read_csv(const std::string& path);
 
+// The whole text of a file ("-": standard input), with the messages of
+// read_csv for a file that cannot be read.
+std::string read_file(const std::string& path);
+
 // The same, from text already in memory (path is used in messages).
 CsvTable parse_csv(const std::string& path, std::string_view text);
 

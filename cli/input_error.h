@@ -13,9 +13,17 @@ namespace boolsplit_cli {
 // Length of the valid UTF-8 sequence at s[i], or 0.
 size_t utf8_length(std::string_view s, size_t i);
 
+// Text from the input (a name, a value, a path) as the tool prints it
+// anywhere: a line break, a carriage return and a tab as \n, \r, \t, any
+// other control byte (NUL among them) and each byte of invalid UTF-8 as
+// \xNN, and characters that do not show (C1 controls, the no-break space,
+// zero-width characters, direction marks, the byte-order mark...) as \uNNNN
+// (\UNNNNNNNN beyond U+FFFF); everything else as it is.
+std::string printable(std::string_view text);
+
 // A piece of the input fit to stand in a message: in double quotes, at most
 // kExcerptLength characters (longer text is cut and its length in bytes
-// given), control bytes, NUL among them, and invalid UTF-8 written as \xNN.
+// given), in its printable form.
 constexpr size_t kExcerptLength = 40;
 std::string excerpt(std::string_view text);
 
@@ -38,7 +46,7 @@ class InputError : public std::runtime_error {
 
   // "FILE: line L, column C (NAME): MESSAGE", leaving out what is unknown.
   static std::string describe(const FilePlace& place, const std::string& message) {
-    std::string text = place.file;
+    std::string text = printable(place.file);
     if (place.line > 0) text += ": line " + std::to_string(place.line);
     if (place.column > 0) {
       text += place.line > 0 ? ", column " : ": column ";

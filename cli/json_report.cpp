@@ -6,13 +6,15 @@
 // penalty, bin_width, candidates, hull, lst1, lst0, split_found, model
 // (null when no split scores above 0), groups, the rows in neither group
 // by reason, the score of the groups, the shift of the response, hist (20
-// sizes x 100 bins), predictors, and the settings and data used).
+// sizes x 100 bins), predictors, the settings and data used, and models
+// (the best expression of every size with its output lists)).
 // Work: the nlohmann::ordered_json tree.
 //
 // Floats are widened to double, which the writer prints in the shortest
 // form that reads back to the same double, and so to the same float.
 #include "json_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -94,6 +96,28 @@ Json settings_json(const ResultView& r) {
   return j;
 }
 
+// The best expression of every size the search found, with its output
+// lists over "predictors" (what `boolsplit predict --size` applies).
+Json models_json(const ResultView& r) {
+  Json a = Json::array();
+  if (r.summary.has_results == 0) return a;
+  std::vector<int32_t> lst1(BOOLSPLIT_LIST_LEN), lst0(BOOLSPLIT_LIST_LEN);
+  for (int32_t size = 1; size <= BOOLSPLIT_MAX_MODEL; ++size) {
+    boolsplit_fit_model m{};
+    if (boolsplit_fit_model_get(r.fit, size, &m) != 1) continue;
+    std::fill(lst1.begin(), lst1.end(), -1);
+    std::fill(lst0.begin(), lst0.end(), -1);
+    if (boolsplit_fit_model_lists(r.fit, size, lst1.data(), lst0.data(), BOOLSPLIT_LIST_LEN) != 1) {
+      continue;
+    }
+    a.push_back({{"size", size},
+                 {"expression", r.expression(size, kExpressionForm)},
+                 {"lst1", output_list(lst1)},
+                 {"lst0", output_list(lst0)}});
+  }
+  return a;
+}
+
 }  // namespace
 
 Json model_json(const ResultView& r, int32_t size, bool with_size) {
@@ -147,6 +171,7 @@ std::string json_report(const ResultView& r) {
   j["predictors"] = r.data.predictors;
   j["settings"] = settings_json(r);
   j["seconds"] = o.seconds;
+  j["models"] = models_json(r);
   add_validation_json(j, r);
   // Names that are not valid UTF-8 are written with replacement characters.
   return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";

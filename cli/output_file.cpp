@@ -1,4 +1,4 @@
-// Checked, all-or-nothing writing of the plot file.
+// Checked, all-or-nothing writing of an output file (the plot, the groups).
 //
 // Inputs: the path asked for, the input's path, the text.
 // Returns: nothing; throws UsageError (before the search) or OutputError.
@@ -79,38 +79,39 @@ mode_t new_file_mode() {
 
 }  // namespace
 
-void check_output_path(const std::string& path, const std::string& input) {
+void check_output_path(const std::string& path, const std::string& input, const std::string& option,
+                       const std::string& what) {
   const std::string target = write_target(path);
   const std::string dir = folder_of(target);
   struct stat st;
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    throw UsageError("cannot write the plot to " + path + ": the folder " + dir +
+    throw UsageError("cannot write " + what + " to " + path + ": the folder " + dir +
                      " does not exist");
   }
   if (access(dir.c_str(), W_OK) != 0) {
-    throw UsageError("cannot write the plot to " + path + ": the folder " + dir +
+    throw UsageError("cannot write " + what + " to " + path + ": the folder " + dir +
                      " is not writable");
   }
   if (stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
-      throw UsageError("cannot write the plot to " + path + ": it is a folder");
+      throw UsageError("cannot write " + what + " to " + path + ": it is a folder");
     }
     if (!S_ISREG(st.st_mode)) {
-      throw UsageError("cannot write the plot to " + path +
+      throw UsageError("cannot write " + what + " to " + path +
                        ": it is not a regular file (a device, pipe or socket)");
     }
     if (access(target.c_str(), W_OK) != 0) {
-      throw UsageError("cannot write the plot to " + path + ": the file is read-only");
+      throw UsageError("cannot write " + what + " to " + path + ": the file is read-only");
     }
     if (is_input(target, input)) {
-      throw UsageError("--plot " + path + " is the input file " +
-                       (input == kStandardInput ? std::string("(standard input)") : input) +
-                       "; the plot must go to another file");
+      throw UsageError(option + " " + path + " is the input file " +
+                       (input == kStandardInput ? std::string("(standard input)") : input) + "; " +
+                       what + " must go to another file");
     }
   }
 }
 
-void replace_file(const std::string& path, const std::string& text) {
+void replace_file(const std::string& path, const std::string& text, const std::string& what) {
   const std::string target = write_target(path);
   const auto slash = target.find_last_of('/');
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -120,7 +121,7 @@ void replace_file(const std::string& path, const std::string& text) {
   buf.push_back('\0');
   const auto fail = [&](int error, bool remove) {
     if (remove) unlink(buf.data());
-    throw OutputError("cannot write the plot to " + path + ": " + std::strerror(error));
+    throw OutputError("cannot write " + what + " to " + path + ": " + std::strerror(error));
   };
   const FileSizeSignalIgnored no_sigxfsz;
   const int fd = mkstemp(buf.data());

@@ -32,9 +32,11 @@ constexpr size_t kTitleChars = 105;         // characters of a title line
 constexpr double kKmTop = 550, kKmBottom = 810;  // Kaplan-Meier panel
 constexpr double kKmHeight = 440;                // added below in survival mode
 
-// Text safe inside an XML element or attribute: markup characters as
-// entities, control characters dropped, invalid UTF-8 replaced.
-std::string escaped(const std::string& s) {
+// Text safe inside an XML element or attribute: its printable form (the
+// tool's own for every name and value), with the markup characters as
+// entities.
+std::string escaped(const std::string& text) {
+  const std::string s = printable(text);
   std::string out;
   for (size_t i = 0; i < s.size();) {
     const size_t len = utf8_length(s, i);

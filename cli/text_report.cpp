@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "boolsplit_model.h"
+#include "input_error.h"
 #include "number_format.h"
 
 namespace boolsplit_cli {
@@ -18,15 +19,16 @@ namespace {
 
 std::string heading(const ResultView& r) {
   const auto& d = r.data;
-  std::string s = "boolsplit search of " + d.file + ": ";
+  std::string s = "boolsplit search of " + printable(d.file) + ": ";
   if (d.mode == Mode::regression) {
-    s += "regression (response: " + d.response_name + ")";
+    s += "regression (response: " + printable(d.response_name) + ")";
   } else {
-    s += "survival (time: " + d.response_name + ", event: " + d.event_name + ")";
+    s += "survival (time: " + printable(d.response_name) + ", event: " + printable(d.event_name) +
+         ")";
   }
   s += ", " + std::to_string(d.nv) + " predictor" + (d.nv == 1 ? "" : "s") + ", " +
        format_count(d.n) + " row" + (d.n == 1 ? "" : "s");
-  if (!d.weight_name.empty()) s += ", weights: " + d.weight_name;
+  if (!d.weight_name.empty()) s += ", weights: " + printable(d.weight_name);
   return s + "\n\n";
 }
 
@@ -40,8 +42,10 @@ std::string model_section(const ResultView& r) {
   } else {
     s += "No model size keeps a positive score after the penalty; the best expression found:\n";
   }
-  s += "  expression:  " + r.expression(BOOLSPLIT_FIT_SIZE_CHOSEN, kExpressionForm) + "\n";
-  s += "  complement:  " + r.expression(BOOLSPLIT_FIT_SIZE_CHOSEN, kComplementForm) + "\n\n";
+  s += "  expression:  " + printable(r.expression(BOOLSPLIT_FIT_SIZE_CHOSEN, kExpressionForm)) +
+       "\n";
+  s += "  complement:  " + printable(r.expression(BOOLSPLIT_FIT_SIZE_CHOSEN, kComplementForm)) +
+       "\n\n";
   return s;
 }
 
@@ -63,11 +67,11 @@ std::string groups_section(const ResultView& r) {
   std::vector<size_t> widths{18, 9, 10};
   std::vector<bool> left{true, false, false};
   if (mode == Mode::regression) {
-    rows[0].push_back("mean " + r.data.response_name);
+    rows[0].push_back("mean " + printable(r.data.response_name));
     widths.push_back(14);
     left.push_back(false);
   } else {
-    rows[0].insert(rows[0].end(), {"events", "median " + r.data.response_name});
+    rows[0].insert(rows[0].end(), {"events", "median " + printable(r.data.response_name)});
     widths.insert(widths.end(), {9, 15});
     left.insert(left.end(), {false, false});
   }

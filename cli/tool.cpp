@@ -2,6 +2,7 @@
 //
 //   boolsplit search DATA.csv --response y [options]
 //   boolsplit search DATA.csv --time t --event died [options]
+//   boolsplit predict MODEL.json DATA.csv [--size K] [--output FILE]
 //
 // Reads and checks the whole file ("-": standard input), runs the whole
 // analysis in one call of the library (boolsplit_fit_run: the search on
@@ -15,7 +16,8 @@
 // Exit status: 0 on success, 2 for a bad command line, a bad input file or
 // settings the library refuses (the plot's path among them, checked before
 // the search), 1 when the library or an output fails, 130 after Ctrl-C
-// (nothing on standard output).
+// (nothing on standard output). predict (predict.cpp) classifies the rows
+// of a file under a saved report's model, with the same exit statuses.
 #include "tool.h"
 
 #include <unistd.h>
@@ -31,6 +33,7 @@
 #include "json_report.h"
 #include "number_format.h"
 #include "output_file.h"
+#include "predict.h"
 #include "svg_plot.h"
 #include "text_report.h"
 #include "validation_report.h"
@@ -130,7 +133,7 @@ int run(const CommandLine& cl, boolsplit_search_fn search) {
     return kFailure;
   }
   for (int32_t k = 0; const char* note = boolsplit_fit_note(fit.get(), k); ++k) {
-    std::cerr << "boolsplit: note: " << note << "\n";
+    std::cerr << "boolsplit: note: " << printable(note) << "\n";
   }
 
   const ResultView view = view_fit(data, cl, fit.get());
@@ -162,11 +165,15 @@ int run_tool(int argc, char** argv, boolsplit_search_fn search) {
   CommandLine cl;
   if (const auto code = parse_command_line(argc, argv, cl)) return *code;
   try {
+    if (cl.predict) return run_predict(cl.predict_line);
     return run(cl, search);
   } catch (const InputError& e) {
     std::cerr << "boolsplit: " << e.what() << "\n";
   } catch (const UsageError& e) {
     std::cerr << "boolsplit: " << e.what() << "\n";
+  } catch (const OutputError& e) {
+    std::cerr << "boolsplit: " << e.what() << " (any old file there is left as it was)\n";
+    return kFailure;
   } catch (const std::bad_alloc&) {
     std::cerr << "boolsplit: out of memory\n";
     return kFailure;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input_error.h"
 #include "json_report.h"
 #include "number_format.h"
 
@@ -39,7 +40,7 @@ std::string sizes_section(const ResultView& r) {
   for (const boolsplit_fit_model& row : size_rows(r)) {
     rows.push_back({row.chosen ? "*" : "", std::to_string(row.size), format_number(row.score, 7, true),
                     format_number(row.penalised, 7, true), row.on_hull ? "yes" : "no"});
-    tails.push_back("  " + r.expression(row.size, kExpressionForm));
+    tails.push_back("  " + printable(r.expression(row.size, kExpressionForm)));
   }
   return "Best expression of every model size (whole data):\n" +
          aligned_table(rows, {1, 6, 14, 14, 6}, {true, false, false, false, false}, "  ", tails) +
@@ -66,7 +67,8 @@ std::string permutation_section(const ResultView& r) {
   t += r.summary.automatic_penalty != 0
            ? "  penalty:           automatic, chosen anew by every permuted search\n"
            : "  penalty:           " + format_number(r.command.options.penalty, 7) +
-                 " in every search\n";
+                 " in every search; a permuted search for which it is too large (status 2) "
+                 "counts its best single score minus the penalty, or 0 when that is below 0\n";
   return t + "\n";
 }
 
@@ -96,7 +98,7 @@ std::string cv_section(const ResultView& r) {
              : " (the smallest within one standard error of the best mean, size " +
                    std::to_string(s.best_size) + ")\n";
   }
-  t += "  final model:       " + r.expression(s.chosen_size, kExpressionForm) + "\n";
+  t += "  final model:       " + printable(r.expression(s.chosen_size, kExpressionForm)) + "\n";
   return t + "\n";
 }
 

@@ -87,9 +87,13 @@
  * undefined.
  *
  * A given penalty may be too large for some permuted data (status 2 of
- * that search): its statistic is then the summary's best as status 2
- * leaves it (the best single score minus the penalty), the same function
- * of the data as for every other search, so the test stays exact. A
+ * that search: its best single score is below twice the penalty): its
+ * statistic is then the summary's best as status 2 leaves it, the best
+ * single score minus the penalty when that is above 0, else 0 (the best
+ * of a search starts at 0). It is below the penalty, where the statistic
+ * of every completed search with that penalty is at least the penalty; it
+ * is the same function of the data as for every other search, so the
+ * test stays exact. A
  * training search of status 2 gives its fold no model of any size.
  *
  * Statuses (boolsplit_validate's return value, the summary's status):

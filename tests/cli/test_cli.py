@@ -68,6 +68,33 @@ def run_tool(*args, stderr_tty=False, stdin=None, **popen):
     return p.wait(timeout=600), out, err.decode()
 
 
+def run_predict(*args, stdin=None):
+    """Runs `boolsplit predict ARGS`; returns (status, stdout, stderr)."""
+    p = subprocess.run([TOOL, "predict", *args], capture_output=True, text=True, timeout=600,
+                       input=stdin, errors="replace")
+    return p.returncode, p.stdout, p.stderr
+
+
+def predicted(out):
+    """The (group, reason) pairs of predict's CSV, in row order."""
+    rows = list(csv.reader(out.splitlines()))
+    assert rows[0] == ["group", "reason"], rows[0]
+    return [(int(g) if g else -1, reason) for g, reason in rows[1:]]
+
+
+def import_python_package(case):
+    """The Python package on the built library, or skips `case`."""
+    os.environ["BOOLSPLIT_LIBRARY"] = os.path.abspath(LIBRARY)
+    sys.path.insert(0, os.path.join(HERE, "..", "..", "bindings", "python"))
+    try:
+        import boolsplit
+    except ImportError as e:  # pragma: no cover - the package is part of the tree
+        case.skipTest("the Python package cannot be imported: %s" % e)
+    finally:
+        sys.path.pop(0)
+    return boolsplit
+
+
 def fixture(name):
     return os.path.join(HERE, name)
 
@@ -249,6 +276,37 @@ class PlantedExpression(unittest.TestCase):
             self.assertEqual(a[key], b[key], key)
         self.assertIn('"smoker, current"', b["model"]["expression"])
 
+    def test_logical_spellings_and_spaced_lists_read_like_the_plain_file(self):
+        # R's write.csv writes logical columns as TRUE/FALSE; the 0/1 columns
+        # (the weights aside) spelt so must search exactly like the plain file.
+        def spelt(path, columns, one, zero):
+            with open(path, newline="") as f:
+                rows = list(csv.reader(f))
+            keep = [i for i, h in enumerate(rows[0]) if h in columns]
+            for r in rows[1:]:
+                for i in keep:
+                    r[i] = {"1": one, "0": zero}.get(r[i], r[i])
+            return "\n".join(",".join(r) for r in rows) + "\n"
+        planted = ["smoker", "diabetic", "obese", "male", "exercise", "urban"]
+        survival = ["died", "anemia", "stage3", "smoker", "male", "statins"]
+        for what, name, columns, args in [
+                ("regression", "planted_small.csv", planted,
+                 ["--response", "y", "--predictors", " smoker ,diabetic, obese,male ,exercise,\turban"]),
+                ("survival", "survival_small.csv", survival,
+                 ["--time", "time", "--event", "died", "--weight", "w", "--predictors",
+                  "anemia, stage3, smoker, male, statins"])]:
+            _, plain, _ = run_tool(fixture(name), "--json", "-q",
+                                   *[a.replace(" ", "").replace("\t", "") for a in args])
+            for one, zero in (("TRUE", "FALSE"), ("true", "false")):
+                with self.subTest(what, spelling=one), \
+                        TempCsv(spelt(fixture(name), columns, one, zero)) as path:
+                    status, out, err = run_tool(path, "--json", "-q", *args)
+                    self.assertEqual(status, 0, err)
+                    a, b = json.loads(plain), json.loads(out)
+                    for key in ("predictors", "lst1", "lst0", "hull", "hist", "best", "groups",
+                                "neither"):
+                        self.assertEqual(a[key], b[key], key)
+
     def test_names_that_are_not_plain_are_written_as_json_strings(self):
         # smoker, diabetic and obese renamed: the expression must read back
         # as the same three names, whatever they hold.
@@ -268,6 +326,62 @@ class PlantedExpression(unittest.TestCase):
         expected = " OR ".join(("(%s)" if len(t) > 1 else "%s") % " AND ".join(quoted[m] for m in t)
                                for t in model["terms"])
         self.assertEqual(model["expression"], expected)
+
+
+class ShownNames(unittest.TestCase):
+    """Names and values with control bytes or characters that do not show
+    are printed escaped everywhere: the text report, the messages, the plot
+    (still valid XML); the JSON holds them as they are."""
+
+    CASES = [
+        # (raw text, as printed)
+        ("sm\x1b[31moker", "sm\\x1b[31moker"),
+        ("smo\nker", "smo\\nker"),
+        ("smo\tker", "smo\\tker"),
+        ("smo\u00a0ker", "smo\\u00a0ker"),
+        ("\ufeffsmoker", "\\ufeffsmoker"),
+        ("smo\u200bker", "smo\\u200bker"),
+        ("smo\u202eker", "smo\\u202eker"),
+        ("smo\x7f\x01ker", "smo\\x7f\\x01ker"),
+    ]
+    RAW = re.compile("[\x00-\x08\x0b-\x1f\x7f-\xa0\u00ad\u200b-\u200f\u202a-\u202e\u2060-\u2069\ufeff]")
+
+    def renamed(self, name):
+        with open(fixture("planted_small.csv")) as f:
+            header, rest = f.read().split("\n", 1)
+        quote = lambda s: '"' + s.replace('"', '""') + '"'  # noqa: E731
+        return header.replace("smoker", quote(name), 1).replace(",y", "," + quote("y" + name)) \
+            + "\n" + rest, "y" + name
+
+    def test_every_output_escapes_the_name(self):
+        for raw, shown in self.CASES:
+            text, response = self.renamed(raw)
+            with self.subTest(shown=shown), TempCsv(text) as path, tempfile.TemporaryDirectory() as d:
+                svg = os.path.join(d, "p.svg")
+                status, report, err = run_tool(path, "--response", response, "--plot", svg, "-q",
+                                               "--cv", "2")
+                self.assertEqual(status, 0, err)
+                self.assertIsNone(self.RAW.search(report), repr(report[:300]))
+                self.assertIn("(response: y%s)" % shown, report)
+                self.assertIn("mean y" + shown, report)
+                # the plot is XML still, its title the printed form
+                title = ET.parse(svg).getroot().find(SVG + "title").text
+                self.assertIn("AND diabetic) OR obese", title)
+                self.assertIsNone(self.RAW.search(title), repr(title))
+                # the JSON document holds the name itself
+                status, out, err = run_tool(path, "--response", response, "--json", "-q")
+                self.assertIn(raw, json.loads(out)["predictors"])
+                # the list of columns of a message, and a value in a message
+                status, out, err = run_tool(path, "--response", "nothing" + raw)
+                self.assertEqual(status, 2)
+                self.assertIsNone(self.RAW.search(err), repr(err))
+                self.assertIn('no column named "nothing%s"' % shown, err)
+                self.assertIn("the columns are: " + shown + ", diabetic", err)
+                bad = "y,a\n1,0\n2,%s\n" % raw.replace("\n", " ").replace("\r", " ")
+                with TempCsv(bad) as bad_path:
+                    status, out, err = run_tool(bad_path, "--response", "y")
+                self.assertIsNone(self.RAW.search(err), repr(err))
+                self.assertIn('predictor value "%s"' % shown.replace("\\n", " "), err)
 
 
 class JsonAgainstLibrary(unittest.TestCase):
@@ -623,6 +737,148 @@ class SameGroupsAsThePythonPackage(unittest.TestCase):
                     self.assertGreater(doc["neither"]["missing_predictor"], 0)
 
 
+def missing_values_data(seed=5, n=240):
+    """Rows of five 0/1 predictors with about 8% missing (-1) and a response
+    planted on (a AND b) OR p."""
+    rng = random.Random(seed)
+    rows = [[rng.randint(0, 1) for _ in range(5)] for _ in range(n)]
+    for r in rows:
+        for j in range(5):
+            if rng.random() < 0.08:
+                r[j] = -1
+    y = [(2.0 if (r[0] == 1 and r[1] == 1) or r[3] == 1 else -1.0) + rng.gauss(0, 1) for r in rows]
+    return rows, y
+
+
+class Predict(unittest.TestCase):
+    """`boolsplit predict MODEL.json DATA.csv`: the saved model applied to
+    rows found by column name."""
+
+    NAMES = ["a", "b", "c", "p", "q"]
+    MISSING = ("NA", "", "-1", ".")
+
+    def neither_text(self):
+        lib = ctypes.CDLL(LIBRARY)
+        lib.boolsplit_neither_text.restype = ctypes.c_char_p
+        return lib.boolsplit_neither_text(-1).decode()
+
+    def saved_search(self, d, rows, y, *args):
+        """Searches rows and y (written with NA for missing) and saves the
+        --json report; returns its path and document."""
+        text = "y," + ",".join(self.NAMES) + "\n" + "".join(
+            "%r,%s\n" % (v, ",".join("NA" if x == -1 else str(x) for x in r)) for v, r in zip(y, rows))
+        data = os.path.join(d, "train.csv")
+        with open(data, "w") as f:
+            f.write(text)
+        status, out, err = run_tool(data, "--json", "-q", "--response", "y", *args)
+        self.assertEqual(status, 0, err)
+        model = os.path.join(d, "model.json")
+        with open(model, "w") as f:
+            f.write(out)
+        return data, model, json.loads(out)
+
+    def new_data(self, d, rows):
+        """The rows under shuffled columns with an extra one and every
+        spelling of a missing value."""
+        order = ["q", "extra", "p", "c", "b", "a"]
+        lines = [",".join(order)]
+        for i, r in enumerate(rows):
+            value = dict(zip(self.NAMES, r), extra=7)
+            lines.append(",".join(self.MISSING[i % 4] if value[k] == -1 else str(value[k])
+                                  for k in order))
+        path = os.path.join(d, "new.csv")
+        with open(path, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        return path
+
+    def test_groups_are_the_fits_and_the_python_packages(self):
+        rows, y = missing_values_data()
+        with tempfile.TemporaryDirectory() as d:
+            data, model, doc = self.saved_search(d, rows, y)
+            status, out, err = run_predict(model, self.new_data(d, rows))
+            self.assertEqual(status, 0, err)
+            groups = predicted(out)
+            self.assertEqual(len(groups), len(rows))
+            # On the training rows (no weights, no missing response): the fit's groups.
+            counts = {g: sum(1 for x, _ in groups if x == g) for g in (1, 0, -1)}
+            self.assertEqual((counts[1], counts[0], counts[-1]),
+                             (doc["groups"][0]["rows"], doc["groups"][1]["rows"],
+                              doc["neither"]["missing_predictor"]))
+            self.assertGreater(counts[-1], 0)
+            self.assertEqual({r for g, r in groups if g == -1}, {self.neither_text()})
+            self.assertEqual({r for g, r in groups if g != -1}, {""})
+            # Standard input and --output give the same text.
+            with open(self.new_data(d, rows)) as f:
+                self.assertEqual(run_predict(model, "-", stdin=f.read())[1], out)
+            target = os.path.join(d, "groups.csv")
+            self.assertEqual(run_predict(model, self.new_data(d, rows), "--output", target)[:2], (0, ""))
+            with open(target) as f:
+                self.assertEqual(f.read(), out)
+            # Every size of the report against the package's model of that size.
+            boolsplit = import_python_package(self)
+            import warnings
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                res = boolsplit.search(rows, y, names=self.NAMES, cv=2)
+            self.assertEqual([g for g, _ in groups], res.evaluate(rows))
+            self.assertEqual([m["size"] for m in doc["models"]], [s.size for s in res.sizes])
+            for row in res.sizes:
+                with self.subTest(size=row.size):
+                    status, out, err = run_predict(model, self.new_data(d, rows),
+                                                   "--size", str(row.size))
+                    self.assertEqual(status, 0, err)
+                    self.assertEqual([g for g, _ in predicted(out)], row.model.evaluate(rows))
+
+    def test_bad_reports_data_and_options(self):
+        rows, y = missing_values_data()
+        with tempfile.TemporaryDirectory() as d:
+            data, model, doc = self.saved_search(d, rows, y)
+            sizes = ", ".join(str(m["size"]) for m in doc["models"])
+            named = doc["model"]["terms"][0][0]
+            without = os.path.join(d, "without.csv")
+            keep = [n for n in self.NAMES if n != named]
+            with open(without, "w") as f:
+                f.write(",".join(keep) + "\n" + ",".join("0" for _ in keep) + "\n")
+            bad_value = os.path.join(d, "bad.csv")
+            with open(bad_value, "w") as f:
+                f.write(",".join(self.NAMES) + "\n0,0,0,0,0\n" + ",".join("2" for _ in self.NAMES) + "\n")
+            not_json = os.path.join(d, "not.json")
+            with open(not_json, "w") as f:
+                f.write("y,a\n1,0\n")
+            constant = os.path.join(d, "constant.csv")
+            with open(constant, "w") as f:
+                f.write("y,a,b\n" + "5,0,1\n5,1,0\n5,1,1\n")
+            no_model = os.path.join(d, "none.json")
+            with open(no_model, "w") as f:
+                f.write(run_tool(constant, "--json", "-q", "--response", "y")[1])
+            for what, args, status, part in [
+                    ("size not saved", [model, data, "--size", "19"], 2,
+                     "--size: the report has no model of size 19 (its sizes: %s)" % sizes),
+                    ("size in hexadecimal", [model, data, "--size", "0x2"], 2,
+                     '--size: "0x2" is not a whole number'),
+                    ("size a word", [model, data, "--size", "two"], 2, '--size: "two" is not a whole number'),
+                    ("model predictor missing", [model, without], 2,
+                     'line 1: no column named "%s" (a predictor of the model)' % named),
+                    ("bad predictor value", [model, bad_value], 2,
+                     'line 3, column %d (%s): predictor value "2" is not 0, 1 or missing'
+                     % (self.NAMES.index(named) + 1, named)),
+                    ("not a report", [not_json, data], 2, "this is not a JSON document"),
+                    ("no model", [no_model, data], 2, "the report holds no model"),
+                    ("missing report", [os.path.join(d, "gone.json"), data], 2, "gone.json: no such file"),
+                    ("both on standard input", ["-", "-"], 2, "cannot both come from standard input"),
+                    ("output onto the data", [model, data, "--output", data], 2,
+                     "--output %s is the input file" % data),
+                    ("output folder missing", [model, data, "--output", os.path.join(d, "no", "g.csv")], 2,
+                     "cannot write the groups to"),
+                    ("no data file", [model], 2, "DATA.csv is required")]:
+                with self.subTest(what):
+                    before = folder_state(d)
+                    code, out, err = run_predict(*args)
+                    self.assertEqual((code, out), (status, ""), err)
+                    self.assertIn(part, err)
+                    self.assertEqual(folder_state(d), before)
+
+
 class SvgPlot(unittest.TestCase):
     def plot(self, path, *args):
         with tempfile.TemporaryDirectory() as d:
@@ -932,7 +1188,18 @@ BAD_USAGE = [
     (["--response", "y", "--threads", "two"], '--threads: "two" is not a whole number'),
     (["--response", "y", "--threads", "1.5"], '--threads: "1.5" is not a whole number'),
     (["--response", "y", "--threads", ""], '--threads: "" is not a whole number'),
-]
+    # counts are decimal whole numbers; a seed is one from 0 to 2^64 - 1
+    (["--response", "y", "--threads", "0x10"], '--threads: "0x10" is not a whole number'),
+    (["--response", "y", "--permutations", "0x10"], '--permutations: "0x10" is not a whole number'),
+    (["--response", "y", "--cv", "1e1"], '--cv: "1e1" is not a whole number'),
+    (["--response", "y", "--max-terms", "0b11"], '--max-terms: "0b11" is not a whole number'),
+    (["--response", "y", "--max-sizes", "2,0x1"], '--max-sizes: "0x1" is not a whole number'),
+    (["--response", "y", "--max-sizes", "3,,1"], '--max-sizes: "3,,1" has an empty entry'),
+    (["--response", "y", "--max-sizes", "3,"], '--max-sizes: "3," has an empty entry'),
+    (["--response", "y", "--plot", ""], "--plot: the path is empty"),
+] + [(["--response", "y", "--seed", seed],
+      '--seed: "%s" is not a whole number from 0 to 18446744073709551615' % seed)
+     for seed in ("-1", str(2 ** 64), "99999999999999999999999", "0x10", "+5", "1.0", "", " 7")]
 
 
 class Validation(unittest.TestCase):
@@ -1000,6 +1267,41 @@ class Validation(unittest.TestCase):
         self.assertNotIn("permutation_test", plain)
         self.assertEqual(plain["cross_validation"]["seed"], 1)
         self.assertNotIn("cross_validation", self.json_of(path, *args[:6]))
+
+    def test_permuted_searches_the_penalty_is_too_large_for(self):
+        # Such a search (status 2) counts max(0, best single - penalty): below
+        # the penalty, where a completed search reaches it. The same seed
+        # permutes alike under another penalty, so single = statistic + penalty
+        # must agree between the two runs.
+        path = fixture("planted_small.csv")
+        runs = {}
+        for penalty in (0.1, 0.12):
+            args = ("--response", "y", "--permutations", "19", "--seed", "3", "--penalty", str(penalty))
+            runs[penalty] = self.json_of(path, *args)["permutation_test"]["permuted"]
+            status, text, err = run_tool(path, "-q", *args)
+            self.assertEqual(status, 0, err)
+            self.assertIn("a permuted search for which it is too large (status 2) counts its best "
+                          "single score minus the penalty, or 0 when that is below 0", text)
+        low, high = runs[0.1], runs[0.12]
+        self.assertIn(0.0, low)
+        clipped = [k for k, v in enumerate(low) if 0 < v < 0.1]
+        self.assertTrue(clipped, low)
+        for k, v in enumerate(low):
+            self.assertGreaterEqual(v, 0.0)
+            if k in clipped and v > 0.02:
+                self.assertAlmostEqual(v + 0.1, high[k] + 0.12, places=5)
+            if v == 0.0:
+                self.assertEqual(high[k], 0.0)
+
+    def test_seeds_span_64_bits_in_decimal(self):
+        path = fixture("planted_small.csv")
+        args = ("--response", "y", "--permutations", "3")
+        for given, seed in (("18446744073709551615", 2 ** 64 - 1), ("007", 7), ("0", 0)):
+            with self.subTest(given):
+                self.assertEqual(self.json_of(path, *args, "--seed", given)["permutation_test"]["seed"],
+                                 seed)
+        self.assertEqual(self.json_of(path, *args, "--seed", "007")["permutation_test"],
+                         self.json_of(path, *args, "--seed", "7")["permutation_test"])
 
     def test_the_plot_draws_the_curve_its_error_bars_and_the_chosen_size(self):
         with tempfile.TemporaryDirectory() as d:
