@@ -19,6 +19,10 @@ report_status <- function(raw) {
     stop("boolsplit: the validation failed (status ", raw$validation_status, "): ",
          raw$message, call. = FALSE)
   }
+  if (raw$bootstrap_status > 0L) {
+    warning("boolsplit: the bootstrap failed (status ", raw$bootstrap_status, "): ",
+            raw$message, call. = FALSE)
+  }
 }
 
 # The hull points, scores in the units of the response.
@@ -37,9 +41,62 @@ group_table <- function(table, mode) {
     groups$mean <- table$mean
   } else {
     groups$events <- table$events
+    groups$scored_events <- table$scored_events
     groups$median_time <- table$median
   }
   groups
+}
+
+# The best expression of every size (raw$sizes): a table, and each model's
+# readable forms with its output lists (predict(size =) classifies with
+# them), named by size.
+size_results <- function(raw, predictors) {
+  models <- lapply(raw$sizes, function(m) {
+    c(model_description(m, predictors), list(lst1 = m$lst1, lst0 = m$lst0))
+  })
+  names(models) <- vapply(raw$sizes, function(m) as.character(m$size), "")
+  column <- function(name, type) vapply(raw$sizes, `[[`, type, name)
+  table <- data.frame(size = column("size", 1L), score = column("score", 1),
+                      penalised = column("penalised", 1), on_hull = column("on_hull", TRUE),
+                      chosen = column("chosen", TRUE), reported = column("reported", TRUE))
+  table$expression <- vapply(models, `[[`, "", "expression")
+  table$complement <- vapply(models, `[[`, "", "complement")
+  list(sizes = table, sizes_models = models)
+}
+
+# What a status of the library's effect (boolsplit_fit_effect) means.
+effect_status_texts <- c("estimated", "too few rows in a group", "no spread in either group",
+                         "unbounded (no events of one group while the other is at risk)",
+                         "not converged")
+
+# The library's effect of the reported model's two groups (group 1, the
+# expression, against group 0), or NULL.
+effect_result <- function(e) {
+  if (is.null(e)) return(NULL)
+  e$status_text <- effect_status_texts[e$status + 1L]
+  names(e$rows) <- names(e$weight) <- names(e$events) <- names(e$mean) <- names(e$sd) <-
+    c("expression", "complement")
+  e
+}
+
+# The bootstrap's counts: how often each predictor and each term is in a
+# resample's model, and how often the reported expression comes back.
+bootstrap_result <- function(b, predictors) {
+  if (is.null(b)) return(NULL)
+  share <- function(count) if (b$resamples > 0L) count / b$resamples else NA_real_
+  quoted <- quoted_names(predictors)
+  terms <- data.frame(
+    term = vapply(b$terms$members, function(m) paste(quoted[m], collapse = " & "), ""),
+    members = lengths(b$terms$members), count = b$terms$count,
+    share = share(b$terms$count), reported = b$terms$reported)
+  list(resamples = b$resamples, seed = b$seed, units = b$units, with_model = b$with_model,
+       same_expression = b$same_expression,
+       same_share = share(b$same_expression),
+       sizes = stats::setNames(b$size_count, 0:(length(b$size_count) - 1L)),
+       penalty_too_large = b$penalty_too_large,
+       predictors = data.frame(predictor = predictors, count = b$predictors,
+                               share = share(b$predictors)),
+       terms = terms)
 }
 
 # The Kaplan-Meier curves of the two groups as data frames (time, n.risk,
@@ -56,7 +113,8 @@ boolsplit <- function(x, ...) UseMethod("boolsplit")
 boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = NULL,
                               max_terms = NULL, max_sizes = NULL, penalty = NULL,
                               balance = NULL, threads = NULL, permutations = NULL, cv = NULL,
-                              seed = NULL, cv_rule = c("one-se", "best"), ...) {
+                              seed = NULL, cv_rule = c("one-se", "best"), size = NULL,
+                              bootstrap = NULL, ...) {
   call <- match.call()
   call[[1L]] <- as.name("boolsplit")
   if (length(list(...))) {
@@ -82,7 +140,7 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
   options <- list(max_terms = max_terms, max_sizes = max_sizes,
                   penalty = penalty, balance = balance, threads = threads,
                   permutations = permutations, folds = cv, seed = seed,
-                  best_mean = cv_rule == "best",
+                  best_mean = cv_rule == "best", size = size, bootstrap = bootstrap,
                   progress = isTRUE(getOption("boolsplit.progress", interactive())))
 
   raw <- .Call(C_boolsplit_r_fit, x, response$response, response$event, weights, options)
@@ -91,7 +149,8 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
 
   predictors <- colnames(x)
   found <- raw$split_found
-  table <- if (found) raw$groups
+  reported <- !is.null(raw$model) && found
+  table <- if (reported) raw$groups
   neither <- c(missing_predictor = 0L, zero_weight = 0L, missing_response = 0L)
   if (!is.null(table)) neither[] <- table$neither
   fit <- list(
@@ -99,15 +158,18 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
     status_text = raw$status_text,
     mode = response$mode,
     chosen_size = raw$chosen_size,
+    size = raw$size,
+    size_asked = if (is.null(size)) "chosen" else size,
     best = raw$best,
     penalty = raw$penalty,
     bin_width = raw$bin_width,
     candidates = raw$candidates,
     hull = hull_table(raw$hull),
-    lst1 = if (!is.null(raw$model)) raw$model$lst1 else integer(),
-    lst0 = if (!is.null(raw$model)) raw$model$lst0 else integer(),
+    lst1 = if (reported) raw$model$lst1 else integer(),
+    lst0 = if (reported) raw$model$lst0 else integer(),
     split_found = found,
-    model = if (found) model_description(raw$model, predictors),
+    model = if (reported) model_description(raw$model, predictors),
+    notes = raw$notes,
     groups = if (!is.null(table)) group_table(table, response$mode),
     neither = neither,
     groups_score = if (!is.null(table)) table$score else NA_real_,
@@ -117,8 +179,12 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
     hist = matrix(raw$hist, nrow = 100L, ncol = 20L,
                   dimnames = list(bin = NULL, size = seq_len(20L))),
     predictors = predictors,
-    fitted = if (found) raw$fitted else rep(NA, n),
-    km = if (found) km_table(raw$km),
+    fitted = if (reported) raw$fitted else rep(NA, n),
+    km = if (reported) km_table(raw$km),
+    effect = effect_result(raw$effect),
+    held_out_effect = effect_result(raw$held_out_effect),
+    zero_time_events = raw$zero_time_events,
+    bootstrap = bootstrap_result(raw$bootstrap, predictors),
     response = response$response,
     event = response$event,
     weights = weights,
@@ -127,7 +193,8 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
     balance = raw$balance,
     automatic_penalty = raw$automatic_penalty,
     call = call)
-  if (!is.null(raw$validation)) fit <- c(fit, validation_results(raw, predictors))
+  if (raw$has_results) fit <- c(fit, size_results(raw, predictors))
+  if (!is.null(raw$validation)) fit <- c(fit, validation_results(raw, fit$sizes_models))
   class(fit) <- "boolsplit"
   fit
 }

@@ -1,7 +1,8 @@
 # plot method of "boolsplit" objects: the hull of best score against model
 # size with the chosen size marked, the histogram of all candidate scores
 # by model size, and for survival data the Kaplan-Meier curves of the two
-# groups (the library's, from the fit) with the numbers at risk.
+# groups (the library's, from the fit) with the numbers at risk, and the
+# bootstrap's shares of predictors and terms.
 
 empty_panel <- function(main, message) {
   plot.new()
@@ -129,10 +130,47 @@ plot_km <- function(x, ...) {
   invisible(list(curves = curves, at_risk = at_risk))
 }
 
+# The bootstrap's stability: the share of resamples whose model names each
+# predictor (the most frequent first, at most 15) and the shares of the
+# most frequent terms, those of the reported model filled.
+plot_bootstrap <- function(x, ...) {
+  main <- "Bootstrap: share of resamples"
+  b <- x$bootstrap
+  if (is.null(b)) {
+    empty_panel(main, "no bootstrap (use bootstrap = B)")
+    return(invisible(NULL))
+  }
+  p <- b$predictors[order(-b$predictors$count, seq_len(nrow(b$predictors))), , drop = FALSE]
+  p <- p[seq_len(min(15L, nrow(p))), , drop = FALSE]
+  terms <- b$terms[seq_len(min(10L, nrow(b$terms))), , drop = FALSE]
+  old <- par(mfrow = c(1L, 2L), mar = c(4.1, 11, 3.5, 1.1))
+  on.exit(par(old))
+  used <- x$predictors %in% unlist(x$model$terms)
+  barplot(rev(p$share), names.arg = rev(p$predictor), horiz = TRUE, las = 1, xlim = c(0, 1),
+          col = ifelse(rev(p$predictor %in% x$predictors[used]), "#d62728", "grey70"),
+          xlab = "share of resamples", main = "Predictors in the model", cex.names = 0.8, ...)
+  if (nrow(terms)) {
+    barplot(rev(terms$share), names.arg = rev(terms$term), horiz = TRUE, las = 1,
+            xlim = c(0, 1), col = ifelse(rev(terms$reported), "#d62728", "grey70"),
+            xlab = "share of resamples", main = "Terms in the model", cex.names = 0.8, ...)
+  } else {
+    empty_panel("Terms in the model", "no resample had a model")
+  }
+  mtext(paste0(b$resamples, " resamples; the reported expression came back in ",
+               b$same_expression, " (", format(signif(100 * b$same_share, 3)),
+               "%); red: in the reported model"),
+        side = 3, line = -1.2, outer = TRUE, cex = 0.8)
+  invisible(b)
+}
+
 plot.boolsplit <- function(x, which = c("hull", "histogram"), type = NULL, ...) {
   if (!is.null(type)) which <- type
   if (missing(which) && is.null(type) && !is.null(x$cv)) which <- c(which, "cv")
-  which <- match.arg(which, c("hull", "histogram", "km", "cv"), several.ok = TRUE)
+  which <- match.arg(which, c("hull", "histogram", "km", "cv", "bootstrap"), several.ok = TRUE)
+  if ("bootstrap" %in% which) {
+    if (length(which) > 1L) stop_input("type = \"bootstrap\" draws its own two panels: ask for it alone")
+    return(plot_bootstrap(x, ...))
+  }
   if (length(which) > 1L) {
     old <- par(mfrow = c(1L, length(which)))
     on.exit(par(old))

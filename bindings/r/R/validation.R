@@ -4,18 +4,11 @@
 # and the folds are the library's, so a seed gives the same numbers as the
 # Python package and the command-line tool.
 
-# The run's results as the fit's fields: the whole data's best expression
-# of every model size, the permutation test and the cross-validation.
-validation_results <- function(raw, predictors) {
+# The run's results as the fit's fields: the permutation test and the
+# cross-validation (models: the whole data's best expression of every size).
+validation_results <- function(raw, models) {
   v <- raw$validation
-  models <- lapply(raw$sizes, model_description, predictors = predictors)
-  column <- function(name, type) vapply(raw$sizes, `[[`, type, name)
-  sizes_table <- data.frame(size = column("size", 1L), score = column("score", 1),
-                            penalised = column("penalised", 1), on_hull = column("on_hull", TRUE),
-                            chosen = column("chosen", TRUE))
-  sizes_table$expression <- vapply(models, `[[`, "", "expression")
-  sizes_table$complement <- vapply(models, `[[`, "", "complement")
-  out <- list(sizes = sizes_table, sizes_models = models)
+  out <- list()
   if (v$permutations > 0L) {
     out$permutation_test <- list(
       permutations = v$permutations, seed = v$seed, statistic = v$statistic,
@@ -30,7 +23,7 @@ validation_results <- function(raw, predictors) {
       folds = v$folds, seed = v$seed,
       rule = if (v$best_mean) "best mean" else "one standard error",
       best_size = v$best_size, chosen_size = chosen,
-      model = if (chosen > 0L) models[[which(sizes_table$size == chosen)]])
+      model = if (chosen > 0L) models[[as.character(chosen)]])
   }
   out
 }
@@ -58,7 +51,7 @@ print_validation_tables <- function(x, digits) {
     shown <- x$sizes[c("size", "score", "penalised", "on_hull", "expression")]
     shown$score <- format_number(shown$score, digits)
     shown$penalised <- format_number(shown$penalised, digits)
-    print(shown, row.names = FALSE)
+    print(shown, row.names = FALSE, right = FALSE)
   }
   if (!is.null(x$permutation_test)) {
     cat("Quantiles of the permuted statistics:\n")

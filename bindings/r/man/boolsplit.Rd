@@ -18,7 +18,7 @@ boolsplit(x, ...)
 \method{boolsplit}{default}(x, y = NULL, time = NULL, event = NULL, weights = NULL,
           max_terms = NULL, max_sizes = NULL, penalty = NULL,
           balance = NULL, threads = NULL, permutations = NULL, cv = NULL, seed = NULL,
-          cv_rule = c("one-se", "best"), ...)
+          cv_rule = c("one-se", "best"), size = NULL, bootstrap = NULL, ...)
 
 \method{boolsplit}{formula}(formula, data = NULL, weights, subset, na.action, ...)
 
@@ -64,6 +64,20 @@ boolsplit(x, ...)
     model on the hull, 0 or more; \code{NULL} (the default), or a negative
     number, lets the search use 0.03 times the best single-predictor
     score.}
+  \item{size}{the model the fit reports (its groups, \code{fitted},
+    Kaplan-Meier curves and effect): \code{NULL} (the default) the search's
+    choice under the penalty; a number from 1 to 20, the whole data's best
+    expression of that size (none, with a message, when the search reached
+    no such size); \code{"cv"}, the size the cross-validation chooses
+    (needs \code{cv}). \code{\link{prune}} gives another size of a fit.}
+  \item{bootstrap}{the number of bootstrap resamples of the rows (0 to
+    100000; \code{NULL} or 0: none). The search runs again on each resample
+    (drawn with \code{seed}; a weight \eqn{k} is \eqn{k} units), its model
+    chosen by the same rule as the fit's (\code{size}), and the fit counts
+    how often each predictor and each term appears and how often the
+    reported expression comes back. The counts do not depend on
+    \code{threads}, and the first \eqn{B} resamples of a longer run are the
+    run of \eqn{B}.}
   \item{formula}{a formula \code{response ~ predictors}: the response a
     numeric variable or \code{Surv(time, status)} with the status coded
     0/1, 1/2 (2 the event) or \code{FALSE}/\code{TRUE}; the predictors
@@ -211,7 +225,9 @@ boolsplit(x, ...)
     complement is true (\code{"complement true"}), as the search scored
     them: \code{rows}, \code{weight} (the weighted count) and \code{mean}
     (the weighted mean response) or \code{events} (the weighted number of
-    events) and \code{median_time} (the Kaplan-Meier median as
+    events, those at time 0 too), \code{scored_events} (the events the
+    log-rank score counts: those at a time other than 0) and
+    \code{median_time} (the Kaplan-Meier median as
     \code{survival::survfit} prints it, \code{NA} when the estimate stays
     above one half).}
   \item{neither}{the rows in neither group by reason:
@@ -219,7 +235,46 @@ boolsplit(x, ...)
     \code{zero_weight} and \code{missing_response}.}
   \item{groups_score}{the score recomputed from the two groups alone: the
     between-group sum of squares per unit of weight, or the log-rank
-    chi-square of \code{survival::survdiff}, times the balance weight.}
+    chi-square, times the balance weight. Where no event has time 0 it is
+    \code{survival::survdiff}'s chi-square; survdiff counts events at time
+    0, which no log-rank score here does (see \code{zero_time_events}).}
+  \item{zero_time_events}{survival: the weighted events at time 0 of the
+    usable rows, which take no part in the log-rank score (print says how
+    many when there are some); 0 in regression.}
+  \item{size, size_asked}{the size of the reported model (0: none) and
+    what \code{size} asked for (\code{"chosen"}, a number or \code{"cv"}).}
+  \item{notes}{the library's notes on the data and the fit, as printed
+    when the fit is made.}
+  \item{effect}{with a model: how far the expression group is from the
+    complement group, with a 95\% interval, from the library.
+    Regression: \code{kind} \code{"mean difference"}, the difference of
+    the weighted means with Welch's interval (\code{t.test} of the rows
+    repeated by their weights). Survival: \code{kind} \code{"hazard
+    ratio"}, \eqn{\exp(\beta)} of the Cox model with the group as its only
+    covariate, case weights and Efron's ties (\code{survival::coxph}),
+    with its Wald interval. A list of \code{estimate}, \code{lower},
+    \code{upper}, \code{coefficient} (the difference, or \eqn{\beta}),
+    \code{std_error}, \code{statistic}, \code{df}, \code{p_value},
+    \code{status} (0 estimated; 1 too few rows; 2 no spread; 3 unbounded;
+    4 not converged) with its \code{status_text}, \code{iterations},
+    \code{adjusted}, and per group (\code{expression}, \code{complement})
+    \code{rows}, \code{weight}, \code{events}, \code{mean}, \code{sd},
+    and \code{log_likelihood} (at 0 and at the estimate). Not adjusted for
+    the search that chose the groups: on new data the difference is
+    smaller, the interval too narrow and the p-value too small.}
+  \item{held_out_effect}{with \code{cv} and a model: the same figures for
+    the groups that the same size's models of the other folds give each
+    held-out row (\code{adjusted} \code{TRUE}).}
+  \item{bootstrap}{with \code{bootstrap}: \code{resamples}, \code{seed},
+    \code{units}, \code{with_model}, \code{same_expression} (resamples
+    whose model is the reported expression) and \code{same_share},
+    \code{sizes} (resamples by model size, \code{"0"} without a model),
+    \code{penalty_too_large}, \code{predictors} (a data frame of
+    \code{predictor}, \code{count} and \code{share} of the resamples whose
+    model names it) and \code{terms} (a data frame of every term of a
+    resample's or the reported model: \code{term}, \code{members},
+    \code{count}, \code{share}, \code{reported}; the most frequent
+    first).}
   \item{response_shift}{the value subtracted from the response before the
     search: its minimum over the rows searched (regression), 0 for
     survival times.}
@@ -245,10 +300,10 @@ boolsplit(x, ...)
   \item{terms, xlevels, na.action}{for the formula method: the terms of
     the model frame, the levels of its factors (used by \code{predict} on
     new data) and the rows left out for missing values, if any.}
-  \item{sizes}{with \code{permutations} or \code{cv}: the whole data's best
+  \item{sizes}{when the search gave results: the whole data's best
     expression of every model size, a data frame of \code{size},
     \code{score}, \code{penalised}, \code{on_hull}, \code{chosen},
-    \code{expression} and \code{complement} (their models in full in
+    \code{reported}, \code{expression} and \code{complement} (their models in full in
     \code{sizes_models}); no rows when the search found no expression. A
     weight \eqn{k} counts as \eqn{k} copies of its row throughout the run.}
   \item{permutation_test}{with \code{permutations}: \code{permutations},
@@ -265,7 +320,7 @@ boolsplit(x, ...)
 }
 \seealso{
   \code{\link{print.boolsplit}}, \code{\link{plot.boolsplit}},
-  \code{\link{predict.boolsplit}}.
+  \code{\link{predict.boolsplit}}, \code{\link{prune}}.
 }
 \examples{
 set.seed(1)
@@ -283,8 +338,11 @@ data$time <- rexp(300, ifelse(data$a & data$sex == "female", 3, 1))
 data$status <- sample(1:2, 300, TRUE, prob = c(0.2, 0.8))
 if (requireNamespace("survival", quietly = TRUE)) {
   Surv <- survival::Surv
-  fit <- boolsplit(Surv(time, status) ~ a + b + c + sex, data = data)
+  fit <- boolsplit(Surv(time, status) ~ a + b + c + sex, data = data,
+                   cv = 5, bootstrap = 50)
   nobs(fit); formula(fit)
+  fit$effect$estimate        # the hazard ratio of the expression group
+  prune(fit, 1)              # the best single predictor as the model
 }
 }
 \keyword{models}

@@ -7,7 +7,10 @@
   the histogram of all candidate scores by model size (colour: log10 of the
   count in each score bin). For survival data, \code{type = "km"} draws the
   weighted Kaplan-Meier curves of the two groups (censored times marked)
-  with the weight at risk below the time axis.
+  with the weight at risk below the time axis. For fits with
+  \code{bootstrap}, \code{type = "bootstrap"} draws the share of resamples
+  whose model names each predictor and holds each of the most frequent
+  terms, those of the reported model in red.
 }
 \usage{
 \method{plot}{boolsplit}(x, which = c("hull", "histogram"), type = NULL, ...)
@@ -17,7 +20,8 @@
   \item{which}{the panels to draw, side by side: \code{"hull"},
     \code{"histogram"}, \code{"km"} (survival fits), \code{"cv"} (fits
     with \code{cv}: the mean held-out score of every size with one standard
-    error either side, the chosen size circled) or several of them. By
+    error either side, the chosen size circled) or several of them;
+    \code{"bootstrap"} alone. By
     default the first two, and \code{"cv"} when the fit has a
     cross-validation.}
   \item{type}{another name for \code{which}: \code{plot(fit, type = "km")}.}

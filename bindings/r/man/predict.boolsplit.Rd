@@ -1,13 +1,20 @@
 \name{predict.boolsplit}
 \alias{predict.boolsplit}
+\alias{prune}
+\alias{prune.boolsplit}
 \title{Group of New Observations under a Boolean Split}
 \description{
-  Tells for each row which of the two groups of the chosen model it falls
-  in: the expression group or the complement group, or neither when
-  missing values leave both forms undetermined.
+  Tells for each row which of the two groups of the reported model (or of
+  the model of another size) it falls in: the expression group or the
+  complement group, or neither when missing values leave both forms
+  undetermined. \code{prune} gives the fit with the model of another size
+  as its reported model.
 }
 \usage{
-\method{predict}{boolsplit}(object, newdata, ...)
+\method{predict}{boolsplit}(object, newdata, size = NULL, ...)
+
+prune(tree, ...)
+\method{prune}{boolsplit}(tree, size, envir = parent.frame(), ...)
 }
 \arguments{
   \item{object}{an object returned by \code{\link{boolsplit}}.}
@@ -19,6 +26,13 @@
     fit's predictors as the formula method did (factors under the fit's
     levels). Omitted: the groups of the rows of that data
     (\code{object$fitted}).}
+  \item{size}{the model to classify with: \code{NULL} (the default) the
+    reported model; a number, the whole data's best expression of that
+    size (a row of the fit's \code{sizes}); \code{"cv"}, that of the size
+    the cross-validation chose. Without \code{newdata} only the reported
+    size has its rows' groups.}
+  \item{tree}{an object returned by \code{\link{boolsplit}}.}
+  \item{envir}{where the fit's call is evaluated again.}
   \item{\dots}{not used.}
 }
 \details{
@@ -30,7 +44,12 @@
   complement (\code{lst0}) is true.
 }
 \value{
-  A logical vector, one element per row: \code{TRUE} for the expression
+  \code{prune}: the fit itself when it reports that size already, else the
+  fit's call run again with \code{size =} (in \code{envir}, as
+  \code{update} does; its validation and bootstrap run again too), whose
+  groups, curves and effect are those of that size's model.
+
+  \code{predict}: a logical vector, one element per row: \code{TRUE} for the expression
   group, \code{FALSE} for the complement group, \code{NA} for neither.
 }
 \examples{
@@ -40,5 +59,7 @@ y <- 5 + 2 * (x[, "p"] & x[, "q"]) + rnorm(200)
 fit <- boolsplit(x, y)
 new <- data.frame(p = c(1, 1, 0, NA), q = c(1, 0, NA, 1), r = 0, s = 1)
 predict(fit, new)
+predict(fit, new, size = 1)
+prune(fit, 1)
 }
 \keyword{models}

@@ -9,7 +9,8 @@
  *   weights   n whole numbers
  *   options   a named list: max_terms, max_sizes (NULL: the default),
  *             penalty (negative: automatic), balance, threads,
- *             permutations, folds, seed, best_mean, progress (TRUE for a
+ *             permutations, folds, seed, best_mean, size (a number, or
+ *             "cv" for the cross-validated size), bootstrap, progress (TRUE for a
  *             progress bar on the console once the search has run a few
  *             seconds, and the validation run's progress)
  * The options are checked by the library before the data are read
@@ -24,12 +25,15 @@
  *   penalty, automatic_penalty, best, bin_width, candidates, max_sizes
  *   (the reading of the limits), shift, usable_rows, notes (character),
  *   hist (BOOLSPLIT_HIST_LEN counts as doubles), hull (list of size,
- *   score, penalised, chosen), model (the reported model or NULL), sizes
- *   (the best model of every size that has one), groups (the group table
- *   or NULL), fitted (TRUE, FALSE or NA for every row, or NULL), km (the
- *   Kaplan-Meier curves of group 1 and group 0, or NULL) and validation
- *   (the run's results, or NULL when none completed).
- * A model is a list: size, score, penalised, on_hull, chosen, lst1 and
+ *   score, penalised, chosen), model (the reported model or NULL), size
+ *   (its size, 0 without one), sizes (the best model of every size that
+ *   has one), groups (the group table or NULL), fitted (TRUE, FALSE or NA
+ *   for every row, or NULL), km (the Kaplan-Meier curves of group 1 and
+ *   group 0, or NULL), effect and held_out_effect (boolsplit_fit_effect's
+ *   figures, pairs group 1 first, or NULL), zero_time_events, validation
+ *   (the run's results, or NULL when none completed), bootstrap_status
+ *   and bootstrap (its counts and term table, or NULL).
+ * A model is a list: size, score, penalised, on_hull, chosen, reported, lst1 and
  * lst0 (the output lists up to their end), terms and complement_terms
  * (integer vectors of predictor numbers from 1).
  *
@@ -67,6 +71,7 @@ typedef struct {
   int interrupted;  /* R has a pending interrupt */
   double start;
   double last_share; /* of the validation run, -1 before its first report */
+  double last_boot;  /* of the bootstrap, likewise */
 } Progress;
 
 static double seconds_now(void) {
@@ -121,6 +126,17 @@ static int32_t on_run_progress(void *user, int32_t search, int32_t searches, dou
   if (p->show && (share - p->last_share >= 0.01 || search == searches)) {
     p->last_share = share;
     REprintf("\rvalidating: search %d of %d, %3.0f%% done", search, searches, 100.0 * share);
+  }
+  return 0;
+}
+
+static int32_t on_bootstrap_progress(void *user, int32_t done, int32_t resamples,
+                                     double share) {
+  Progress *p = (Progress *)user;
+  if (interrupted(p)) return 1;
+  if (p->show && (share - p->last_boot >= 0.01 || done == resamples)) {
+    p->last_boot = share;
+    REprintf("\rbootstrap: resample %d of %d, %3.0f%% done", done, resamples, 100.0 * share);
   }
   return 0;
 }
@@ -194,6 +210,21 @@ static void read_options(SEXP list, int32_t nv, int survival, boolsplit_fit_opti
     o->folds = arg_int(v, "cv");
     check_so_far(nv, o, "cv");
   }
+  if (GIVEN("size")) {
+    /* "cv": the size the cross-validation chooses */
+    if (isString(v) && XLENGTH(v) == 1 && STRING_ELT(v, 0) != NA_STRING &&
+        strcmp(CHAR(STRING_ELT(v, 0)), "cv") == 0)
+      o->size = BOOLSPLIT_FIT_SIZE_CV;
+    else if (isString(v))
+      error("boolsplit: 'size' must be one whole number or \"cv\"");
+    else
+      o->size = arg_int(v, "size");
+    check_so_far(nv, o, "size");
+  }
+  if (GIVEN("bootstrap")) {
+    o->bootstrap = arg_int(v, "bootstrap");
+    check_so_far(nv, o, "bootstrap");
+  }
   if (GIVEN("seed")) o->seed = arg_seed(v, "seed");
   o->best_mean = arg_logical(list_get(list, "best_mean"), "best_mean");
 #undef GIVEN
@@ -244,13 +275,14 @@ static SEXP model_value(const boolsplit_fit *fit, int32_t size, int32_t nv) {
   boolsplit_fit_model m;
   if (!boolsplit_fit_model_get(fit, size, &m)) return R_NilValue;
   static const char *const names[] = {"size", "score", "penalised", "on_hull", "chosen",
-                                      "lst1", "lst0", "terms", "complement_terms", NULL};
+                                      "reported", "lst1", "lst0", "terms", "complement_terms", NULL};
   SEXP out = PROTECT(new_list(names));
   list_set(out, "size", ScalarInteger(m.size));
   list_set(out, "score", ScalarReal(m.score));
   list_set(out, "penalised", ScalarReal(m.penalised));
   list_set(out, "on_hull", ScalarLogical(m.on_hull != 0));
   list_set(out, "chosen", ScalarLogical(m.chosen != 0));
+  list_set(out, "reported", ScalarLogical(m.reported != 0));
   int32_t *lst1 = (int32_t *)R_alloc(BOOLSPLIT_LIST_LEN, sizeof(int32_t));
   int32_t *lst0 = (int32_t *)R_alloc(BOOLSPLIT_LIST_LEN, sizeof(int32_t));
   if (!boolsplit_fit_model_lists(fit, size, lst1, lst0, BOOLSPLIT_LIST_LEN))
@@ -302,11 +334,12 @@ static SEXP hull_value(const boolsplit_fit_summary *s, const boolsplit_fit *fit)
 static SEXP groups_value(const boolsplit_fit *fit) {
   boolsplit_groups g;
   if (!boolsplit_fit_groups(fit, &g)) return R_NilValue;
-  static const char *const names[] = {"rows", "weight", "mean", "events", "median",
-                                      "neither", "score", NULL};
+  static const char *const names[] = {"rows", "weight", "mean", "events", "scored_events",
+                                      "median", "neither", "score", NULL};
   const boolsplit_group *one = &g.group[1], *zero = &g.group[0];
   const int64_t rows[] = {one->rows, zero->rows}, weight[] = {one->weight, zero->weight};
   const int64_t events[] = {one->events, zero->events};
+  const int64_t scored[] = {g.scored_events[1], g.scored_events[0]};
   const double mean[] = {one->mean, zero->mean}, median[] = {one->median, zero->median};
   const int32_t neither[] = {(int32_t)g.missing_predictor, (int32_t)g.zero_weight,
                              (int32_t)g.missing_response};
@@ -315,6 +348,7 @@ static SEXP groups_value(const boolsplit_fit *fit) {
   list_set(out, "weight", new_counts(weight, 2));
   list_set(out, "mean", new_doubles(mean, 2));
   list_set(out, "events", new_counts(events, 2));
+  list_set(out, "scored_events", new_counts(scored, 2));
   list_set(out, "median", new_doubles(median, 2));
   list_set(out, "neither", new_ints(neither, 3));
   list_set(out, "score", ScalarReal(g.score));
@@ -410,6 +444,90 @@ static SEXP validation_value(const boolsplit_fit *fit) {
   return out;
 }
 
+/* The effect `which` (BOOLSPLIT_EFFECT_WHOLE_DATA or _HELD_OUT), or
+ * R_NilValue without one; [2] entries are group 1 first. */
+static SEXP effect_value(const boolsplit_fit *fit, int32_t which) {
+  boolsplit_effect e;
+  if (!boolsplit_fit_effect(fit, which, &e)) return R_NilValue;
+  static const char *const names[] = {
+      "kind", "status", "adjusted", "iterations", "estimate", "lower", "upper", "coefficient",
+      "std_error", "statistic", "df", "p_value", "rows", "weight", "events", "mean", "sd",
+      "log_likelihood", NULL};
+  SEXP out = PROTECT(new_list(names));
+  list_set(out, "kind", mkString(e.kind == BOOLSPLIT_EFFECT_HAZARD_RATIO ? "hazard ratio"
+                                                                        : "mean difference"));
+  list_set(out, "status", ScalarInteger(e.status));
+  list_set(out, "adjusted", ScalarLogical(e.adjusted != 0));
+  list_set(out, "iterations", ScalarInteger(e.iterations));
+  list_set(out, "estimate", new_doubles(&e.estimate, 1));
+  list_set(out, "lower", new_doubles(&e.lower, 1));
+  list_set(out, "upper", new_doubles(&e.upper, 1));
+  list_set(out, "coefficient", new_doubles(&e.coefficient, 1));
+  list_set(out, "std_error", new_doubles(&e.std_error, 1));
+  list_set(out, "statistic", new_doubles(&e.statistic, 1));
+  list_set(out, "df", ScalarReal(e.df));  // Inf stays Inf
+  list_set(out, "p_value", new_doubles(&e.p_value, 1));
+  const int64_t rows[] = {e.rows[1], e.rows[0]}, weight[] = {e.weight[1], e.weight[0]};
+  const int64_t events[] = {e.events[1], e.events[0]};
+  const double mean[] = {e.mean[1], e.mean[0]}, sd[] = {e.sd[1], e.sd[0]};
+  list_set(out, "rows", new_counts(rows, 2));
+  list_set(out, "weight", new_counts(weight, 2));
+  list_set(out, "events", new_counts(events, 2));
+  list_set(out, "mean", new_doubles(mean, 2));
+  list_set(out, "sd", new_doubles(sd, 2));
+  list_set(out, "log_likelihood", new_doubles(e.log_likelihood, 2));
+  UNPROTECT(1);
+  return out;
+}
+
+/* The bootstrap's figures, or R_NilValue when it did not complete. */
+static SEXP bootstrap_value(const boolsplit_fit *fit, int32_t nv) {
+  boolsplit_bootstrap_summary b;
+  if (!boolsplit_fit_bootstrap_summary(fit, &b)) return R_NilValue;
+  static const char *const names[] = {
+      "resamples", "seed", "units", "with_model", "same_expression", "size_count",
+      "penalty_too_large", "search_status", "predictors", "terms", NULL};
+  SEXP out = PROTECT(new_list(names));
+  list_set(out, "resamples", ScalarInteger(b.resamples));
+  list_set(out, "seed", ScalarReal((double)b.seed));
+  list_set(out, "units", ScalarReal((double)b.units));
+  list_set(out, "with_model", ScalarInteger(b.with_model));
+  list_set(out, "same_expression", ScalarInteger(b.same_expression));
+  list_set(out, "size_count", new_ints(b.size_count, BOOLSPLIT_MAX_MODEL + 1));
+  list_set(out, "penalty_too_large", ScalarInteger(b.penalty_too_large));
+  list_set(out, "search_status", ScalarInteger(b.search_status));
+  const int32_t room = nv > 0 ? nv : 1;
+  int32_t *counts = (int32_t *)R_alloc((size_t)room, sizeof(int32_t));
+  const int32_t got = boolsplit_fit_bootstrap_predictors(fit, counts, room);
+  list_set(out, "predictors", new_ints(counts, got < room ? got : room));
+  static const char *const term_names[] = {"text", "members", "count", "reported", NULL};
+  SEXP terms = PROTECT(new_list(term_names));
+  SEXP text = allocVector(STRSXP, b.terms);
+  list_set(terms, "text", text);
+  SEXP members = allocVector(VECSXP, b.terms);
+  list_set(terms, "members", members);
+  SEXP count = allocVector(INTSXP, b.terms);
+  list_set(terms, "count", count);
+  SEXP reported = allocVector(LGLSXP, b.terms);
+  list_set(terms, "reported", reported);
+  int32_t *m = (int32_t *)R_alloc((size_t)room, sizeof(int32_t));
+  for (int32_t i = 0; i < b.terms; ++i) {
+    int32_t c = 0, r = 0;
+    const int32_t k = boolsplit_fit_bootstrap_term(fit, i, m, room, &c, &r);
+    if (k < 0 || k > room) error("boolsplit: internal: bootstrap term %d cannot be read", i);
+    const char *t = boolsplit_fit_bootstrap_term_text(fit, i);
+    SET_STRING_ELT(text, i, mkCharCE(t != NULL ? t : "", CE_UTF8));
+    SEXP v = allocVector(INTSXP, k);
+    SET_VECTOR_ELT(members, i, v);
+    for (int32_t j = 0; j < k; ++j) INTEGER(v)[j] = m[j] + 1;
+    INTEGER(count)[i] = c;
+    LOGICAL(reported)[i] = r != 0;
+  }
+  list_set(out, "terms", terms);
+  UNPROTECT(2);
+  return out;
+}
+
 static SEXP notes_value(const boolsplit_fit *fit, int32_t count) {
   SEXP out = PROTECT(allocVector(STRSXP, count));
   for (int32_t i = 0; i < count; ++i) {
@@ -426,8 +544,9 @@ static SEXP fit_value(const boolsplit_fit *fit, const int32_t *sizes, int32_t ma
   static const char *const names[] = {
       "status", "status_text", "message", "has_results", "split_found", "chosen_size",
       "penalty", "automatic_penalty", "best", "bin_width", "candidates", "max_sizes", "balance", "shift",
-      "usable_rows", "notes", "hist", "hull", "model", "sizes", "groups", "fitted", "km",
-      "validation_status", "validation", NULL};
+      "usable_rows", "notes", "hist", "hull", "model", "size", "sizes", "groups", "fitted",
+      "km", "effect", "held_out_effect", "zero_time_events", "validation_status", "validation",
+      "bootstrap_status", "bootstrap", NULL};
   SEXP out = PROTECT(new_list(names));
   list_set(out, "status", ScalarInteger(s.status));
   list_set(out, "status_text", ScalarString(mkCharCE(boolsplit_fit_status_text(fit), CE_UTF8)));
@@ -451,12 +570,18 @@ static SEXP fit_value(const boolsplit_fit *fit, const int32_t *sizes, int32_t ma
   list_set(out, "hist", new_counts(hist, BOOLSPLIT_HIST_LEN));
   list_set(out, "hull", hull_value(&s, fit));
   list_set(out, "model", model_value(fit, BOOLSPLIT_FIT_SIZE_CHOSEN, s.nv));
+  list_set(out, "size", ScalarInteger(s.size));
   list_set(out, "sizes", size_models(fit, s.nv));
   list_set(out, "groups", groups_value(fit));
   list_set(out, "fitted", fitted_value(fit, s.n));
   list_set(out, "km", km_value(fit));
+  list_set(out, "effect", effect_value(fit, BOOLSPLIT_EFFECT_WHOLE_DATA));
+  list_set(out, "held_out_effect", effect_value(fit, BOOLSPLIT_EFFECT_HELD_OUT));
+  list_set(out, "zero_time_events", ScalarReal((double)s.zero_time_events));
   list_set(out, "validation_status", ScalarInteger(s.validation_status));
   list_set(out, "validation", validation_value(fit));
+  list_set(out, "bootstrap_status", ScalarInteger(s.bootstrap_status));
+  list_set(out, "bootstrap", bootstrap_value(fit, s.nv));
   UNPROTECT(1);
   return out;
 }
@@ -495,15 +620,16 @@ SEXP boolsplit_r_fit(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP optio
   arg_ints(weights, "weights", wt, n);
   const boolsplit_fit_data data = {n, nv, xb, y, ev, wt, column_names(x, nv)};
 
-  Progress state = {show, 0, 0, seconds_now(), -1.0};
+  Progress state = {show, 0, 0, seconds_now(), -1.0, -1.0};
   o.progress = on_search_progress;
   o.run_progress = on_run_progress;
+  o.bootstrap_progress = on_bootstrap_progress;
   o.progress_user = &state;
 
   boolsplit_fit *fit = NULL;
   const int32_t status = boolsplit_fit_run(&data, &o, &fit);
   clear_bar(&state);
-  if (state.show && state.last_share >= 0) REprintf("\n");
+  if (state.show && (state.last_share >= 0 || state.last_boot >= 0)) REprintf("\n");
   SEXP holder = PROTECT(R_MakeExternalPtr(fit, R_NilValue, R_NilValue));
   R_RegisterCFinalizerEx(holder, free_fit, TRUE);
   if (state.interrupted || status == BOOLSPLIT_STATUS_CANCELLED) {
