@@ -173,6 +173,7 @@ _PROTOTYPES = {
     "boolsplit_fit_permuted": (c_int32, [_P, _D, c_int32]),
     "boolsplit_fit_classify": (c_int32, [_P, c_int32, c_int32, POINTER(c_int8), _I]),
     "boolsplit_fit_effect": (c_int32, [_P, c_int32, POINTER(Effect)]),
+    "boolsplit_group_effect": (c_int32, [c_int32, _I, _D, _I, _I, POINTER(Effect)]),
     "boolsplit_fit_bootstrap_summary": (c_int32, [_P, POINTER(BootstrapSummary)]),
     "boolsplit_fit_bootstrap_predictors": (c_int32, [_P, _I, c_int32]),
     "boolsplit_fit_bootstrap_term": (c_int32, [_P, c_int32, _I, c_int32, _I, _I]),
