@@ -125,6 +125,18 @@ class AnySizeAsTheModel(unittest.TestCase):
         self.assertEqual(cv.result_.size, self.base.cross_validation.chosen_size)
         self.assertIn("size", cv.get_params())
 
+    def test_grid_search_chooses_among_sizes(self):
+        try:
+            import numpy as np
+            from sklearn.model_selection import GridSearchCV
+        except ImportError:
+            self.skipTest("scikit-learn is not installed")
+        grid = GridSearchCV(boolsplit.BoolSplitRegressor(cv=3, threads=1, **SEARCH),
+                            {"size": [1, 3, "cv"]}, cv=3)
+        grid.fit(np.array(self.rows), np.array(self.y))
+        self.assertIn(grid.best_params_["size"], (3, "cv"))  # the planted size, or cv's
+        self.assertEqual(len(grid.cv_results_["mean_test_score"]), 3)
+
 
 class Effects(unittest.TestCase):
     def test_regression_is_the_welch_difference_of_the_groups(self):
