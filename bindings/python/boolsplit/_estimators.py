@@ -18,7 +18,9 @@ from __future__ import annotations
 
 import inspect
 
-from . import _inputs
+import ctypes
+
+from . import _inputs, _native
 from ._model import COMPLEMENT_GROUP, EXPRESSION_GROUP, NEITHER
 from ._search import search
 from ._survival import concordance_index, kaplan_meier, observed_expected
@@ -98,17 +100,22 @@ def _score_weights(sample_weight, n):
 class _BoolSplitBase(_Base):
     """Parameters and fitted attributes both estimators share."""
 
-    def __init__(self, max_terms=None, max_sizes=None, penalty=None, balance=0.0, threads=0):
+    def __init__(self, max_terms=None, max_sizes=None, penalty=None, balance=0.0, threads=0,
+                 size=None, cv=0, seed=None):
         self.max_terms = max_terms
         self.max_sizes = max_sizes
         self.penalty = penalty
         self.balance = balance
         self.threads = threads
+        self.size = size
+        self.cv = cv
+        self.seed = seed
 
     def _search(self, X, sample_weight, **response):
         result = search(X, weights=sample_weight, max_terms=self.max_terms,
                         max_sizes=self.max_sizes, penalty=self.penalty, balance=self.balance,
-                        threads=self.threads, **response)
+                        threads=self.threads, size=self.size, cv=self.cv, seed=self.seed,
+                        **response)
         self.result_ = result
         self.expression_ = result.expression
         self.complement_ = result.complement
@@ -125,15 +132,16 @@ class _BoolSplitBase(_Base):
         if not hasattr(self, "result_"):
             raise NotFittedError(f"this {type(self).__name__} is not fitted yet; call fit first")
 
-    def predict_group(self, X):
-        """The group of every row of X: 1 (the expression holds), 0 (its
-        complement holds) or -1 (neither: a predictor the model names is
-        missing; every row when the search found no model)."""
+    def predict_group(self, X, size=None):
+        """The group of every row of X under the fitted model (or the
+        training data's best expression of ``size``): 1 (the expression
+        holds), 0 (its complement holds) or -1 (neither: a predictor the
+        model names is missing; every row when the search found no model)."""
         self._check_fitted()
-        if self.result_.model is None:
+        if size is None and self.result_.model is None:
             n = _inputs.binary_matrix(X).n
             return _output([NEITHER] * n, _uses_numpy(X))
-        return _output(self.result_.evaluate(X), _uses_numpy(X))
+        return _output(self.result_.evaluate(X, size), _uses_numpy(X))
 
     def _more_tags(self):
         return {"requires_y": True, "allow_nan": True}
@@ -152,10 +160,14 @@ class BoolSplitRegressor(_RegressorBase, _BoolSplitBase):
     rows by a continuous response, as a scikit-learn regressor.
 
     Parameters are those of ``boolsplit.search``: ``max_terms``,
-    ``max_sizes``, ``penalty`` (None: chosen by the library), ``balance``
-    and ``threads`` (threads of the search, 0 for one per core; the fit is
+    ``max_sizes``, ``penalty`` (None: chosen by the library), ``balance``,
+    ``threads`` (threads of the search, 0 for one per core; the fit is
     the same for any number, so keep it at 1 when scikit-learn already runs
-    fits in parallel with ``n_jobs``). ``fit(X, y, sample_weight=None)``
+    fits in parallel with ``n_jobs``), ``size`` (None: the search's choice;
+    1 to 20: the best expression of that size; "cv": the size the
+    cross-validation of ``cv`` folds chooses), ``cv`` and ``seed``. The
+    size is a parameter like the others, so GridSearchCV can choose it
+    (``{"size": [1, 2, 3, "cv"]}``). ``fit(X, y, sample_weight=None)``
     takes X of 0/1 (NaN, None or -1 for missing) and whole-number sample
     weights.
 
@@ -169,6 +181,7 @@ class BoolSplitRegressor(_RegressorBase, _BoolSplitBase):
     Fitted attributes: ``result_`` (the SearchResult), ``expression_`` and
     ``complement_`` (text, None without a model), ``group_means_`` ({1:
     mean of the expression group, 0: of the complement group}),
+    ``size_means_`` (those of every size's best expression),
     ``fallback_``, ``n_features_in_`` and, for a DataFrame, ``feature_names_in_``.
     """
 
@@ -184,12 +197,22 @@ class BoolSplitRegressor(_RegressorBase, _BoolSplitBase):
         for g in result.groups:
             if g.mean is not None:
                 self.group_means_[g.group] = g.mean
+        # the group means of every size's best expression, by the library
+        self.size_means_ = {}
+        for row in result.sizes:
+            effect = _group_effect(row.model.evaluate(X), response, weights)
+            self.size_means_[row.size] = {
+                code: (m if m == m else self.fallback_)
+                for code, m in ((EXPRESSION_GROUP, effect.mean[1]),
+                                (COMPLEMENT_GROUP, effect.mean[0]))}
         return self
 
-    def predict(self, X):
-        """The mean training response of each row's group (see the class)."""
-        groups = self.predict_group(X)
-        means = self.group_means_
+    def predict(self, X, size=None):
+        """The mean training response of each row's group (see the class)
+        under the fitted model, or under the training data's best
+        expression of ``size``."""
+        groups = self.predict_group(X, size)
+        means = self.group_means_ if size is None else self.size_means_[size]
         values = [means.get(int(g), self.fallback_) for g in groups]
         return _output([float(v) for v in values], _uses_numpy(X))
 
@@ -214,6 +237,17 @@ class BoolSplitRegressor(_RegressorBase, _BoolSplitBase):
         if spread == 0:
             return 1.0 if residual == 0 else 0.0
         return 1.0 - residual / spread
+
+
+def _group_effect(groups, response, weights):
+    """boolsplit_group_effect of training rows in the given groups."""
+    n = len(response)
+    group = (ctypes.c_int32 * max(n, 1))(*[int(g) for g in groups])
+    y = (ctypes.c_double * max(n, 1))(*[float("nan") if v is None else v for v in response])
+    wt = (ctypes.c_int32 * max(n, 1))(*weights)
+    effect = _native.Effect()
+    _native.routine("boolsplit_group_effect")(n, group, y, wt, None, ctypes.byref(effect))
+    return effect
 
 
 def survival_target(y, n=None):
@@ -259,8 +293,9 @@ class BoolSplitSurvival(_BoolSplitBase):
     as a whole. A sample weight counts as that many copies of its row: a
     comparable pair counts the product of the two weights.
 
-    Parameters: ``max_terms``, ``max_sizes``, ``penalty``, ``balance`` and
-    ``threads``, as for ``BoolSplitRegressor``.
+    Parameters: ``max_terms``, ``max_sizes``, ``penalty``, ``balance``,
+    ``threads``, ``size``, ``cv`` and ``seed``, as for
+    ``BoolSplitRegressor``.
 
     Fitted attributes: ``result_``, ``expression_``, ``complement_``,
     ``risk_`` ({1: ..., 0: ...}), ``km_`` ({1: KaplanMeier of the expression
@@ -288,9 +323,10 @@ class BoolSplitSurvival(_BoolSplitBase):
                       for c in (EXPRESSION_GROUP, COMPLEMENT_GROUP)}
         return self
 
-    def predict(self, X):
-        """The group of each row: 1, 0 or -1 (see the class)."""
-        return self.predict_group(X)
+    def predict(self, X, size=None):
+        """The group of each row: 1, 0 or -1 (see the class), under the
+        fitted model or the training data's best expression of ``size``."""
+        return self.predict_group(X, size)
 
     def score(self, X, y, sample_weight=None):
         """Harrell's concordance index of the groups' risks, weighted by

@@ -181,6 +181,7 @@ class GroupSummary:
     mean: Optional[float] = None
     events: Optional[int] = None
     median: Optional[float] = None
+    scored_events: Optional[int] = None
 
 
 def summarise_groups(model, table, survival):
@@ -195,7 +196,8 @@ def summarise_groups(model, table, survival):
                                     mean=_rules.optional(g.mean)))
         else:
             out.append(GroupSummary(code, text, g.rows, g.weight, events=g.events,
-                                    median=_rules.optional(g.median)))
+                                    median=_rules.optional(g.median),
+                                    scored_events=table.scored_events[code]))
     neither = {name: getattr(table, name) for name in _rules.NEITHER_REASONS}
     return tuple(out), neither, table.score
 

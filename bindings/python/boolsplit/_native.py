@@ -33,6 +33,9 @@ ROW_PAD = 10
 QUANTILES = 5
 
 SIZE_CHOSEN = 0  # BOOLSPLIT_FIT_SIZE_CHOSEN: the model a fit reports
+SIZE_CV = -1     # BOOLSPLIT_FIT_SIZE_CV: the size the cross-validation chooses
+EFFECT_WHOLE_DATA, EFFECT_HELD_OUT = 0, 1
+EFFECT_MEAN_DIFFERENCE, EFFECT_HAZARD_RATIO = 1, 2
 STATUS_PENALTY_TOO_LARGE, STATUS_REFUSED, STATUS_NO_MEMORY = 2, 5, 6
 VALIDATION_NOT_RUN = -1
 
@@ -122,12 +125,31 @@ class ValidationSummary(Structure):
                 ("cv", CvRow * MAX_MODEL), ("best_size", c_int32), ("chosen_size", c_int32)]
 
 
+class Effect(Structure):
+    """boolsplit_effect: [g] entries are group g (0 or 1)."""
+    _fields_ = [("kind", c_int32), ("status", c_int32), ("adjusted", c_int32),
+                ("iterations", c_int32), ("estimate", c_double), ("lower", c_double),
+                ("upper", c_double), ("coefficient", c_double), ("std_error", c_double),
+                ("statistic", c_double), ("df", c_double), ("p_value", c_double),
+                ("rows", c_int64 * 2), ("weight", c_int64 * 2), ("events", c_int64 * 2),
+                ("mean", c_double * 2), ("sd", c_double * 2), ("log_likelihood", c_double * 2)]
+
+
+class BootstrapSummary(Structure):
+    """boolsplit_bootstrap_summary."""
+    _fields_ = [("resamples", c_int32), ("seed", c_uint64), ("units", c_int64),
+                ("with_model", c_int32), ("same_expression", c_int32), ("terms", c_int32),
+                ("size_count", c_int32 * (MAX_MODEL + 1)), ("penalty_too_large", c_int32),
+                ("search_status", c_int32)]
+
+
 # The structs checked against the library, under their C names.
 STRUCTS = {"boolsplit_partix": Partix, "boolsplit_fit_data": FitData,
            "boolsplit_fit_options": FitOptions, "boolsplit_fit_summary": FitSummary,
            "boolsplit_fit_model": FitModel, "boolsplit_group": Group,
            "boolsplit_groups": Groups, "boolsplit_cv_row": CvRow,
-           "boolsplit_validation_summary": ValidationSummary}
+           "boolsplit_validation_summary": ValidationSummary, "boolsplit_effect": Effect,
+           "boolsplit_bootstrap_summary": BootstrapSummary}
 
 _P = c_void_p  # a boolsplit_fit*
 _I, _D, _I64 = POINTER(c_int32), POINTER(c_double), POINTER(c_int64)
@@ -152,6 +174,13 @@ _PROTOTYPES = {
     "boolsplit_fit_histogram": (c_int32, [_P, _I64]),
     "boolsplit_fit_validation_summary": (c_int32, [_P, POINTER(ValidationSummary)]),
     "boolsplit_fit_permuted": (c_int32, [_P, _D, c_int32]),
+    "boolsplit_fit_classify": (c_int32, [_P, c_int32, c_int32, POINTER(c_int8), _I]),
+    "boolsplit_fit_effect": (c_int32, [_P, c_int32, POINTER(Effect)]),
+    "boolsplit_group_effect": (c_int32, [c_int32, _I, _D, _I, _I, POINTER(Effect)]),
+    "boolsplit_fit_bootstrap_summary": (c_int32, [_P, POINTER(BootstrapSummary)]),
+    "boolsplit_fit_bootstrap_predictors": (c_int32, [_P, _I, c_int32]),
+    "boolsplit_fit_bootstrap_term": (c_int32, [_P, c_int32, _I, c_int32, _I, _I]),
+    "boolsplit_fit_bootstrap_term_text": (c_char_p, [_P, c_int32]),
     "boolsplit_status_text": (c_char_p, [c_int32]),
     "boolsplit_neither_text": (c_char_p, [c_int32]),
     "boolsplit_list_terms": (c_int32, [_I, c_int32, c_int32, _I, c_int32, _I, c_int32]),
@@ -295,6 +324,39 @@ class Fit:
         permuted = (c_double * max(count, 1))()
         routine("boolsplit_fit_permuted")(self.handle, permuted, count)
         return s, tuple(permuted[:count])
+
+
+    def effect(self, which):
+        """The boolsplit_effect ``which`` (EFFECT_WHOLE_DATA or
+        EFFECT_HELD_OUT), or None when the fit has none."""
+        e = Effect()
+        return e if routine("boolsplit_fit_effect")(self.handle, which, ctypes.byref(e)) else None
+
+    def classify(self, size, n, nv, x):
+        """The group codes of n rows (x: n x nv column-major int8 bytes)
+        under the model of ``size``, or None without such a model."""
+        group = (c_int32 * max(n, 1))()
+        if routine("boolsplit_fit_classify")(self.handle, size, n, x, group) != 0:
+            return None
+        return list(group[:n])
+
+    def bootstrap(self):
+        """(boolsplit_bootstrap_summary, the count of every predictor, the
+        term table as (members, count, reported, text) rows), or None."""
+        s = BootstrapSummary()
+        if not routine("boolsplit_fit_bootstrap_summary")(self.handle, ctypes.byref(s)):
+            return None
+        count = routine("boolsplit_fit_bootstrap_predictors")(self.handle, None, 0)
+        counts = (c_int32 * max(count, 1))()
+        routine("boolsplit_fit_bootstrap_predictors")(self.handle, counts, count)
+        term_of, rows = routine("boolsplit_fit_bootstrap_term"), []
+        for i in range(s.terms):
+            size = term_of(self.handle, i, None, 0, None, None)
+            members, times, reported = (c_int32 * max(size, 1))(), c_int32(), c_int32()
+            term_of(self.handle, i, members, size, ctypes.byref(times), ctypes.byref(reported))
+            label = text(routine("boolsplit_fit_bootstrap_term_text")(self.handle, i))
+            rows.append((tuple(members[:size]), times.value, bool(reported.value), label))
+        return s, tuple(counts[:count]), tuple(rows)
 
 
 def _written(lst):

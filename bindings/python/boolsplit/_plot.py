@@ -1,7 +1,8 @@
 """Pictures of a search with matplotlib (imported only here, when a plot is
 asked for): the hull of best score against model size, the histogram of
-all candidate scores by model size, and the Kaplan-Meier curves of the two
-groups with the numbers at risk."""
+all candidate scores by model size, the Kaplan-Meier curves of the two
+groups with the numbers at risk, and after a bootstrap how often each
+predictor is in a resample's model."""
 
 from __future__ import annotations
 
@@ -132,18 +133,49 @@ def plot_km(km, labels, ax):
                     ha="center", fontsize="small", color=COLOURS[code])
 
 
+def plot_bootstrap(result, ax, rows=15):
+    """The share of the bootstrap resamples whose model names each
+    predictor (the most frequent ``rows``), the reported model's predictors
+    in the expression group's colour."""
+    boot = result.bootstrap
+    ax.set_title(f"Stability over {boot.resamples} bootstrap resamples")
+    ax.set_xlabel("share of the resamples' models naming the predictor")
+    ranked = boot.ranked_predictors()[:rows]
+    if not ranked:
+        ax.text(0.5, 0.5, "no resample gave a model", ha="center", transform=ax.transAxes)
+        return
+    used = set()
+    if result.model is not None:
+        used = {result.predictors[j] for j in result.model.variables}
+    names = [name for name, _ in ranked][::-1]
+    shares = [boot.share(c) for _, c in ranked][::-1]
+    colours = [COLOURS[EXPRESSION_GROUP] if name in used else "#7f7f7f" for name in names]
+    ax.barh(range(len(names)), shares, color=colours)
+    ax.set_yticks(range(len(names)))
+    ax.set_yticklabels(names, fontsize="small")
+    ax.set_xlim(0, 1.0)
+    for k, v in enumerate(shares):
+        ax.text(min(v, 0.86) + 0.01, k, f"{100 * v:.0f}%", va="center", fontsize="x-small")
+    same = boot.share(boot.same_expression)
+    ax.text(0.98, 0.02, f"reported expression in {100 * same:.0f}% of the resamples\n"
+            "red: in the reported model", transform=ax.transAxes, ha="right", va="bottom",
+            fontsize="small")
+
+
 def plot_fit(fitted, axes=None):
     """The panels of a fitted estimator or a SearchResult side by side (the
     Kaplan-Meier curves only for a fitted survival estimator, which keeps
     the groups of its training rows); returns the figure."""
     result = getattr(fitted, "result_", fitted)
     km = getattr(fitted, "km_", None)
-    panels = 3 if km is not None else 2
+    boot = getattr(result, "bootstrap", None) is not None
+    panels = 2 + (km is not None) + boot
     if axes is None:
         plt = _pyplot()
         # the numbers at risk below the Kaplan-Meier axis need room of their own
         figure, axes = plt.subplots(1, panels, figsize=(5.2 * panels, 5.4 if km is not None else 4.8),
                                     constrained_layout=True)
+        axes = list(axes)
         engine = getattr(figure, "get_layout_engine", None)  # matplotlib 3.5 and later
         if km is not None and engine is not None:
             engine().set(rect=(0, 0.08, 1, 0.92))
@@ -157,6 +189,8 @@ def plot_fit(fitted, axes=None):
     if km is not None:
         labels = {EXPRESSION_GROUP: "expression true", COMPLEMENT_GROUP: "complement true"}
         plot_km(km, labels, axes[2])
+    if boot:
+        plot_bootstrap(result, axes[-1])
     if result.expression is not None:
         figure.suptitle(title_lines(f"boolsplit: {result.expression}"))
     return figure

@@ -8,9 +8,9 @@ from collections.abc import Mapping
 from dataclasses import dataclass, field
 from typing import Any, Dict, List, Optional, Tuple
 
-from . import _rules, _validation
+from . import _rules, _stability, _validation
 from ._model import GroupSummary, Model, summarise_groups
-from ._native import HIST_BINS, MAX_MODEL, SIZE_CHOSEN
+from ._native import EFFECT_HELD_OUT, EFFECT_WHOLE_DATA, HIST_BINS, MAX_MODEL, SIZE_CHOSEN
 
 class _StatusTexts(Mapping):
     """The library's status texts, read on first use (importing the package
@@ -93,6 +93,16 @@ class SearchResult:
     ``best``, ``penalty`` and ``bin_width`` are in the units of the response
     given; ``response_shift`` is the value subtracted from a regression
     response before the search (its lowest usable value; 0 in survival).
+
+    ``size`` is the size of the reported model (``model``, ``groups``,
+    ``effect``): the search's choice unless ``search(size=...)`` asked for
+    another (None without a model). ``sizes`` holds the whole data's best
+    expression of every size the search reached. ``effect`` is the
+    difference of the groups with its 95 % interval, not adjusted for the
+    search that chose them; ``held_out_effect`` (with cv) is that of models
+    that did not see the rows. ``bootstrap`` (search(bootstrap=B)) is the
+    stability table. ``zero_time_events`` (survival) counts the weighted
+    events at time 0, which no log-rank score counts.
     """
 
     status: int
@@ -119,6 +129,12 @@ class SearchResult:
     permutation_test: Optional[Any] = None
     cross_validation: Optional[Any] = None
     sizes: Tuple[Any, ...] = ()
+    size: Optional[int] = None
+    effect: Optional[Any] = None
+    held_out_effect: Optional[Any] = None
+    bootstrap: Optional[Any] = None
+    zero_time_events: int = 0
+    notes: Tuple[str, ...] = ()
 
     @property
     def expression(self):
@@ -138,18 +154,39 @@ class SearchResult:
     def converged(self):
         return self.status == 0
 
-    def evaluate(self, X):
-        """The group of every row of X under the chosen model: 1 (the
-        expression holds), 0 (its complement holds) or -1 (neither: a
-        predictor the model names is missing). See ``Model.evaluate``."""
-        if self.model is None:
-            raise RuntimeError(f"this search returned no model (status {self.status}: "
-                               f"{self.status_text})")
-        return self.model.evaluate(X)
+    def model_of_size(self, size=None):
+        """The reported model (size None), or the whole data's best
+        expression of ``size`` (1 to 20); raises when there is none."""
+        if size is None:
+            if self.model is None:
+                raise RuntimeError(f"this search returned no model (status {self.status}: "
+                                   f"{self.status_text})")
+            return self.model
+        if isinstance(size, bool) or not isinstance(size, int):
+            raise ValueError(f"size must be a whole number of 1 to {MAX_MODEL} or None; "
+                             f"got {size!r}")
+        for row in self.sizes:
+            if row.size == size:
+                return row.model
+        reached = ", ".join(str(row.size) for row in self.sizes) or "none"
+        raise ValueError(f"the search has no expression of size {size} (sizes: {reached})")
+
+    def evaluate(self, X, size=None):
+        """The group of every row of X under the reported model (or the best
+        expression of ``size``): 1 (the expression holds), 0 (its complement
+        holds) or -1 (neither: a predictor the model names is missing). See
+        ``Model.evaluate``."""
+        return self.model_of_size(size).evaluate(X)
+
+    def predict(self, X, size=None):
+        """The same as ``evaluate``."""
+        return self.evaluate(X, size)
 
     def plot(self, axes=None):
-        """The hull and the histogram of candidate scores with matplotlib
-        (two Axes, or a new figure); returns the figure."""
+        """The hull and the histogram of candidate scores (and, after a
+        bootstrap, how often each predictor is in a resample's model) with
+        matplotlib (one Axes per panel, or a new figure); returns the
+        figure."""
         from ._plot import plot_fit
         return plot_fit(self, axes)
 
@@ -169,6 +206,7 @@ class SearchResult:
                 entry["mean"] = g.mean
             if g.events is not None:
                 entry["events"] = g.events
+                entry["scored_events"] = g.scored_events
                 entry["median_time"] = g.median
             groups.append(entry)
         out = {
@@ -181,8 +219,15 @@ class SearchResult:
             "model": model, "groups": groups, "neither": dict(self.neither),
             "groups_score": self.groups_score, "response_shift": self.response_shift,
             "hist": [list(row) for row in self.hist],
-            "predictors": list(self.predictors),
+            "predictors": list(self.predictors), "size": self.size or 0,
+            "effect": self.effect.to_dict() if self.effect is not None else None,
         }
+        if self.mode == "survival":
+            out["zero_time_events"] = self.zero_time_events
+        if self.held_out_effect is not None:
+            out["held_out_effect"] = self.held_out_effect.to_dict()
+        if self.bootstrap is not None:
+            out["bootstrap"] = self.bootstrap.to_dict()
         if self.permutation_test is not None or self.cross_validation is not None:
             # with the validation, even when the search found no expression
             out["sizes"] = [row.to_dict() for row in self.sizes]
@@ -202,15 +247,19 @@ class SearchResult:
     def __str__(self):
         lines = [f"boolsplit search ({self.mode}): status {self.status}, {self.status_text}"]
         if self.model is None:
-            if self.status != 2:
+            if self.status != 2 and not self.split_found:
                 lines.append("no split found: no split of these data scores above 0")
+            lines.extend(self.notes)
             lines.append(f"penalty {self.penalty:.6g}; {self.candidates} candidates scored")
+            lines.extend(self._stability_lines())
             return "\n".join(lines)
         lines.append(f"expression: {self.model.expression}")
         lines.append(f"complement: {self.model.complement}")
         chosen = self.chosen_size if self.chosen_size is not None else "none"
         lines.append(f"chosen size {chosen}, penalised score {self.best:.6g}, penalty "
                      f"{self.penalty:.6g}, {self.candidates} candidates scored")
+        if self.chosen_size is not None and self.size != self.chosen_size:
+            lines.append(f"reported model: the best expression of size {self.size}")
         lines.append("  size        score    penalised")
         for p in self.hull:
             mark = "*" if p.chosen else " "
@@ -221,7 +270,9 @@ class SearchResult:
                 extra = f"mean {g.mean:.6g}" if g.mean is not None else ""
             else:
                 median = f"{g.median:.6g}" if g.median is not None else "not reached"
-                extra = f"events {g.events}, median time {median}"
+                scored = (f" ({g.scored_events} in the score)"
+                          if g.scored_events is not None and g.scored_events != g.events else "")
+                extra = f"events {g.events}{scored}, median time {median}"
             lines.append(f"{name}: {g.rows} rows, weight {g.weight}" + (f", {extra}" if extra else ""))
         for reason, rows in self.neither.items():
             if rows:
@@ -229,7 +280,22 @@ class SearchResult:
                 lines.append(f"in neither group ({_rules.neither_text(code)}): {rows} rows")
         if self.groups_score is not None:
             lines.append(f"score of these groups: {self.groups_score:.7g}")
+        if self.effect is not None:
+            lines.append(self.effect.line() + " (not adjusted for the search)")
+        if self.held_out_effect is not None:
+            lines.append(self.held_out_effect.line() +
+                         " (each row grouped by a model that did not see it)")
+        lines.extend(self._stability_lines())
         return "\n".join(lines)
+
+    def _stability_lines(self):
+        lines = []
+        if self.zero_time_events:
+            lines.append(f"{self.zero_time_events} events at time 0 take no part in the "
+                         f"log-rank score")
+        if self.bootstrap is not None:
+            lines.extend(self.bootstrap.lines())
+        return lines
 
 
 def from_fit(fit, survival):
@@ -243,9 +309,11 @@ def from_fit(fit, survival):
         table = fit.groups()
         if table is not None:
             groups, neither, groups_score = summarise_groups(model, table, survival)
-    chosen = s.chosen_size if model is not None and s.chosen_size >= 1 else None
+    chosen = s.chosen_size if s.has_results and s.split_found and s.chosen_size >= 1 else None
+    size = reported[0].size if model is not None else None
+    shown = bool(s.has_results and s.split_found)
     hull = ()
-    if model is not None:
+    if shown:
         hull = tuple(HullPoint(s.hull_size[i], s.hull_score[i], s.hull_penalised[i],
                                s.hull_size[i] == chosen)
                      for i in range(min(s.hull_points, MAX_MODEL)))
@@ -258,13 +326,20 @@ def from_fit(fit, survival):
         hull=hull, hist=[counts[k * HIST_BINS:(k + 1) * HIST_BINS] for k in range(MAX_MODEL)],
         lst1=lst1, lst0=lst0, groups=groups, unclassified=neither["missing_predictor"],
         predictors=predictors, split_found=bool(s.split_found), neither=neither,
-        groups_score=groups_score, response_shift=s.shift)
+        groups_score=groups_score, response_shift=s.shift, size=size,
+        zero_time_events=s.zero_time_events if survival else 0,
+        notes=tuple(fit.notes()))
+    models = {}
+    for k in range(1, MAX_MODEL + 1):
+        got = fit.model(k)
+        if got is not None:
+            models[k] = (got[0], Model(predictors, *got[1:]))
+    result.sizes = _validation.size_table(models)
+    if model is not None:
+        result.effect = _stability.read_effect(fit.effect(EFFECT_WHOLE_DATA))
+        result.held_out_effect = _stability.read_effect(fit.effect(EFFECT_HELD_OUT))
+    result.bootstrap = _stability.read_bootstrap(fit.bootstrap(), predictors)
     if s.validated:
-        models = {}
-        for size in range(1, MAX_MODEL + 1):
-            got = fit.model(size)
-            if got is not None:
-                models[size] = (got[0], Model(predictors, *got[1:]))
         result.permutation_test, result.cross_validation, result.sizes = _validation.read(
             fit, models, bool(s.automatic_penalty))
     return result

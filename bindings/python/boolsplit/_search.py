@@ -44,7 +44,7 @@ class FitCall:
 
 def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, max_sizes=None,
            penalty=None, balance=0.0, names=None, threads=0, permutations=0, cv=0, seed=None,
-           cv_rule="one-se", progress=None):
+           cv_rule="one-se", progress=None, size=None, bootstrap=0):
     """Search the Boolean expression over the binary columns of X that best
     splits the rows into two groups.
 
@@ -94,6 +94,21 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, ma
     may then be empty), as in the command-line tool; after status 2 (no
     results) there is none.
 
+    size: the model reported (``model``, ``groups``, ``effect``): None (the
+    search's choice under the penalty), a size of 1 to 20 (the whole data's
+    best expression of that size; none, with a warning, when the search did
+    not reach it) or "cv" (the size the cross-validation chooses; needs
+    ``cv``). ``result.effect`` is the difference of the reported model's two
+    groups with its 95 % interval (regression: the difference of the
+    weighted means, Welch's interval; survival: the Cox hazard ratio of the
+    expression group, Efron's ties, Wald's interval), NOT adjusted for the
+    search that chose the groups; with ``cv``, ``result.held_out_effect`` is
+    that of the same size's models on the rows they did not see.
+    bootstrap: B > 0 runs the search again on B bootstrap resamples of the
+    rows (drawn from ``seed``) and reports in ``result.bootstrap`` how often
+    each predictor and each term is in a resample's model and how often the
+    reported expression comes back; the same for any number of threads.
+
     Returns a SearchResult. Statuses 2 to 4 are reported on it (status 2,
     a penalty too large for the data, also warns with the library's
     message); status 6 raises SearchError. Input that cannot be read (text,
@@ -118,7 +133,7 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, ma
     survival = y is None
     given_names = _inputs.predictor_names(names, matrix)
     options = _options(matrix.nv, survival, max_terms, max_sizes, penalty, balance, threads,
-                       permutations, cv, seed, cv_rule)
+                       permutations, cv, seed, cv_rule, size, bootstrap)
     if survival:
         response = _inputs.response_vector(time, "time", n)
         events = _inputs.indicator_vector(event, "event", n)
@@ -154,7 +169,7 @@ def _refuse(text):
 
 
 def _options(nv, survival, max_terms, max_sizes, penalty, balance, threads, permutations, cv,
-             seed, cv_rule):
+             seed, cv_rule, size=None, bootstrap=0):
     """boolsplit_fit_options from the arguments, checked by the library."""
     o = _native.FitOptions()
     _native.routine("boolsplit_fit_options_default")(byref(o))
@@ -171,8 +186,8 @@ def _options(nv, survival, max_terms, max_sizes, penalty, balance, threads, perm
                                                     _TEXT_ROOM)
         _refuse(_native.text(text.value))
     o.max_sizes_count = len(sizes)
-    for i, size in enumerate(sizes):
-        o.max_sizes[i] = size
+    for i, limit in enumerate(sizes):
+        o.max_sizes[i] = limit
     if penalty is not None:
         o.penalty = _inputs.real_number(penalty, "penalty")
     o.balance = _inputs.real_number(balance, "balance")
@@ -184,9 +199,24 @@ def _options(nv, survival, max_terms, max_sizes, penalty, balance, threads, perm
     if cv_rule not in ("one-se", "best"):
         raise ValueError(f'cv_rule must be "one-se" or "best"; got {cv_rule!r}')
     o.best_mean = 1 if cv_rule == "best" else 0
+    o.size = reported_size(size)
+    o.bootstrap = _inputs.whole_number(bootstrap, "bootstrap")
     if _native.routine("boolsplit_fit_check_options")(nv, byref(o), text, _TEXT_ROOM) != 0:
         _refuse(_native.text(text.value))
     return o
+
+
+def reported_size(size):
+    """options.size of ``size``: None the search's choice, "cv" the
+    cross-validation's, else the whole number given (the library checks
+    its range)."""
+    if size is None:
+        return _native.SIZE_CHOSEN
+    if isinstance(size, str):
+        if size != "cv":
+            raise ValueError(f'size must be a whole number, "cv" or None; got {size!r}')
+        return _native.SIZE_CV
+    return _inputs.whole_number(size, "size")
 
 
 def _fit_call(matrix, response, events, weights, names, options, progress):

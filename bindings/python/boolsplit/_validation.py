@@ -112,14 +112,19 @@ def _model_dict(model):
             "complement_terms": [list(t) for t in model.complement_terms]}
 
 
+def size_table(models):
+    """The SizeRows of ``models`` (size: (figures, Model)), by size."""
+    return tuple(SizeRow(size, figures.score, figures.penalised, bool(figures.on_hull),
+                         bool(figures.chosen), model)
+                 for size, (figures, model) in sorted(models.items()))
+
+
 def read(fit, models, automatic_penalty):
     """(PermutationTest or None, CrossValidation or None, the size table)
     of the fit's completed run; ``models`` maps each size to the whole
     data's best expression of that size (a Model) and its figures."""
     s, permuted = fit.validation()
-    sizes = tuple(SizeRow(size, figures.score, figures.penalised, bool(figures.on_hull),
-                          bool(figures.chosen), model)
-                  for size, (figures, model) in sorted(models.items()))
+    sizes = size_table(models)
     test = None
     if s.permutations > 0:
         test = PermutationTest(

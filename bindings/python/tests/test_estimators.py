@@ -101,7 +101,8 @@ class Regressor(unittest.TestCase):
         est = boolsplit.BoolSplitRegressor(max_terms=3, penalty=0.5)
         params = est.get_params()
         self.assertEqual(params, {"balance": 0.0, "max_sizes": None, "max_terms": 3,
-                                  "penalty": 0.5, "threads": 0})
+                                  "penalty": 0.5, "threads": 0, "size": None, "cv": 0,
+                                  "seed": None})
         copy = type(est)(**params)
         self.assertEqual(copy.get_params(), params)
         self.assertIs(copy.set_params(max_terms=1, balance=1.0), copy)

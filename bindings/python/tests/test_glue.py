@@ -151,6 +151,12 @@ class FakeFit:
             counts[pos] = count
         return 1
 
+    def boolsplit_fit_effect(self, handle, which, effect):
+        return 0
+
+    def boolsplit_fit_bootstrap_summary(self, handle, summary):
+        return 0
+
 
 ROWS = [[1, 0, None], [0, 1, 1], [1, 1, float("nan")], [0, 0, -1]]
 Y = [1.0, 2.5, 3.0, 0.1]
