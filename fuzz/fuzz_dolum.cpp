@@ -18,7 +18,8 @@
 // or runs again on the reference engine (the literal search), whose
 // outputs the engine dolum_ runs must reproduce bit for bit, or runs
 // through boolsplit_search on 1 to 3 threads, whose outputs must be
-// dolum_'s bit for bit.
+// dolum_'s on the same values (the predictors as the bytes the search
+// takes) bit for bit.
 #include <algorithm>
 
 #include "boolsplit_search.h"
@@ -234,13 +235,32 @@ bool same_guarded(const Guarded<T>& a, const Guarded<T>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(T) * a.size()) == 0;
 }
 
-// The same search through boolsplit_search: dolum_'s outputs bit for bit.
-void check_search_api(const Problem& p, const Outputs& o, int32_t threads) {
+// The same search through boolsplit_search: the outputs of dolum_ on the
+// same values bit for bit. boolsplit_search takes predictors and event
+// indicators as bytes, so a value a byte cannot hold reaches it as another
+// value (16908287 as -1, missing; 10000 as 16); dolum_ then runs again on
+// the values the search got, and its outputs are the ones to match.
+void check_search_api(const Problem& p, const Outputs& dolum_outputs, int32_t threads) {
   if (p.n < 0 || p.nv < 0 || p.mxterm < 1 || p.mxterm > 10) return;
+  Problem bytes = p;
+  bool narrowed = false;
+  for (int32_t& v : bytes.x) {
+    const int32_t was = v;
+    v = static_cast<int8_t>(v);
+    narrowed = narrowed || v != was;
+  }
+  Outputs narrowed_outputs(p.ichos, p.pen);
+  if (narrowed) {
+    call(bytes, narrowed_outputs);
+    check_outputs(bytes, narrowed_outputs);
+  }
+  const Outputs& o = narrowed ? narrowed_outputs : dolum_outputs;
   std::vector<int8_t> x(static_cast<size_t>(p.n) * p.nv), event;
-  for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<int8_t>(p.x[i]);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<int8_t>(bytes.x[i]);
   if (p.isurv != 0) {
-    for (size_t i = x.size(); i < p.x.size(); ++i) event.push_back(static_cast<int8_t>(p.x[i]));
+    for (size_t i = x.size(); i < bytes.x.size(); ++i) {
+      event.push_back(static_cast<int8_t>(bytes.x[i]));
+    }
   }
   boolsplit_data d{p.n, p.nv, x.data(), p.y.data(), p.isurv != 0 ? event.data() : nullptr,
                    p.wt.data()};

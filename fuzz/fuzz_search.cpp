@@ -2,13 +2,15 @@
 // their ranges: missing data or options, negative or zero rows and
 // predictors, missing arrays, every term count and size limit, values and
 // events beyond 0/1, NaN and infinite responses, weights of any sign,
-// 1 to 3 threads, a cancel flag set now and then.
+// 1 to 3 threads, a cancel flag set now and then (with 3 or more terms on
+// at most 3 predictors, so that a search takes milliseconds).
 // Checked: a status 0 to 7 and always a result (freed here); status 5
 // exactly when the arguments are refused, with a message; a cancelled
 // search (flag set before it) has status 7 and no model; otherwise the
 // summary's counts are not negative, the hull has 1 to 20 points of
 // increasing sizes, the chosen model's lists are well-formed output lists
 // and every size's model is written only where the size has a score.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -54,7 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t cancel = in.byte() % 16 == 0 ? 1 : 0;
   o.cancel = &cancel;
 
-  boolsplit_data d{n, nv, x.data(), y.data(), event.data(), in.byte() % 8 == 0 ? nullptr : wt.data()};
+  // A search of 3 to 10 terms walks every term set of its shapes whatever
+  // the data (n = 0 included): on more than 3 predictors that takes
+  // minutes, so such a search sees the first 3 columns only.
+  const int32_t searched_nv = o.max_terms >= 3 && o.max_terms <= 10 ? std::min(nv, 3) : nv;
+  boolsplit_data d{n, searched_nv, x.data(), y.data(), event.data(),
+                   in.byte() % 8 == 0 ? nullptr : wt.data()};
   const bool no_data = shape % 32 == 1;
   const bool no_options = shape % 32 == 2;
   if (shape % 32 == 3) d.x = nullptr;
@@ -80,14 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(sum.hull_points >= 1 && sum.hull_points <= BOOLSPLIT_MAX_MODEL);
     for (int32_t h = 1; h < sum.hull_points; ++h) FUZZ_CHECK(sum.hull_size[h] > sum.hull_size[h - 1]);
     FUZZ_CHECK(boolsplit_result_model(r, 0, l1.data(), l0.data(), nullptr) == 1);
-    check_list(l1, nv + 1);
-    check_list(l0, nv + 1);
+    check_list(l1, searched_nv + 1);
+    check_list(l0, searched_nv + 1);
     for (int32_t s = 1; s <= BOOLSPLIT_MAX_MODEL; ++s) {
       float score = -1.0f;
       if (boolsplit_result_model(r, s, l1.data(), l0.data(), &score) == 1) {
         FUZZ_CHECK(score > 0.0f);
-        check_list(l1, nv + 1);
-        check_list(l0, nv + 1);
+        check_list(l1, searched_nv + 1);
+        check_list(l0, searched_nv + 1);
       }
     }
   }

@@ -274,10 +274,12 @@ def outtoa_seed(terms):
 # ---- the search --------------------------------------------------------------
 
 def dolum_seed(rows, y, mxsize, pen=-1.0, isurv=0, events=None, texp=0.0, again=None):
-    """again: None (one call), 'same' (the call repeated) or 'reference'
-    (repeated on the reference engine)."""
+    """again: None (one call), 'same' (the call repeated), 'reference'
+    (repeated on the reference engine) or 'api' (repeated through
+    boolsplit_search on 3 threads). rows may hold values other than 0, 1
+    and -1 (the garbage branch of decode_value)."""
     n, nv = len(rows), len(rows[0])
-    e = Enc().byte({None: 2, 'same': 1, 'reference': 3}[again])
+    e = Enc().byte({None: 2, 'same': 1, 'reference': 3, 'api': 5}[again])
     e.byte(1).byte(2).bounded(n, 0, 30).byte(1).bounded(nv, 1, 5).integer(isurv, 0, 1)
     e.integer(len(mxsize), 1, 3)
     for s in mxsize:
@@ -294,7 +296,10 @@ def dolum_seed(rows, y, mxsize, pen=-1.0, isurv=0, events=None, texp=0.0, again=
     e.byte(1)  # ichos 0
     for j in range(nv):
         for i in range(n):
-            e.byte(rows[i][j] + 1)
+            if rows[i][j] in (-1, 0, 1):
+                e.byte(rows[i][j] + 1)
+            else:
+                e.byte(0xE0).integer(rows[i][j], -3, 3)
     if isurv:
         for v in events:
             e.integer(v, 0, 1)
@@ -315,6 +320,15 @@ def planted_rows():
         rows.append(x)
         y.append(3.0 if (x[0] and x[1]) or x[2] else 0.0)
     return rows, y
+
+
+def wide_values(rows):
+    """rows with a few values outside the byte range."""
+    out = [list(r) for r in rows]
+    out[1][0] = 16908287
+    out[5][1] = 10000
+    out[9][2] = 257
+    return out
 
 
 def model_rules_seed(survival, rows, y, wt, events, lst1, lst0, room=(8, 12)):
@@ -428,6 +442,10 @@ def seeds():
                    events=[1 if v else 0 for v in y]),
         dolum_seed(rows, [float(i % 5 + 1) for i in range(16)], [2, 1], isurv=1,
                    events=[1 if v else 0 for v in y], again='reference'),
+        dolum_seed(rows, y, [2, 1], again='api'),
+        # predictor values a byte cannot hold: boolsplit_search receives
+        # them narrowed (16908287 as -1, 10000 as 16)
+        dolum_seed(wide_values(rows), y, [2, 1], again='api'),
     ]
     grid = [[a, b, c] for a in (0, 1, -1) for b in (0, 1) for c in (1, 0)]
     times = [float(i % 7 + 1) for i in range(len(grid))]

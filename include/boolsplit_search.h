@@ -13,9 +13,21 @@
  * Statuses (the return value of boolsplit_search and the summary's
  * status) are dolum_'s 0 to 6 and:
  *   7  the search was cancelled (by the progress callback or the cancel
- *      flag); no results.
+ *      flag), or the progress callback threw an exception (the message
+ *      says which); no results.
  * Status 5 has a message naming the check that failed and its limit
  * (boolsplit_result_message).
+ *
+ * Lifetimes. The data, the options and what they point to (the cancel
+ * flag, progress_user) are read during boolsplit_search only. A result
+ * lives until boolsplit_result_free: the text boolsplit_result_message
+ * returns belongs to the result and stays valid and unchanged until then;
+ * every other getter copies into the caller's memory, which the library
+ * does not keep. The getters do not change a result, so several threads
+ * may read one result at the same time. Freeing NULL does nothing;
+ * freeing a result twice, or using it after it was freed, is undefined.
+ * A result a validation run hands out (boolsplit_validation_search)
+ * belongs to the run and is never passed to boolsplit_result_free.
  */
 #ifndef BOOLSPLIT_SEARCH_H
 #define BOOLSPLIT_SEARCH_H
@@ -46,7 +58,11 @@ typedef struct boolsplit_data {
 
 /* Progress, called on the thread that called boolsplit_search, at most
  * about ten times a second: the step (1..11), the candidates of the step
- * scored so far and in all. A nonzero return cancels the search. */
+ * scored so far and in all. A nonzero return cancels the search.
+ * The callback must not throw (C++ hosts): an exception is caught at the
+ * call and dropped, the callback is not called again, and the search
+ * ends with status 7 and the message "the progress callback threw an
+ * exception; callbacks must not throw". */
 typedef int32_t (*boolsplit_progress_fn)(void *user, int32_t step, int64_t done,
                                          int64_t planned);
 
@@ -59,7 +75,9 @@ typedef struct boolsplit_options {
   int32_t threads;        /* threads; 0: one per core; at most BOOLSPLIT_MAX_THREADS are used */
   boolsplit_progress_fn progress; /* or NULL */
   void *progress_user;
-  const int32_t *cancel;  /* or NULL; another thread sets it nonzero to stop */
+  const int32_t *cancel;  /* or NULL; another thread sets it nonzero to stop
+                           * (the library reads it atomically: write it so
+                           * too, e.g. __atomic_store_n) */
 } boolsplit_options;
 
 /* Regression, 2 terms of sizes (3, 1), automatic penalty, no balance
@@ -75,6 +93,8 @@ BOOLSPLIT_API int32_t boolsplit_search(const boolsplit_data *data,
                                        const boolsplit_options *options,
                                        boolsplit_result **result);
 
+/* Frees a result of boolsplit_search and its message (see Lifetimes
+ * above): once only; NULL does nothing. */
 BOOLSPLIT_API void boolsplit_result_free(boolsplit_result *result);
 
 typedef struct boolsplit_summary {
@@ -111,8 +131,26 @@ BOOLSPLIT_API int32_t boolsplit_result_histogram(const boolsplit_result *result,
 BOOLSPLIT_API int32_t boolsplit_result_model(const boolsplit_result *result, int32_t size,
                                              int32_t *lst1, int32_t *lst0, float *score);
 
+/* The best expression of every model size, as a table: one row a size. */
+typedef struct boolsplit_size_row {
+  int32_t size;      /* 1..20 */
+  float score;       /* the best score of this size */
+  float penalised;   /* score - penalty x size, as boolsplit_penalised_score
+                      * (boolsplit_model.h) forms it with the search's penalty */
+  int32_t on_hull;   /* 1 when the size is a point of the hull */
+  int32_t chosen;    /* 1 when it is the search's chosen size */
+} boolsplit_size_row;
+
+/* Row `size` of a completed search's table, and its expression as two
+ * output lists (lst1, lst0: BOOLSPLIT_LIST_LEN each, or NULL; the entries
+ * after the list set to -1). Returns 1 when the search found an expression of
+ * that size, else 0 (nothing written). */
+BOOLSPLIT_API int32_t boolsplit_size_row_get(const boolsplit_result *result, int32_t size,
+                                             boolsplit_size_row *row, int32_t *lst1,
+                                             int32_t *lst0);
+
 /* Why a search was refused or stopped, in words ("" when it completed);
- * never NULL; owned by the result. */
+ * never NULL; owned by the result and valid until it is freed. */
 BOOLSPLIT_API const char *boolsplit_result_message(const boolsplit_result *result);
 
 /* The most threads a search runs (a larger count runs this many). */

@@ -68,8 +68,23 @@
  * 1 the whole-data search, then the permutations, then the folds), the
  * number of searches, and the run's share done (0 to 1, nondecreasing). A
  * nonzero return cancels the run; so does the search options' cancel
- * flag, which stops the current search and the run. The search options'
- * own progress callback is not called.
+ * flag, which stops the current search and the run (another thread may set
+ * it at any time; the run reads it atomically). The search options' own
+ * progress callback is not called. The callback must not throw (C++
+ * hosts): an exception is caught at the call and dropped, the callback is
+ * not called again, and the run ends with status 7 and the message "the
+ * progress callback threw an exception; callbacks must not throw".
+ *
+ * Lifetimes. The data, the options and what they point to are read during
+ * boolsplit_validate only. A run lives until boolsplit_validation_free,
+ * and so do the whole-data search boolsplit_validation_search returns and
+ * the text of boolsplit_validation_message: both belong to the run, are
+ * valid and unchanged until it is freed, and are freed with it (never
+ * pass the search to boolsplit_result_free). Every other getter copies
+ * into the caller's memory. The getters do not change a run, so several
+ * threads may read one run at the same time. Freeing NULL does nothing;
+ * freeing a run twice, or using it or its search after it was freed, is
+ * undefined.
  *
  * A given penalty may be too large for some permuted data (status 2 of
  * that search): its statistic is then the summary's best as status 2
@@ -84,7 +99,9 @@
  *      nothing was validated
  *   5  arguments refused before any search (message in words)
  *   6  out of memory
- *   7  cancelled; no results
+ *   7  cancelled (the progress callback's nonzero return or the cancel
+ *      flag), or the progress callback threw an exception (the message
+ *      says which); no results
  */
 #ifndef BOOLSPLIT_VALIDATION_H
 #define BOOLSPLIT_VALIDATION_H
@@ -102,7 +119,8 @@
 extern "C" {
 #endif
 
-/* The run's progress: a nonzero return cancels the run. */
+/* The run's progress: a nonzero return cancels the run. It must not
+ * throw (see Progress and cancellation above). */
 typedef int32_t (*boolsplit_run_progress_fn)(void *user, int32_t search, int32_t searches,
                                              double share);
 
@@ -130,6 +148,8 @@ BOOLSPLIT_API int32_t boolsplit_validate(const boolsplit_data *data,
                                          const boolsplit_validation_options *validation_options,
                                          boolsplit_validation **validation);
 
+/* Frees a run with its whole-data search and its message (see Lifetimes
+ * above): once only; NULL does nothing. */
 BOOLSPLIT_API void boolsplit_validation_free(boolsplit_validation *validation);
 
 /* One row of the cross-validation table. */
@@ -185,33 +205,17 @@ BOOLSPLIT_API int32_t boolsplit_validation_fold_score(const boolsplit_validation
 BOOLSPLIT_API int32_t boolsplit_validation_folds(const boolsplit_validation *validation,
                                                  int32_t *fold);
 
-/* The whole-data search of the run (owned by the run; NULL before it
- * completed): every accessor of boolsplit_search.h applies, and the final
- * model of the cross-validation is its model of the chosen size. */
+/* The whole-data search of the run (owned by the run and valid until it
+ * is freed; NULL unless the run completed): every accessor of
+ * boolsplit_search.h applies (the size table of boolsplit_size_row_get
+ * among them), and the final model of the cross-validation is its model
+ * of the chosen size. */
 BOOLSPLIT_API const boolsplit_result *boolsplit_validation_search(
     const boolsplit_validation *validation);
 
 /* Why the run was refused or stopped, in words ("" when it completed);
- * never NULL; owned by the run. */
+ * never NULL; owned by the run and valid until it is freed. */
 BOOLSPLIT_API const char *boolsplit_validation_message(const boolsplit_validation *validation);
-
-/* ---- the best expression of every model size, as a table -------------- */
-
-typedef struct boolsplit_size_row {
-  int32_t size;      /* 1..20 */
-  float score;       /* the best score of this size */
-  float penalised;   /* boolsplit_penalised_score of score and size */
-  int32_t on_hull;   /* 1 when the size is a point of the hull */
-  int32_t chosen;    /* 1 when it is the search's chosen size */
-} boolsplit_size_row;
-
-/* Row `size` of a completed search's table, and its expression as two
- * output lists (lst1, lst0: BOOLSPLIT_LIST_LEN each, or NULL; the entries
- * after the list set to -1). Returns 1 when the search found an expression of
- * that size, else 0 (nothing written). */
-BOOLSPLIT_API int32_t boolsplit_size_row_get(const boolsplit_result *result, int32_t size,
-                                             boolsplit_size_row *row, int32_t *lst1,
-                                             int32_t *lst0);
 
 #ifdef __cplusplus
 }

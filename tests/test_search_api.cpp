@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@ struct Api {
   decltype(&boolsplit_result_histogram) histogram;
   decltype(&boolsplit_result_model) model;
   decltype(&boolsplit_result_message) message;
+  decltype(&boolsplit_size_row_get) size_row;
   decltype(&boolsplit_hardware_threads) hardware_threads;
 
   static const Api& get() {
@@ -42,6 +44,7 @@ struct Api {
       a.histogram = lib.routine<decltype(boolsplit_result_histogram)>("boolsplit_result_histogram");
       a.model = lib.routine<decltype(boolsplit_result_model)>("boolsplit_result_model");
       a.message = lib.routine<decltype(boolsplit_result_message)>("boolsplit_result_message");
+      a.size_row = lib.routine<decltype(boolsplit_size_row_get)>("boolsplit_size_row_get");
       a.hardware_threads = lib.routine<decltype(boolsplit_hardware_threads)>("boolsplit_hardware_threads");
       return a;
     }();
@@ -160,6 +163,46 @@ TEST(SearchApi, TheBestOfEverySizeIsOnTheHullWhereTheHullSaysSo) {
   api.free(r);
 }
 
+TEST(SearchApi, TheSizeTableOfAResultIsItsModelOfEverySize) {
+  const Api& api = Api::get();
+  for (uint32_t c = 0; c < 6; ++c) {
+    std::string about;
+    Search s = random_search(820000 + c, about);
+    if (s.mxterm < 1) continue;
+    CompactData d(s);
+    const boolsplit_options o = options_of(s, 2);
+    boolsplit_result* r = nullptr;
+    const int32_t status = api.search(&d.data, &o, &r);
+    boolsplit_summary sum;
+    api.summary(r, &sum);
+    for (int32_t size = 1; size <= BOOLSPLIT_MAX_MODEL; ++size) {
+      std::vector<int32_t> m1(BOOLSPLIT_LIST_LEN, -1), m0(BOOLSPLIT_LIST_LEN, -1);
+      float score = 0.0f;
+      const int32_t found = api.model(r, size, m1.data(), m0.data(), &score);
+      boolsplit_size_row row{};
+      std::vector<int32_t> l1(BOOLSPLIT_LIST_LEN, -5), l0(BOOLSPLIT_LIST_LEN, -5);
+      ASSERT_EQ(api.size_row(r, size, &row, l1.data(), l0.data()), found)
+          << about << " status " << status << " size " << size;
+      if (found == 0) {
+        EXPECT_EQ(l1, std::vector<int32_t>(BOOLSPLIT_LIST_LEN, -5)) << about;
+        continue;
+      }
+      EXPECT_EQ(row.size, size);
+      EXPECT_EQ(row.score, score) << about;
+      EXPECT_EQ(l1, m1) << about << " size " << size;
+      EXPECT_EQ(l0, m0) << about << " size " << size;
+      bool on_hull = false;
+      for (int32_t h = 0; h < sum.hull_points; ++h) on_hull = on_hull || sum.hull_size[h] == size;
+      EXPECT_EQ(row.on_hull, on_hull ? 1 : 0) << about << " size " << size;
+      EXPECT_EQ(row.chosen, sum.chosen_size == size ? 1 : 0) << about;
+    }
+    boolsplit_size_row row{};
+    EXPECT_EQ(api.size_row(r, 0, &row, nullptr, nullptr), 0);
+    EXPECT_EQ(api.size_row(r, BOOLSPLIT_MAX_MODEL + 1, &row, nullptr, nullptr), 0);
+    api.free(r);
+  }
+}
+
 TEST(SearchApi, RefusedArgumentsGetAStatusAndTheCheckInWords) {
   const Api& api = Api::get();
   Search s;
@@ -226,30 +269,74 @@ TEST(SearchApi, RefusedArgumentsGetAStatusAndTheCheckInWords) {
   EXPECT_GE(api.hardware_threads(), 1);
 }
 
+// A progress callback that stops the search by its answer or by throwing,
+// and counts its calls.
+struct Stopper {
+  bool throws = false;
+  int32_t calls = 0;
+  static int32_t call(void* user, int32_t, int64_t, int64_t) {
+    Stopper* p = static_cast<Stopper*>(user);
+    ++p->calls;
+    if (p->throws) throw std::runtime_error("the host's callback failed");
+    return 1;
+  }
+};
+
 TEST(SearchApi, ACancelledSearchHasItsOwnStatusAndNoResults) {
+  // Seconds of work (first terms of 3 among 60 predictors), so that the
+  // progress callback is called (every 100 ms) long before the end.
   Search s;
-  s.resize(300, 40);
+  s.resize(300, 60);
   std::mt19937 rng(9);
   for (int32_t i = 1; i <= s.n; ++i) {
     for (int32_t j = 1; j <= s.nv; ++j) s.at(i, j) = static_cast<int32_t>(rng() % 2);
     s.y[i - 1] = float(rng() % 100);
   }
   s.mxterm = 2;
-  s.mxsize = {2, 2};
+  s.mxsize = {3, 1};
   CompactData d(s);
-  boolsplit_options o = options_of(s, 2);
   const int32_t stop = 1;
-  o.cancel = &stop;
+  struct Case {
+    const char* what;
+    bool flag;
+    bool callback;
+    bool throws;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the cancel flag", true, false, false, "the search was cancelled"},
+      {"the callback's answer", false, true, false, "the search was cancelled"},
+      // an exception must not unwind through the engine (nor pass for a
+      // lack of memory): the search stops and says why
+      {"a callback that throws", false, true, true,
+       "the progress callback threw an exception; callbacks must not throw"},
+  };
   const Api& api = Api::get();
-  boolsplit_result* r = nullptr;
-  EXPECT_EQ(api.search(&d.data, &o, &r), BOOLSPLIT_STATUS_CANCELLED);
-  boolsplit_summary sum;
-  api.summary(r, &sum);
-  EXPECT_EQ(sum.status, BOOLSPLIT_STATUS_CANCELLED);
-  EXPECT_EQ(sum.candidates, 0);
-  EXPECT_EQ(api.model(r, 0, nullptr, nullptr, nullptr), 0);
-  EXPECT_NE(std::string(api.message(r)).find("cancelled"), std::string::npos);
-  api.free(r);
+  for (const Case& c : cases) {
+    boolsplit_options o = options_of(s, 2);
+    Stopper stopper;
+    stopper.throws = c.throws;
+    if (c.flag) o.cancel = &stop;
+    if (c.callback) {
+      o.progress = &Stopper::call;
+      o.progress_user = &stopper;
+    }
+    boolsplit_result* r = nullptr;
+    EXPECT_EQ(api.search(&d.data, &o, &r), BOOLSPLIT_STATUS_CANCELLED) << c.what;
+    boolsplit_summary sum;
+    api.summary(r, &sum);
+    EXPECT_EQ(sum.status, BOOLSPLIT_STATUS_CANCELLED) << c.what;
+    EXPECT_EQ(sum.candidates, 0) << c.what;
+    EXPECT_EQ(api.model(r, 0, nullptr, nullptr, nullptr), 0) << c.what;
+    EXPECT_EQ(std::string(api.message(r)), c.message) << c.what;
+    if (c.callback) {
+      EXPECT_GE(stopper.calls, 1) << c.what;
+    }
+    if (c.throws) {
+      EXPECT_EQ(stopper.calls, 1) << "no call after the exception";
+    }
+    api.free(r);
+  }
 }
 
 TEST(SearchApi, SearchesFromSeveralHostThreadsRunSideBySide) {

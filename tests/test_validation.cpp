@@ -2,13 +2,16 @@
 // permutation test and the cross-validation on planted data, the
 // p-values on null data, the same results for any thread count, a weight
 // as copies of its row, the held-out scores against a direct computation,
-// the size table, progress and cancellation, refused arguments.
+// the size table, progress and cancellation (a callback that throws, a
+// flag another thread sets), refused arguments.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "boolsplit_validation.h"
@@ -459,6 +462,80 @@ TEST(Validation, ProgressCoversTheRunAndCancellingStopsIt) {
   boolsplit_options o = search_options(d, 2);
   o.cancel = &flag;
   EXPECT_EQ(run(d, o, run_options(6, 3, 4)).status, BOOLSPLIT_STATUS_CANCELLED);
+}
+
+// A run's progress callback that throws when search `at` reports, and
+// counts the calls after that.
+struct Thrower {
+  int32_t at = 1;
+  bool threw = false;
+  int32_t calls_after = 0;
+  static int32_t call(void* user, int32_t search, int32_t, double) {
+    Thrower* t = static_cast<Thrower*>(user);
+    if (t->threw) {
+      ++t->calls_after;
+    } else if (search >= t->at) {
+      t->threw = true;
+      throw std::runtime_error("the host's callback failed");
+    }
+    return 0;
+  }
+};
+
+TEST(Validation, AProgressCallbackThatThrowsStopsTheRunAndSaysWhy) {
+  // the whole-data search, a permuted search, the last training search
+  const Data d = planted(73, 80, 5, 1.0, false);
+  for (int32_t at : {1, 4, 10}) {
+    boolsplit_validation_options v = run_options(6, 3, 4);
+    Thrower t;
+    t.at = at;
+    v.progress = &Thrower::call;
+    v.progress_user = &t;
+    const RunOutput r = run(d, search_options(d, 2), v);
+    EXPECT_EQ(r.status, BOOLSPLIT_STATUS_CANCELLED) << at;
+    EXPECT_EQ(r.message, "the progress callback threw an exception; callbacks must not throw")
+        << at;
+    EXPECT_EQ(r.summary.searches, at);
+    EXPECT_TRUE(t.threw);
+    EXPECT_EQ(t.calls_after, 0) << at;
+  }
+}
+
+// The host's side of a cancellation from another thread: the run's
+// callback, after the whole-data search, lets the host thread know and
+// waits until it has set the flag. Only relaxed atomics pass between the
+// two threads, so nothing orders the host's store before the run's read of
+// the flag but the atomicity of both.
+struct FlagHost {
+  int32_t flag = 0;
+  int32_t asked = 0;
+  static int32_t call(void* user, int32_t search, int32_t searches, double share) {
+    FlagHost* h = static_cast<FlagHost*>(user);
+    if (search == 1 && share == 1.0 / searches) {
+      __atomic_store_n(&h->asked, 1, __ATOMIC_RELAXED);
+      while (__atomic_load_n(&h->flag, __ATOMIC_RELAXED) == 0) std::this_thread::yield();
+    }
+    return 0;
+  }
+};
+
+TEST(Validation, AHostThreadSettingTheCancelFlagStopsTheRun) {
+  const Data d = planted(75, 60, 4, 1.0, false);
+  FlagHost host;
+  boolsplit_options o = search_options(d, 2);
+  o.cancel = &host.flag;
+  boolsplit_validation_options v = run_options(4, 2, 6);
+  v.progress = &FlagHost::call;
+  v.progress_user = &host;
+  std::thread setter([&host] {
+    while (__atomic_load_n(&host.asked, __ATOMIC_RELAXED) == 0) std::this_thread::yield();
+    __atomic_store_n(&host.flag, 1, __ATOMIC_RELAXED);
+  });
+  const RunOutput r = run(d, o, v);
+  setter.join();
+  EXPECT_EQ(r.status, BOOLSPLIT_STATUS_CANCELLED);
+  EXPECT_EQ(r.message, "the run was cancelled");
+  EXPECT_EQ(r.summary.searches, 1);
 }
 
 TEST(Validation, BadArgumentsGetAStatusAndAMessage) {

@@ -4,7 +4,8 @@
 // keeps every output.
 //
 // Inputs:  boolsplit_data (x n x nv int8, y, event, weights), options.
-// Outputs: a boolsplit_result, freed by the caller.
+// Outputs: a boolsplit_result (api/search_result.h), freed by the caller;
+//          its getters are in search_results.cpp.
 // Work:    the context, the per-call arrays and the engine's work area,
 //          allocated here and released before returning.
 #include "boolsplit_search.h"
@@ -21,33 +22,9 @@
 #include "search/argument_check.h"
 #include "search/search_engine.h"
 #include "api/search_in_group.h"
+#include "api/search_result.h"
 #include "api/search_rules.h"
 #include "search/small_routines.h"
-
-struct boolsplit_result {
-  int32_t status = 6;
-  std::string message;
-  int32_t lst1[BOOLSPLIT_LIST_LEN];
-  int32_t lst0[BOOLSPLIT_LIST_LEN];
-  float hx[BOOLSPLIT_MAX_MODEL];
-  float hy[BOOLSPLIT_MAX_MODEL];
-  int32_t hist32[BOOLSPLIT_HIST_LEN];
-  int64_t hist[BOOLSPLIT_HIST_LEN];
-  int32_t ichos = 0;
-  float pen = 0.0f;
-  float best = 0.0f;
-  float binw = 0.0f;
-  int32_t ncand = 0;
-  int64_t candidates = 0;
-  int32_t steps = 0;
-  int64_t step_candidates[BOOLSPLIT_MAX_STEPS];
-  int32_t nhull = 0;
-  // the best of each model size 1..20 (index 0 unused)
-  bool has_size[BOOLSPLIT_MAX_MODEL + 1];
-  float size_score[BOOLSPLIT_MAX_MODEL + 1];
-  std::vector<int32_t> size_lst1[BOOLSPLIT_MAX_MODEL + 1];
-  std::vector<int32_t> size_lst0[BOOLSPLIT_MAX_MODEL + 1];
-};
 
 namespace boolsplit {
 
@@ -75,6 +52,26 @@ void fill_frame(const boolsplit_data& d, bool survival, PerCallArrays& arrays) {
     for (int64_t i = 0; i < d.n; ++i) arrays.events[i] = d.event[i];
   }
 }
+
+// The host's progress callback behind a guard: an exception it throws
+// stops here, before it could unwind through the engine and its threads,
+// and the search ends as cancelled. Called on the searching thread only.
+struct GuardedProgress {
+  boolsplit_progress_fn fn = nullptr;
+  void* user = nullptr;
+  bool threw = false;
+
+  static int32_t call(void* self, int32_t step, int64_t done, int64_t planned) {
+    GuardedProgress* g = static_cast<GuardedProgress*>(self);
+    if (g->threw) return 1;
+    try {
+      return g->fn(g->user, step, done, planned);
+    } catch (...) {
+      g->threw = true;
+      return 1;
+    }
+  }
+};
 
 void keep_models(boolsplit_result& r, const SearchState& st) {
   for (int32_t s = 1; s <= kMaxModel; ++s) {
@@ -129,8 +126,11 @@ int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup
   }
   fill_frame(*d, args.survival, arrays);
   ctx->options.threads = o->threads;
-  ctx->options.progress = o->progress;
-  ctx->options.progress_user = o->progress_user;
+  GuardedProgress progress;
+  progress.fn = o->progress;
+  progress.user = o->progress_user;
+  ctx->options.progress = o->progress != nullptr ? &GuardedProgress::call : nullptr;
+  ctx->options.progress_user = &progress;
   ctx->options.cancel = o->cancel;
   ctx->options.group = group;
   run_on_frame(parallel_engine(), *ctx, args, arrays);
@@ -139,8 +139,8 @@ int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup
     r.message = "out of memory";
     return r.status = 6;
   }
-  if (st.stopped) {
-    r.message = "the search was cancelled";
+  if (st.stopped || progress.threw) {
+    r.message = progress.threw ? kProgressThrewMessage : "the search was cancelled";
     return r.status = BOOLSPLIT_STATUS_CANCELLED;
   }
   r.status = ierr;
@@ -207,62 +207,7 @@ int32_t boolsplit::search_in_group(const boolsplit_data* data, const boolsplit_o
   return status;
 }
 
-extern "C" {
-
-BOOLSPLIT_API void boolsplit_result_free(boolsplit_result* result) { delete result; }
-
-BOOLSPLIT_API int32_t boolsplit_result_summary(const boolsplit_result* r,
-                                               boolsplit_summary* s) {
-  if (r == nullptr || s == nullptr) return 0;
-  std::memset(s, 0, sizeof *s);
-  s->status = r->status;
-  if (!boolsplit::completed(r->status) && r->status != 2) return 1;
-  s->chosen_size = r->ichos;
-  s->penalty = r->pen;
-  s->best = r->best;
-  s->bin_width = r->binw;
-  s->candidates = r->candidates;
-  s->candidates32 = r->ncand;
-  s->steps = r->steps;
-  std::copy(r->step_candidates, r->step_candidates + BOOLSPLIT_MAX_STEPS, s->step_candidates);
-  s->hull_points = r->nhull;
-  std::copy(r->hx, r->hx + r->nhull, s->hull_size);
-  std::copy(r->hy, r->hy + r->nhull, s->hull_score);
-  return 1;
-}
-
-BOOLSPLIT_API int32_t boolsplit_result_histogram(const boolsplit_result* r, int64_t* counts,
-                                                 int32_t* hist32) {
-  if (r == nullptr || counts == nullptr) return 0;
-  std::copy(r->hist, r->hist + BOOLSPLIT_HIST_LEN, counts);
-  if (hist32 != nullptr) std::copy(r->hist32, r->hist32 + BOOLSPLIT_HIST_LEN, hist32);
-  return 1;
-}
-
-BOOLSPLIT_API int32_t boolsplit_result_model(const boolsplit_result* r, int32_t size,
-                                             int32_t* lst1, int32_t* lst0, float* score) {
-  if (r == nullptr || !boolsplit::completed(r->status)) return 0;
-  if (size < 0 || size > BOOLSPLIT_MAX_MODEL) return 0;
-  if (size == 0) {
-    if (lst1 != nullptr) std::copy(r->lst1, r->lst1 + BOOLSPLIT_LIST_LEN, lst1);
-    if (lst0 != nullptr) std::copy(r->lst0, r->lst0 + BOOLSPLIT_LIST_LEN, lst0);
-    if (score != nullptr) *score = r->best;
-    return 1;
-  }
-  if (!r->has_size[size]) return 0;
-  if (lst1 != nullptr) std::copy(r->size_lst1[size].begin(), r->size_lst1[size].end(), lst1);
-  if (lst0 != nullptr) std::copy(r->size_lst0[size].begin(), r->size_lst0[size].end(), lst0);
-  if (score != nullptr) *score = r->size_score[size];
-  return 1;
-}
-
-BOOLSPLIT_API const char* boolsplit_result_message(const boolsplit_result* r) {
-  return r == nullptr ? "no result" : r->message.c_str();
-}
-
-BOOLSPLIT_API int32_t boolsplit_hardware_threads(void) {
+extern "C" BOOLSPLIT_API int32_t boolsplit_hardware_threads(void) {
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : static_cast<int32_t>(std::min<unsigned>(n, BOOLSPLIT_MAX_THREADS));
 }
-
-}  // extern "C"

@@ -1,6 +1,7 @@
 // What the search routines and the validation run check alike: which
-// statuses completed a search, and what makes the data or options of a
-// search unusable before any work.
+// statuses completed a search, what makes the data or options of a
+// search unusable before any work, and the words for a callback that
+// threw.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,11 @@ namespace boolsplit {
 inline bool completed(int32_t status) {
   return status == 0 || status == 1 || status == 3 || status == 4;
 }
+
+// The message of a search or run stopped because the host's progress
+// callback threw (status 7, as a cancellation: the results are gone).
+constexpr const char* kProgressThrewMessage =
+    "the progress callback threw an exception; callbacks must not throw";
 
 // Why the data or options cannot be searched at all, in words; "" when
 // they can.
