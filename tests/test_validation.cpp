@@ -286,7 +286,7 @@ TEST(Validation, TheSameSeedGivesTheSameResultsForEveryThreadCount) {
   }
 }
 
-TEST(Validation, AWeightIsThatManyCopiesOfTheRow) {
+TEST(Validation, WithWeightsAsCopiesAWeightIsThatManyCopiesOfTheRow) {
   for (bool survival : {false, true}) {
     Data d = planted(31, 60, 5, 1.0, survival);
     d.wt.assign(static_cast<size_t>(d.n), 1);
@@ -295,7 +295,8 @@ TEST(Validation, AWeightIsThatManyCopiesOfTheRow) {
     Data copies = d.with_copy(10);
     copies.wt[10] = copies.wt[11] = 1;
     copies.wt[41] = 0;
-    const boolsplit_validation_options v = run_options(9, 3, 5);
+    boolsplit_validation_options v = run_options(9, 3, 5);
+    v.weights_as_copies = 1;
     const RunOutput weighted = run(d, search_options(d, 2), v);
     ASSERT_EQ(weighted.status, 0) << weighted.message;
     EXPECT_EQ(weighted.summary.units, 60);
@@ -582,11 +583,13 @@ TEST(Validation, BadArgumentsGetAStatusAndAMessage) {
   EXPECT_EQ(api.search(nullptr), nullptr);
   EXPECT_EQ(api.summary(nullptr, nullptr), 0);
   EXPECT_STRNE(api.message(nullptr), "");
-  // a penalty too large for the whole data: nothing to validate
+  // a penalty too large for the whole data: the test of its statistic,
+  // with the message saying what the penalty did
   boolsplit_options heavy = o;
   heavy.penalty = 1e6f;
   const RunOutput r = run(d, heavy, v);
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.summary.whole_status, 2);
   EXPECT_NE(r.message.find("penalty"), std::string::npos);
 }
 
