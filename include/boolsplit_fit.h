@@ -177,6 +177,15 @@ typedef struct boolsplit_fit_options {
    * the whole data. */
   int32_t min_group;
   int32_t min_events;
+  /* validation, continued (boolsplit_validation_options has each in full) */
+  int32_t weights_as_copies; /* 1 (the fit's default, as its front ends have always
+                              * validated): a row of weight k is k independent identical
+                              * units; 0: a weight of its row, rows permuted and dealt
+                              * whole (the validation run's own default) */
+  int32_t cv_criterion;      /* BOOLSPLIT_CV_SCORE (default) or BOOLSPLIT_CV_GAIN */
+  int32_t cv_repeats;        /* M: 0 or 1 (default 1) to BOOLSPLIT_MAX_CV_REPEATS */
+  int32_t statistic;         /* BOOLSPLIT_STATISTIC_* (default: the penalised best) */
+  int32_t statistic_size;    /* 1..20, read with BOOLSPLIT_STATISTIC_SIZE */
 } boolsplit_fit_options;
 
 /* The most bootstrap resamples a fit runs. */
@@ -379,8 +388,9 @@ BOOLSPLIT_API int32_t boolsplit_fit_histogram(const boolsplit_fit *fit, int64_t 
 /* ---- validation, in the caller's units --------------------------------- */
 
 /* The run's summary (boolsplit_validation.h) with every score (statistic,
- * quantiles, the cross-validation table) in the caller's units; 1 when a
- * run completed, else 0. */
+ * quantiles, the cross-validation tables of the score and of the gain,
+ * the per-size statistics) in the caller's units; 1 when a run completed,
+ * else 0. */
 BOOLSPLIT_API int32_t boolsplit_fit_validation_summary(const boolsplit_fit *fit,
                                                        boolsplit_validation_summary *summary);
 
@@ -393,6 +403,21 @@ BOOLSPLIT_API int32_t boolsplit_fit_permuted(const boolsplit_fit *fit, double *s
  * occurred in that fold, else 0. */
 BOOLSPLIT_API int32_t boolsplit_fit_fold_score(const boolsplit_fit *fit, int32_t fold,
                                                int32_t size, double *score);
+
+/* boolsplit_validation_fold_value in the caller's units (the regression
+ * gain divided by score_factor as every score; the survival z as it is):
+ * column `criterion`, repeat 1..M, fold 1..K, size (score 1..20, gain
+ * 0..20); 1 when the size occurred in that fold, else 0. */
+BOOLSPLIT_API int32_t boolsplit_fit_fold_value(const boolsplit_fit *fit, int32_t criterion,
+                                               int32_t repeat, int32_t fold, int32_t size,
+                                               double *value);
+
+/* boolsplit_validation_row_folds on the fit's rows (the caller's rows in
+ * their order, rows = n): the fold of every row in repeat 1..M, 0 for a
+ * row of weight 0; 1 when written, 0 without folds or with
+ * weights_as_copies. */
+BOOLSPLIT_API int32_t boolsplit_fit_row_folds(const boolsplit_fit *fit, int32_t repeat,
+                                              int32_t *fold, int32_t rows);
 
 /* The validation run itself (owned by the fit; NULL without one). */
 BOOLSPLIT_API const boolsplit_validation *boolsplit_fit_validation(const boolsplit_fit *fit);

@@ -39,6 +39,9 @@ struct Api {
   decltype(&boolsplit_result_summary) result_summary;
   decltype(&boolsplit_search) plain_search;
   decltype(&boolsplit_result_free) result_free;
+  decltype(&boolsplit_validation_row_folds) row_folds;
+  decltype(&boolsplit_validation_unit_rows) unit_rows;
+  decltype(&boolsplit_validation_fold_value) fold_value;
 
   static const Api& get() {
     static const Api api = [] {
@@ -60,6 +63,9 @@ struct Api {
       BIND(result_summary, boolsplit_result_summary);
       BIND(plain_search, boolsplit_search);
       BIND(result_free, boolsplit_result_free);
+      BIND(row_folds, boolsplit_validation_row_folds);
+      BIND(unit_rows, boolsplit_validation_unit_rows);
+      BIND(fold_value, boolsplit_validation_fold_value);
 #undef BIND
       return a;
     }();
@@ -286,7 +292,7 @@ TEST(Validation, TheSameSeedGivesTheSameResultsForEveryThreadCount) {
   }
 }
 
-TEST(Validation, AWeightIsThatManyCopiesOfTheRow) {
+TEST(Validation, WithWeightsAsCopiesAWeightIsThatManyCopiesOfTheRow) {
   for (bool survival : {false, true}) {
     Data d = planted(31, 60, 5, 1.0, survival);
     d.wt.assign(static_cast<size_t>(d.n), 1);
@@ -295,7 +301,8 @@ TEST(Validation, AWeightIsThatManyCopiesOfTheRow) {
     Data copies = d.with_copy(10);
     copies.wt[10] = copies.wt[11] = 1;
     copies.wt[41] = 0;
-    const boolsplit_validation_options v = run_options(9, 3, 5);
+    boolsplit_validation_options v = run_options(9, 3, 5);
+    v.weights_as_copies = 1;
     const RunOutput weighted = run(d, search_options(d, 2), v);
     ASSERT_EQ(weighted.status, 0) << weighted.message;
     EXPECT_EQ(weighted.summary.units, 60);
@@ -564,6 +571,21 @@ TEST(Validation, BadArgumentsGetAStatusAndAMessage) {
   add("more folds than units", [](Case& c) { c.run.folds = 21; }, "more folds (21)");
   add("no events", [](Case& c) { c.options.survival = 1; }, "no event indicators");
   add("eleven terms", [](Case& c) { c.options.max_terms = 11; }, "at most 10 terms");
+  add("a fold of one row", [](Case& c) { c.run.folds = 11; }, "held-out fold 10 of 11 holds 1 rows");
+  add("a fold without an event",
+      [](Case& c) {
+        c.options.survival = 1;
+        c.data.survival = true;
+        c.data.event.assign(20, 0);
+        c.data.event[3] = c.data.event[9] = 1;
+        c.run.folds = 3;
+      },
+      "and 0 events");
+  add("negative repeats", [](Case& c) { c.run.cv_repeats = -1; }, "repeats");
+  add("criterion 2", [](Case& c) { c.run.cv_criterion = 2; }, "criterion");
+  add("statistic 3", [](Case& c) { c.run.statistic = 3; }, "statistic must be");
+  add("statistic of size 0", [](Case& c) { c.run.statistic = 1; }, "size of the statistic");
+  add("copies 2", [](Case& c) { c.run.weights_as_copies = 2; }, "weights_as_copies");
   for (const Case& c : cases) {
     const RunOutput r = run(c.data, c.options, c.run);
     EXPECT_EQ(r.status, 5) << c.what;
@@ -582,12 +604,186 @@ TEST(Validation, BadArgumentsGetAStatusAndAMessage) {
   EXPECT_EQ(api.search(nullptr), nullptr);
   EXPECT_EQ(api.summary(nullptr, nullptr), 0);
   EXPECT_STRNE(api.message(nullptr), "");
-  // a penalty too large for the whole data: nothing to validate
+  // a penalty too large for the whole data: the test of its statistic,
+  // with the message saying what the penalty did
   boolsplit_options heavy = o;
   heavy.penalty = 1e6f;
   const RunOutput r = run(d, heavy, v);
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.summary.whole_status, 2);
   EXPECT_NE(r.message.find("penalty"), std::string::npos);
+}
+
+boolsplit_validation_options gain_options(int32_t permutations, int32_t folds, uint64_t seed) {
+  boolsplit_validation_options v = run_options(permutations, folds, seed);
+  v.cv_criterion = BOOLSPLIT_CV_GAIN;
+  return v;
+}
+
+// Null data with weights 1 to 3: rows with their weights keep the test's
+// level (at most 12 of 100 p-values of 0.05 when 5 are expected: a
+// binomial tail of 0.001); weights as copies, asked for, reject far more.
+TEST(ValidationWeights, RowsKeepTheLevelAndCopiesOnlyWhenAsked) {
+  for (bool survival : {false, true}) {
+    int32_t small[2] = {0, 0};
+    for (int32_t k = 0; k < 100; ++k) {
+      Data d = planted(5000 + static_cast<uint32_t>(k), 60, 4, 0.0, survival);
+      std::mt19937 rng(static_cast<uint32_t>(k));
+      for (int32_t i = 0; i < d.n; ++i) d.wt.push_back(1 + static_cast<int32_t>(rng() % 3));
+      boolsplit_options o = search_options(d, 1);
+      o.max_terms = 1;
+      for (int32_t copies : {0, 1}) {
+        boolsplit_validation_options v = run_options(19, 0, 300 + static_cast<uint64_t>(k));
+        v.weights_as_copies = copies;
+        const RunOutput r = run(d, o, v);
+        ASSERT_EQ(r.status, 0) << r.message;
+        if (r.summary.p_value <= 0.05 + 1e-12) ++small[copies];
+      }
+    }
+    EXPECT_LE(small[0], 12) << survival;
+    EXPECT_GT(small[1], 12) << survival;  // fails the bound
+  }
+}
+
+TEST(ValidationWeights, FoldsDealWholeRowsAndTheGettersSayWhichByRowNumber) {
+  Data d = planted(33, 50, 4, 1.0, false);
+  d.wt.assign(static_cast<size_t>(d.n), 1);
+  d.wt[5] = 3;
+  d.wt[20] = 0;
+  const Api& api = Api::get();
+  boolsplit_validation* h = completed_run(d, run_options(0, 4, 9));
+  ASSERT_NE(h, nullptr);
+  boolsplit_validation_summary s;
+  api.summary(h, &s);
+  EXPECT_EQ(s.rows, 49);
+  EXPECT_EQ(s.units, 51);
+  std::vector<int32_t> by_row(50), by_unit(51), unit_row(51);
+  ASSERT_EQ(api.row_folds(h, 1, by_row.data(), 50), 1);
+  EXPECT_EQ(api.row_folds(h, 1, by_row.data(), 49), 0);
+  EXPECT_EQ(api.row_folds(h, 2, by_row.data(), 50), 0);
+  ASSERT_EQ(api.folds(h, by_unit.data()), 1);
+  ASSERT_EQ(api.unit_rows(h, unit_row.data()), 1);
+  EXPECT_EQ(by_row[20], 0);
+  for (size_t u = 0; u < 51; ++u) {
+    EXPECT_EQ(by_unit[u], by_row[static_cast<size_t>(unit_row[u])]) << u;
+  }
+  api.free(h);
+  // weights as copies: units are dealt, so no fold by row
+  boolsplit_validation_options v = run_options(0, 4, 9);
+  v.weights_as_copies = 1;
+  h = completed_run(d, v);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(api.row_folds(h, 1, by_row.data(), 50), 0);
+  api.free(h);
+}
+
+// The gain knows the direction: a split that reverses between the folds
+// gains nothing, a planted one gains at its size, null data say "no split".
+TEST(ValidationGain, AReversedSplitLosesAndAPlantedOneGains) {
+  const Api& api = Api::get();
+  Data d = planted(12, 80, 4, 0.0, false);
+  boolsplit_validation* h = completed_run(d, gain_options(0, 2, 3));
+  ASSERT_NE(h, nullptr);
+  std::vector<int32_t> fold(80);
+  ASSERT_EQ(api.row_folds(h, 1, fold.data(), 80), 1);
+  api.free(h);
+  std::mt19937 rng(4);
+  for (int32_t i = 0; i < d.n; ++i) {
+    const float up = static_cast<float>(d.at(i, 0)) * 3.0f;
+    d.y[static_cast<size_t>(i)] = (fold[static_cast<size_t>(i)] == 1 ? up : 3.0f - up) +
+                                  static_cast<float>(rng() % 100) / 200.0f;
+  }
+  boolsplit_options o = search_options(d, 1);
+  o.max_terms = 1;
+  const RunOutput flipped = run(d, o, gain_options(0, 2, 3));
+  ASSERT_EQ(flipped.status, 0) << flipped.message;
+  EXPECT_EQ(flipped.summary.gain[1].folds, 2);
+  EXPECT_LT(flipped.summary.gain[1].mean, 0.0);
+  EXPECT_EQ(flipped.summary.gain_chosen_size, 0);
+  EXPECT_EQ(flipped.summary.chosen_size, 0);
+  EXPECT_GT(flipped.summary.score_chosen_size, 0);  // the score sees a split
+  for (bool survival : {false, true}) {
+    const Data p = planted(7, survival ? 300 : 160, 6, survival ? 2.0 : 3.0, survival);
+    const RunOutput r = run(p, search_options(p, 2), gain_options(0, 5, 2024));
+    ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(r.summary.chosen_size, 3) << survival;
+    EXPECT_GT(r.summary.gain[3].mean, r.summary.gain[3].std_error) << survival;
+    EXPECT_EQ(r.summary.gain[0].mean, 0.0);
+  }
+}
+
+TEST(ValidationGain, NullDataMostlyChooseNoSplit) {
+  for (bool survival : {false, true}) {
+    int32_t none = 0;
+    const uint32_t seeds[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (uint32_t seed : seeds) {
+      const Data d = planted(7000 + seed, 80, 5, 0.0, survival);
+      const RunOutput r = run(d, search_options(d, 1), gain_options(0, 5, seed));
+      ASSERT_EQ(r.status, 0) << r.message;
+      none += r.summary.chosen_size == 0;
+    }
+    // the regression gain pays for overfitting, the survival z does not
+    // (mean 0 under no association), so the best of many sizes wins more
+    EXPECT_GE(none, survival ? 4 : 7) << survival;
+  }
+}
+
+TEST(ValidationRepeats, OneRepeatIsTheFoldsOfOldAndTheChoicesAddUp) {
+  const Data d = planted(21, 90, 5, 0.8, false);
+  const boolsplit_options o = search_options(d, 2);
+  boolsplit_validation_options v = run_options(0, 3, 17);
+  const RunOutput plain = run(d, o, v);
+  v.cv_repeats = 1;
+  expect_same_run(plain, run(d, o, v), "one repeat");
+  v.cv_repeats = 4;
+  v.cv_criterion = BOOLSPLIT_CV_GAIN;
+  const Api& api = Api::get();
+  boolsplit_validation* h = completed_run(d, v);
+  ASSERT_NE(h, nullptr);
+  boolsplit_validation_summary s;
+  api.summary(h, &s);
+  int32_t total = 0;
+  for (int32_t c : s.chosen_count) total += c;
+  EXPECT_EQ(total, 4);
+  EXPECT_EQ(s.searches, 1 + 4 * 3);
+  EXPECT_EQ(s.gain[0].folds, 12);
+  // repeat 1 is the dealing of a run without repeats, the others differ
+  std::vector<int32_t> first(90), second(90);
+  ASSERT_EQ(api.row_folds(h, 1, first.data(), 90), 1);
+  ASSERT_EQ(api.row_folds(h, 2, second.data(), 90), 1);
+  EXPECT_EQ(first, plain.folds);
+  EXPECT_NE(first, second);
+  for (int32_t size = 1; size <= BOOLSPLIT_MAX_MODEL; ++size) {
+    double a = -1, b = -2;
+    const int32_t found = api.fold_value(h, BOOLSPLIT_CV_SCORE, 1, 2, size, &a);
+    EXPECT_EQ(found, api.fold_score(h, 2, size, &b));
+    if (found) {
+      EXPECT_EQ(a, b);
+    }
+  }
+  api.free(h);
+}
+
+TEST(ValidationStatistic, PerSizePValuesAndTheMonteCarloInterval) {
+  const Data d = planted(7, 160, 6, 3.0, false);
+  boolsplit_validation_options v = run_options(19, 0, 5);
+  const RunOutput penalised = run(d, search_options(d, 2), v);
+  ASSERT_EQ(penalised.status, 0);
+  const auto& s = penalised.summary;
+  EXPECT_EQ(s.exceed, 0);
+  EXPECT_EQ(s.p_low, 0.0);
+  EXPECT_NEAR(s.p_high, 1.0 - std::pow(0.025, 1.0 / 19), 1e-9);  // exceed 0 of 19
+  EXPECT_DOUBLE_EQ(s.size_p_value[2], 1.0 / 20);
+  EXPECT_EQ(s.size_exceed[0], 0);  // x3 alone beats every permuted single
+  // the best of size 3 as the statistic is the size-3 column
+  v.statistic = BOOLSPLIT_STATISTIC_SIZE;
+  v.statistic_size = 3;
+  const RunOutput sized = run(d, search_options(d, 2), v);
+  ASSERT_EQ(sized.status, 0);
+  EXPECT_EQ(sized.summary.statistic, s.size_statistic[2]);
+  EXPECT_EQ(sized.summary.exceed, s.size_exceed[2]);
+  // the same permutations: the penalised statistics are unchanged
+  EXPECT_EQ(sized.summary.size_exceed[0], s.size_exceed[0]);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // the scoring's own classification: the units where lst1 holds against
 // those where lst0 holds, rows in neither left out, by the between-group
 // sum of squares per unit of weight (crunch_split) or the log-rank
-// chi-square (logrank_split), without the balance weight.
+// chi-square (logrank_split), without the balance weight; and by the
+// held-out gain, which knows the direction the training data found.
 //
 // Inputs:  units, runner, seeding state.
 // Outputs: the folds, the held-out scores, the size table.
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/search_rules.h"
@@ -67,6 +69,7 @@ struct HeldOut {
       const int64_t from = members[static_cast<size_t>(i)];
       for (int64_t j = 0; j < u.nv; ++j) rowform[i * stride + j] = u.x[j * u.n + from];
       y[i] = u.y[from];
+      wt[static_cast<size_t>(i)] = u.weight(static_cast<int32_t>(from));
       if (survival) event[i] = u.event[from];
     }
   }
@@ -103,110 +106,329 @@ struct HeldOut {
   }
 };
 
-// Deals the units into folds 1..K (events and censored apart in survival).
-void deal_folds(boolsplit_validation& v, const Units& units, uint64_t& seeding) {
-  Xoshiro256 rng(seeding);
-  const int32_t k = v.summary.folds;
-  v.fold_of.assign(static_cast<size_t>(units.n), 0);
-  std::vector<int32_t> events, others;
-  for (int32_t i = 0; i < units.n; ++i) {
-    (units.survival && units.event[static_cast<size_t>(i)] == 1 ? events : others).push_back(i);
-  }
-  int32_t next = 0;
-  for (std::vector<int32_t>* group : {&events, &others}) {
-    rng.shuffle(*group);
-    for (int32_t i : *group) {
-      v.fold_of[static_cast<size_t>(i)] = next + 1;
-      next = (next + 1) % k;
+// A response the scoring counts: not NaN and not below 0 (as dolum_
+// receives y and the times).
+bool present(float y) { return !std::isnan(y) && y >= 0.0f; }
+
+// The predictors of some units as the int32 column-major matrix
+// boolsplit_classify_rows reads, with their responses and weights.
+struct Plain {
+  int32_t n = 0;
+  std::vector<int32_t> x, wt;
+  std::vector<float> y;
+  std::vector<int8_t> event;
+
+  Plain(const Units& u, const std::vector<int32_t>& members)
+      : n(static_cast<int32_t>(members.size())) {
+    x.resize(static_cast<size_t>(n) * static_cast<size_t>(u.nv));
+    for (int64_t j = 0; j < u.nv; ++j) {
+      for (int64_t i = 0; i < n; ++i) x[j * n + i] = u.x[j * u.n + members[static_cast<size_t>(i)]];
     }
+    for (int32_t i : members) {
+      wt.push_back(u.weight(i));
+      y.push_back(u.y[static_cast<size_t>(i)]);
+      if (u.survival) event.push_back(u.event[static_cast<size_t>(i)]);
+    }
+  }
+
+  // The group of every unit under the model (boolsplit_model.h codes);
+  // false when the lists do not decode.
+  bool groups(int32_t nv, const std::vector<int32_t>& l1, const std::vector<int32_t>& l0,
+              std::vector<int32_t>& g) const {
+    g.assign(static_cast<size_t>(n), BOOLSPLIT_NEITHER_MISSING_RESPONSE);
+    return boolsplit_classify_rows(n, nv, x.data(), y.data(), wt.data(), l1.data(), l0.data(),
+                                   kListLen, g.data()) == 0;
+  }
+};
+
+// Weighted log-rank sums of group 1 against group 0 (units of other
+// codes left out): O1 - E1 and its variance V, tied times together.
+struct LogRank {
+  double oe = 0.0, var = 0.0;
+};
+
+LogRank logrank(const Plain& p, const std::vector<int32_t>& g) {
+  std::vector<int32_t> idx;
+  double at_risk = 0.0, at_risk1 = 0.0;
+  for (int32_t i = 0; i < p.n; ++i) {
+    const int32_t code = g[static_cast<size_t>(i)];
+    if (code != BOOLSPLIT_GROUP_0 && code != BOOLSPLIT_GROUP_1) continue;
+    idx.push_back(i);
+    at_risk += p.wt[static_cast<size_t>(i)];
+    if (code == BOOLSPLIT_GROUP_1) at_risk1 += p.wt[static_cast<size_t>(i)];
+  }
+  std::stable_sort(idx.begin(), idx.end(), [&p](int32_t a, int32_t b) {
+    return p.y[static_cast<size_t>(a)] < p.y[static_cast<size_t>(b)];
+  });
+  LogRank out;
+  for (size_t a = 0; a < idx.size();) {
+    size_t b = a;
+    double d = 0, d1 = 0, c = 0, c1 = 0;
+    for (; b < idx.size() && p.y[static_cast<size_t>(idx[b])] == p.y[static_cast<size_t>(idx[a])];
+         ++b) {
+      const size_t i = static_cast<size_t>(idx[b]);
+      const bool one = g[i] == BOOLSPLIT_GROUP_1;
+      c += p.wt[i];
+      if (one) c1 += p.wt[i];
+      if (p.event[i] == 1) {
+        d += p.wt[i];
+        if (one) d1 += p.wt[i];
+      }
+    }
+    if (d > 0 && at_risk > 0) {
+      const double share = at_risk1 / at_risk;
+      out.oe += d1 - d * share;
+      if (at_risk > 1) out.var += d * share * (1.0 - share) * (at_risk - d) / (at_risk - 1.0);
+    }
+    at_risk -= c;
+    at_risk1 -= c1;
+    a = b;
+  }
+  return out;
+}
+
+// The held-out gain of a model (include/boolsplit_validation.h): the
+// reduction of the held-out mean squared error against the training mean,
+// or the held-out log-rank z signed by the training direction.
+double gain(bool survival, const Plain& train, const std::vector<int32_t>& gt,
+            const Plain& held, const std::vector<int32_t>& gh) {
+  if (survival) {
+    const double s = logrank(train, gt).oe > 0.0 ? 1.0 : -1.0;
+    const LogRank h = logrank(held, gh);
+    return h.var > 0.0 ? s * h.oe / std::sqrt(h.var) : 0.0;
+  }
+  double w = 0, sum = 0, gw[2] = {0, 0}, gsum[2] = {0, 0};
+  for (int32_t i = 0; i < train.n; ++i) {
+    const size_t u = static_cast<size_t>(i);
+    if (train.wt[u] <= 0 || !present(train.y[u])) continue;
+    w += train.wt[u];
+    sum += static_cast<double>(train.wt[u]) * train.y[u];
+    if (gt[u] == BOOLSPLIT_GROUP_0 || gt[u] == BOOLSPLIT_GROUP_1) {
+      gw[gt[u]] += train.wt[u];
+      gsum[gt[u]] += static_cast<double>(train.wt[u]) * train.y[u];
+    }
+  }
+  if (w <= 0) return kNaN;
+  const double mean = sum / w;
+  double hw = 0, sse0 = 0, sse = 0;
+  for (int32_t i = 0; i < held.n; ++i) {
+    const size_t u = static_cast<size_t>(i);
+    if (held.wt[u] <= 0 || !present(held.y[u])) continue;
+    double predicted = mean;
+    if ((gh[u] == BOOLSPLIT_GROUP_0 || gh[u] == BOOLSPLIT_GROUP_1) && gw[gh[u]] > 0) {
+      predicted = gsum[gh[u]] / gw[gh[u]];
+    }
+    hw += held.wt[u];
+    sse0 += held.wt[u] * (held.y[u] - mean) * (held.y[u] - mean);
+    sse += held.wt[u] * (held.y[u] - predicted) * (held.y[u] - predicted);
+  }
+  return hw > 0 ? (sse0 - sse) / hw : kNaN;
+}
+
+// Sizes first..first+count-1 of the table from the held-out values of
+// repeats [r0, r1) (value (r * k + f) * stride + size - first; NaN: the
+// size is absent): the mean over every fold in which the size occurred,
+// and the mean over the repeats of each repeat's standard error.
+void table(const std::vector<double>& x, int32_t stride, int32_t first, int32_t count,
+           int32_t r0, int32_t r1, int32_t k, boolsplit_cv_row* rows) {
+  for (int32_t c = 0; c < count; ++c) {
+    boolsplit_cv_row& row = rows[c];
+    row = boolsplit_cv_row{};
+    row.size = first + c;
+    double sum = 0.0;
+    for (int32_t r = r0; r < r1; ++r) {
+      for (int32_t f = 0; f < k; ++f) {
+        const double v = x[static_cast<size_t>(r * k + f) * stride + c];
+        if (std::isnan(v)) continue;
+        ++row.folds;
+        sum += v;
+      }
+    }
+    row.mean = row.folds > 0 ? sum / row.folds : kNaN;
+    double se_sum = 0.0;
+    int32_t se_count = 0;
+    for (int32_t r = r0; r < r1; ++r) {
+      int32_t n = 0;
+      double rsum = 0.0;
+      for (int32_t f = 0; f < k; ++f) {
+        const double v = x[static_cast<size_t>(r * k + f) * stride + c];
+        if (!std::isnan(v)) rsum += v, ++n;
+      }
+      if (n < 2) continue;
+      const double rmean = r1 - r0 == 1 ? row.mean : rsum / n;
+      double ss = 0.0;
+      for (int32_t f = 0; f < k; ++f) {
+        const double v = x[static_cast<size_t>(r * k + f) * stride + c];
+        if (!std::isnan(v)) ss += (v - rmean) * (v - rmean);
+      }
+      se_sum += std::sqrt(ss / (n - 1)) / std::sqrt(static_cast<double>(n));
+      ++se_count;
+    }
+    row.std_error = se_count > 0 ? se_sum / se_count : kNaN;
   }
 }
 
-// The table of sizes from the held-out scores, and the chosen size.
-void cv_table(boolsplit_validation& v) {
-  boolsplit_validation_summary& s = v.summary;
-  const int32_t k = s.folds;
-  for (int32_t size = 1; size <= kMaxModel; ++size) {
-    boolsplit_cv_row& row = s.cv[size - 1];
-    row.size = size;
-    double sum = 0.0;
-    for (int32_t f = 0; f < k; ++f) {
-      const double x = v.fold_scores[static_cast<size_t>(f) * kMaxModel + (size - 1)];
-      if (std::isnan(x)) continue;
-      ++row.folds;
-      sum += x;
-    }
-    row.mean = row.folds > 0 ? sum / row.folds : kNaN;
-    row.std_error = kNaN;
-    if (row.folds >= 2) {
-      double ss = 0.0;
-      for (int32_t f = 0; f < k; ++f) {
-        const double x = v.fold_scores[static_cast<size_t>(f) * kMaxModel + (size - 1)];
-        if (!std::isnan(x)) ss += (x - row.mean) * (x - row.mean);
+// The candidates are the rows found in `needed` folds; best: the best
+// mean (the smallest size on a tie; 0 when none); chosen: best, or by the
+// one-standard-error rule the smallest candidate within one standard
+// error of it. Returns {best, chosen} as sizes (0: none, or size 0 itself
+// when it is a row).
+std::pair<int32_t, int32_t> choose(const boolsplit_cv_row* rows, int32_t count, int32_t needed,
+                                   bool best_mean) {
+  int32_t best = -1;
+  for (int32_t c = 0; c < count; ++c) {
+    if (rows[c].folds == needed && (best < 0 || rows[c].mean > rows[best].mean)) best = c;
+  }
+  if (best < 0) return {0, 0};
+  int32_t chosen = best;
+  if (!best_mean) {
+    const double threshold = rows[best].mean - rows[best].std_error;
+    for (int32_t c = 0; c < best; ++c) {
+      if (rows[c].folds == needed && rows[c].mean >= threshold) {
+        chosen = c;
+        break;
       }
-      row.std_error = std::sqrt(ss / (row.folds - 1)) / std::sqrt(static_cast<double>(row.folds));
     }
-    if (row.folds > 0) s.cv_sizes = size;
   }
-  // the candidates: sizes found in every fold
-  int32_t best = 0;
+  return {rows[best].size, rows[chosen].size};
+}
+
+// The size tables of every criterion, the choice of each, the chosen
+// sizes of the run's criterion and how often each repeat chose each size.
+void cv_tables(boolsplit_validation& v) {
+  boolsplit_validation_summary& s = v.summary;
+  const int32_t k = s.folds, m = s.cv_repeats;
+  const bool by_mean = s.best_mean != 0;
+  table(v.fold_scores, kMaxModel, 1, kMaxModel, 0, m, k, s.cv);
   for (int32_t size = 1; size <= kMaxModel; ++size) {
-    const boolsplit_cv_row& row = s.cv[size - 1];
-    if (row.folds == k && (best == 0 || row.mean > s.cv[best - 1].mean)) best = size;
+    if (s.cv[size - 1].folds > 0) s.cv_sizes = size;
   }
-  s.best_size = best;
-  s.chosen_size = best;
-  if (best == 0 || s.best_mean != 0) return;
-  const double threshold = s.cv[best - 1].mean - s.cv[best - 1].std_error;
-  for (int32_t size = 1; size < best; ++size) {
-    const boolsplit_cv_row& row = s.cv[size - 1];
-    if (row.folds == k && row.mean >= threshold) {
-      s.chosen_size = size;
-      break;
+  table(v.fold_gains, kMaxModel + 1, 0, kMaxModel + 1, 0, m, k, s.gain);
+  const auto score = choose(s.cv, kMaxModel, m * k, by_mean);
+  const auto gained = choose(s.gain, kMaxModel + 1, m * k, by_mean);
+  s.score_best_size = score.first;
+  s.score_chosen_size = score.second;
+  s.gain_best_size = gained.first;
+  s.gain_chosen_size = gained.second;
+  const bool by_gain = s.cv_criterion == BOOLSPLIT_CV_GAIN;
+  s.best_size = by_gain ? gained.first : score.first;
+  s.chosen_size = by_gain ? gained.second : score.second;
+  for (int32_t r = 0; r < m; ++r) {
+    boolsplit_cv_row rows[kMaxModel + 1];
+    int32_t chosen;
+    if (by_gain) {
+      table(v.fold_gains, kMaxModel + 1, 0, kMaxModel + 1, r, r + 1, k, rows);
+      chosen = choose(rows, kMaxModel + 1, k, by_mean).second;
+    } else {
+      table(v.fold_scores, kMaxModel, 1, kMaxModel, r, r + 1, k, rows);
+      chosen = choose(rows, kMaxModel, k, by_mean).second;
     }
+    ++s.chosen_count[chosen];
   }
 }
 
 }  // namespace
 
-int32_t cross_validation(boolsplit_validation& v, const Units& units, Runner& runner,
-                         uint64_t& seeding) {
+std::string deal_folds(boolsplit_validation& v, const Units& units, int32_t data_rows,
+                       uint64_t& seeding) {
   boolsplit_validation_summary& s = v.summary;
-  const int32_t k = s.folds;
-  if (k == 0) return 0;
-  deal_folds(v, units, seeding);
-  v.fold_scores.assign(static_cast<size_t>(k) * kMaxModel, kNaN);
-  std::vector<int32_t> l1(kListLen), l0(kListLen);  // -1 after the lists, as the rule reads them
-  for (int32_t f = 1; f <= k; ++f) {
-    std::vector<int32_t> held, kept;
+  const int32_t k = s.folds, m = s.cv_repeats;
+  if (k == 0) return "";
+  Xoshiro256 rng(seeding);
+  v.fold_of.assign(static_cast<size_t>(m) * static_cast<size_t>(units.n), 0);
+  std::vector<int32_t> events, others;
+  for (int32_t i = 0; i < units.n; ++i) {
+    (units.survival && units.event[static_cast<size_t>(i)] == 1 ? events : others).push_back(i);
+  }
+  for (int32_t r = 0; r < m; ++r) {
+    int32_t* fold = v.fold_of.data() + static_cast<size_t>(r) * static_cast<size_t>(units.n);
+    int32_t next = 0;
+    for (std::vector<int32_t>* group : {&events, &others}) {
+      rng.shuffle(*group);
+      for (int32_t i : *group) {
+        fold[i] = next + 1;
+        next = (next + 1) % k;
+      }
+    }
+    // every held-out fold must be scorable
+    std::vector<int32_t> usable(static_cast<size_t>(k), 0), with_event(static_cast<size_t>(k), 0);
     for (int32_t i = 0; i < units.n; ++i) {
-      (v.fold_of[static_cast<size_t>(i)] == f ? held : kept).push_back(i);
+      if (!present(units.y[static_cast<size_t>(i)])) continue;
+      ++usable[static_cast<size_t>(fold[i] - 1)];
+      if (units.survival && units.event[static_cast<size_t>(i)] == 1) {
+        ++with_event[static_cast<size_t>(fold[i] - 1)];
+      }
     }
-    Units training;
-    training.nv = units.nv;
-    training.survival = units.survival;
-    training.resize(static_cast<int32_t>(kept.size()));
-    for (int32_t i = 0; i < training.n; ++i) {
-      training.take_row(i, units, kept[static_cast<size_t>(i)]);
-    }
-    SearchHandle h;
-    const int32_t status = runner.run(training, &h.r);
-    if (status == BOOLSPLIT_STATUS_CANCELLED) return status;
-    if (!completed(status) && status != 2) {
-      return finish(v, status, "the search of fold " + std::to_string(f) +
-                                   "'s training data failed: " + boolsplit_result_message(h.r));
-    }
-    if (status == 2) continue;  // no size on these training data
-    s.search_status = worse(s.search_status, status);
-    HeldOut test(units, held);
-    for (int32_t size = 1; size <= kMaxModel; ++size) {
-      std::fill(l1.begin(), l1.end(), -1);
-      std::fill(l0.begin(), l0.end(), -1);
-      if (boolsplit_result_model(h.r, size, l1.data(), l0.data(), nullptr) == 0) continue;
-      v.fold_scores[static_cast<size_t>(f - 1) * kMaxModel + (size - 1)] = test.score(l1, l0);
+    const char* what = s.weights_as_copies != 0 ? " units" : " rows";
+    for (int32_t f = 0; f < k; ++f) {
+      if (usable[static_cast<size_t>(f)] < 2 || (units.survival && with_event[static_cast<size_t>(f)] == 0)) {
+        return "too many folds: held-out fold " + std::to_string(f + 1) + " of " +
+               std::to_string(k) + (m > 1 ? " (repeat " + std::to_string(r + 1) + ")" : "") +
+               " holds " + std::to_string(usable[static_cast<size_t>(f)]) + what +
+               " with a response and " + std::to_string(with_event[static_cast<size_t>(f)]) +
+               (units.survival ? " events" : "") +
+               "; a held-out fold needs at least 2" + what + " with a response" +
+               (units.survival ? " and an event" : "") + ": use fewer folds";
+      }
     }
   }
-  cv_table(v);
+  v.row_folds.assign(static_cast<size_t>(m) * static_cast<size_t>(data_rows), 0);
+  for (int32_t r = 0; r < m; ++r) {
+    for (int32_t i = 0; i < units.n; ++i) {
+      v.row_folds[static_cast<size_t>(r) * data_rows + units.row[static_cast<size_t>(i)]] =
+          v.fold_of[static_cast<size_t>(r) * units.n + i];
+    }
+  }
+  return "";
+}
+
+int32_t cross_validation(boolsplit_validation& v, const Units& units, Runner& runner) {
+  boolsplit_validation_summary& s = v.summary;
+  const int32_t k = s.folds, m = s.cv_repeats;
+  if (k == 0) return 0;
+  v.fold_scores.assign(static_cast<size_t>(m) * k * kMaxModel, kNaN);
+  v.fold_gains.assign(static_cast<size_t>(m) * k * (kMaxModel + 1), kNaN);
+  std::vector<int32_t> l1(kListLen), l0(kListLen);  // -1 after the lists, as the rule reads them
+  std::vector<int32_t> gt, gh;
+  for (int32_t r = 0; r < m; ++r) {
+    const int32_t* fold = v.fold_of.data() + static_cast<size_t>(r) * static_cast<size_t>(units.n);
+    for (int32_t f = 1; f <= k; ++f) {
+      const size_t at = static_cast<size_t>(r * k + f - 1);
+      std::vector<int32_t> held, kept;
+      for (int32_t i = 0; i < units.n; ++i) (fold[i] == f ? held : kept).push_back(i);
+      Units training;
+      training.nv = units.nv;
+      training.survival = units.survival;
+      if (!units.wt.empty()) training.wt.assign(1, 0);
+      training.resize(static_cast<int32_t>(kept.size()));
+      for (int32_t i = 0; i < training.n; ++i) {
+        training.take_row(i, units, kept[static_cast<size_t>(i)]);
+      }
+      SearchHandle h;
+      const int32_t status = runner.run(training, &h.r);
+      if (status == BOOLSPLIT_STATUS_CANCELLED) return status;
+      if (!completed(status) && status != 2) {
+        return finish(v, status, "the search of fold " + std::to_string(f) +
+                                     "'s training data failed: " + boolsplit_result_message(h.r));
+      }
+      v.fold_gains[at * (kMaxModel + 1)] = 0.0;  // no split: no gain
+      if (status == 2) continue;  // no size on these training data
+      s.search_status = worse(s.search_status, status);
+      HeldOut test(units, held);
+      const Plain train_plain(units, kept), held_plain(units, held);
+      for (int32_t size = 1; size <= kMaxModel; ++size) {
+        std::fill(l1.begin(), l1.end(), -1);
+        std::fill(l0.begin(), l0.end(), -1);
+        if (boolsplit_result_model(h.r, size, l1.data(), l0.data(), nullptr) == 0) continue;
+        v.fold_scores[at * kMaxModel + (size - 1)] = test.score(l1, l0);
+        if (train_plain.groups(units.nv, l1, l0, gt) && held_plain.groups(units.nv, l1, l0, gh)) {
+          v.fold_gains[at * (kMaxModel + 1) + size] =
+              gain(units.survival, train_plain, gt, held_plain, gh);
+        }
+      }
+    }
+  }
+  cv_tables(v);
   return 0;
 }
 

@@ -35,7 +35,57 @@ double quantile(const std::vector<float>& sorted, double p) {
   return double{sorted[lo]} + frac * (double{sorted[hi]} - double{sorted[lo]});
 }
 
+// The smallest pi in [0, 1] with f(pi) >= target for f rising in pi, by
+// bisection.
+template <class F>
+double solve(F f, double target) {
+  double lo = 0.0, hi = 1.0;
+  for (int i = 0; i < 100; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (f(mid) >= target ? hi : lo) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+// P(X <= x) for X binomial(n, pi), summed from the log pmf.
+double binomial_cdf(int32_t x, int32_t n, double pi) {
+  if (x < 0) return 0.0;
+  if (x >= n) return 1.0;
+  if (pi <= 0.0) return 1.0;
+  if (pi >= 1.0) return 0.0;
+  const double lp = std::log(pi), lq = std::log1p(-pi);
+  const double ln = std::lgamma(n + 1.0);
+  double sum = 0.0;
+  for (int32_t i = 0; i <= x; ++i) {
+    sum += std::exp(ln - std::lgamma(i + 1.0) - std::lgamma(n - i + 1.0) + i * lp + (n - i) * lq);
+  }
+  return std::min(sum, 1.0);
+}
+
 }  // namespace
+
+float search_statistic(const boolsplit_validation_summary& s, const boolsplit_result* r,
+                       int32_t status, float* size_best) {
+  boolsplit_summary sum;
+  boolsplit_result_summary(r, &sum);
+  for (int32_t size = 1; size <= BOOLSPLIT_MAX_MODEL; ++size) {
+    float score = 0.0f;
+    size_best[size - 1] = status != 2 && boolsplit_result_model(r, size, nullptr, nullptr, &score) != 0
+                              ? score
+                              : std::numeric_limits<float>::quiet_NaN();
+  }
+  switch (s.statistic_kind) {
+    case BOOLSPLIT_STATISTIC_SIZE: {
+      const float x = size_best[s.statistic_size - 1];
+      return std::isnan(x) ? -std::numeric_limits<float>::infinity() : x;
+    }
+    case BOOLSPLIT_STATISTIC_CHOSEN:
+      if (status == 2) return sum.best + sum.penalty;  // the best single score
+      return sum.chosen_size > 0 ? size_best[sum.chosen_size - 1] : 0.0f;
+    default:
+      return sum.best;
+  }
+}
 
 int32_t permutation_test(boolsplit_validation& v, const Units& units, Runner& runner,
                          uint64_t& seeding) {
@@ -55,17 +105,32 @@ int32_t permutation_test(boolsplit_validation& v, const Units& units, Runner& ru
     SearchHandle h;
     const int32_t status = runner.run(permuted, &h.r);
     if (status == BOOLSPLIT_STATUS_CANCELLED) return status;
-    boolsplit_summary sum;
-    boolsplit_result_summary(h.r, &sum);
     if (!completed(status) && status != 2) {
       return finish(v, status,
                     std::string("a permuted search failed: ") + boolsplit_result_message(h.r));
     }
     if (status != 2) s.search_status = worse(s.search_status, status);
-    v.permuted.push_back(sum.best);
-    if (sum.best >= s.statistic) ++s.exceed;
+    float size_best[BOOLSPLIT_MAX_MODEL];
+    const float statistic = search_statistic(s, h.r, status, size_best);
+    v.permuted.push_back(statistic);
+    if (statistic >= s.statistic) ++s.exceed;
+    for (int32_t k = 0; k < BOOLSPLIT_MAX_MODEL; ++k) {
+      if (!std::isnan(size_best[k]) && size_best[k] >= s.size_statistic[k]) ++s.size_exceed[k];
+    }
   }
   s.p_value = (1.0 + s.exceed) / (static_cast<double>(count) + 1.0);
+  for (int32_t k = 0; k < BOOLSPLIT_MAX_MODEL; ++k) {
+    s.size_p_value[k] = std::isnan(s.size_statistic[k])
+                            ? std::numeric_limits<double>::quiet_NaN()
+                            : (1.0 + s.size_exceed[k]) / (static_cast<double>(count) + 1.0);
+  }
+  // exact 95 % limits of P(permuted >= observed) from exceed of count
+  const int32_t x = s.exceed;
+  s.p_low = x == 0 ? 0.0
+                   : solve([&](double pi) { return 1.0 - binomial_cdf(x - 1, count, pi); }, 0.025);
+  s.p_high = x == count
+                 ? 1.0
+                 : solve([&](double pi) { return 1.0 - binomial_cdf(x, count, pi); }, 0.975);
   std::vector<float> sorted = v.permuted;
   std::sort(sorted.begin(), sorted.end());
   for (int32_t q = 0; q < BOOLSPLIT_QUANTILES; ++q) {

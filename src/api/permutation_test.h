@@ -17,6 +17,12 @@
 namespace boolsplit {
 namespace validation {
 
+// The statistic of a search of status `status` by the summary's
+// statistic_kind and statistic_size, and its best score of every size
+// (NaN where absent).
+float search_statistic(const boolsplit_validation_summary& s, const boolsplit_result* r,
+                       int32_t status, float* size_best);
+
 // Runs v.summary.permutations searches; returns 0, or the status that
 // ended the run (7 cancelled, or a failed search's status, with v's
 // message set).

@@ -42,6 +42,27 @@ std::string run_problem(const boolsplit_data* d, const boolsplit_options* o,
     return "the number of folds must be 0 (none) or from 2 to " +
            std::to_string(BOOLSPLIT_MAX_FOLDS) + ", not " + std::to_string(v->folds);
   }
+  if (v->cv_repeats < 0 || v->cv_repeats > BOOLSPLIT_MAX_CV_REPEATS) {
+    return "the number of cross-validation repeats must be from 0 to " +
+           std::to_string(BOOLSPLIT_MAX_CV_REPEATS) + ", not " + std::to_string(v->cv_repeats);
+  }
+  if (v->cv_criterion != BOOLSPLIT_CV_SCORE && v->cv_criterion != BOOLSPLIT_CV_GAIN) {
+    return "the cross-validation criterion must be " + std::to_string(BOOLSPLIT_CV_SCORE) +
+           " (the held-out score) or " + std::to_string(BOOLSPLIT_CV_GAIN) +
+           " (the held-out gain), not " + std::to_string(v->cv_criterion);
+  }
+  if (v->statistic < BOOLSPLIT_STATISTIC_PENALISED || v->statistic > BOOLSPLIT_STATISTIC_CHOSEN) {
+    return "the statistic must be 0 (the penalised best), 1 (the best of one size) or 2 (the "
+           "size the penalty chose), not " + std::to_string(v->statistic);
+  }
+  if (v->statistic == BOOLSPLIT_STATISTIC_SIZE &&
+      (v->statistic_size < 1 || v->statistic_size > BOOLSPLIT_MAX_MODEL)) {
+    return "the size of the statistic must be from 1 to " + std::to_string(BOOLSPLIT_MAX_MODEL) +
+           ", not " + std::to_string(v->statistic_size);
+  }
+  if (v->weights_as_copies != 0 && v->weights_as_copies != 1) {
+    return "weights_as_copies must be 0 or 1, not " + std::to_string(v->weights_as_copies);
+  }
   return weights_problem(*d);
 }
 
@@ -54,36 +75,53 @@ int32_t validate(const boolsplit_data* d, const boolsplit_options* o,
   s.folds = vo->folds;
   s.seed = vo->seed;
   s.best_mean = vo->best_mean != 0 ? 1 : 0;
-  const Units units = expand(*d, o->survival != 0);
-  s.units = units.n;
+  s.weights_as_copies = vo->weights_as_copies;
+  s.cv_criterion = vo->cv_criterion;
+  s.cv_repeats = std::max(vo->cv_repeats, 1);
+  s.statistic_kind = vo->statistic;
+  s.statistic_size = vo->statistic == BOOLSPLIT_STATISTIC_SIZE ? vo->statistic_size : 0;
+  const Units units = expand(*d, o->survival != 0, vo->weights_as_copies != 0);
+  s.units = units.total_weight();
+  s.rows = units.n;
+  v.unit_rows.clear();
+  for (int32_t i = 0; i < units.n; ++i) {
+    for (int32_t c = 0; c < units.weight(i); ++c) {
+      v.unit_rows.push_back(units.row[static_cast<size_t>(i)]);
+    }
+  }
+  v.data_rows = d->n;
   if (s.folds > units.n) {
-    return finish(v, 5, "more folds (" + std::to_string(s.folds) + ") than units of data (" +
+    return finish(v, 5, "more folds (" + std::to_string(s.folds) + ") than " +
+                            (units.wt.empty() ? "units" : "rows") + " of data (" +
                             std::to_string(units.n) + ")");
   }
-  Runner runner(*o, *vo, 1 + s.permutations + s.folds);
-  const int32_t status = runner.run(units, &v.whole);
-  s.searches = runner.searches_run();
-  if (status == BOOLSPLIT_STATUS_CANCELLED) return finish(v, status, runner.stop_message());
-  if (!completed(status)) {
-    const std::string why = boolsplit_result_message(v.whole);
-    if (status == 2) {
-      return finish(v, 2, "the penalty given is too large for the whole data: nothing to validate");
-    }
-    return finish(v, status, why.empty() ? "the whole-data search failed" : why);
-  }
-  s.search_status = status;
-  boolsplit_summary whole;
-  boolsplit_result_summary(v.whole, &whole);
-  s.statistic = whole.best;
-
   uint64_t seeding = vo->seed;
   uint64_t fold_seeding = seeding;
   for (int i = 0; i < 4; ++i) splitmix64(fold_seeding);  // outputs 5..8 seed the folds
+  const std::string folds_problem = deal_folds(v, units, d->n, fold_seeding);
+  if (!folds_problem.empty()) return finish(v, 5, folds_problem);
+  Runner runner(*o, *vo, 1 + s.permutations + s.folds * s.cv_repeats);
+  const int32_t status = runner.run(units, &v.whole);
+  s.searches = runner.searches_run();
+  if (status == BOOLSPLIT_STATUS_CANCELLED) return finish(v, status, runner.stop_message());
+  if (!completed(status) && status != 2) {
+    const std::string why = boolsplit_result_message(v.whole);
+    return finish(v, status, why.empty() ? "the whole-data search failed" : why);
+  }
+  s.whole_status = status;
+  s.search_status = status == 2 ? 0 : status;
+  s.statistic = search_statistic(s, v.whole, status, s.size_statistic);
+
   int32_t part = permutation_test(v, units, runner, seeding);
-  if (part == 0) part = cross_validation(v, units, runner, fold_seeding);
+  if (part == 0) part = cross_validation(v, units, runner);
   s.searches = runner.searches_run();
   if (part == BOOLSPLIT_STATUS_CANCELLED) return finish(v, part, runner.stop_message());
   if (part != 0) return v.status;
+  if (status == 2) {
+    return finish(v, 0, "the penalty given is too large for the whole data (status 2 of its "
+                        "search): the statistic is its best single score minus the penalty, "
+                        "and there is no model of any size");
+  }
   return finish(v, 0, "");
 }
 
@@ -116,11 +154,12 @@ BOOLSPLIT_API int32_t boolsplit_validate(const boolsplit_data* data,
     // no partial results
     v->permuted.clear();
     v->fold_scores.clear();
+    v->fold_gains.clear();
     v->fold_of.clear();
-    if (status != 2) {
-      boolsplit_result_free(v->whole);
-      v->whole = nullptr;
-    }
+    v->row_folds.clear();
+    v->unit_rows.clear();
+    boolsplit_result_free(v->whole);
+    v->whole = nullptr;
   }
   if (validation != nullptr) *validation = v.release();
   return status;
@@ -170,7 +209,61 @@ BOOLSPLIT_API int32_t boolsplit_validation_fold_score(const boolsplit_validation
 
 BOOLSPLIT_API int32_t boolsplit_validation_folds(const boolsplit_validation* v, int32_t* fold) {
   if (v == nullptr || fold == nullptr || v->status != 0 || v->fold_of.empty()) return 0;
-  std::copy(v->fold_of.begin(), v->fold_of.end(), fold);
+  // the first repeat, one entry per unit of weight (a row's copies together)
+  const auto& s = v->summary;
+  if (s.rows == s.units) {
+    std::copy(v->fold_of.begin(), v->fold_of.begin() + s.rows, fold);
+    return 1;
+  }
+  size_t at = 0;
+  for (size_t u = 0; u < v->unit_rows.size(); ++u) {
+    // the units of one row are consecutive in unit_rows, as the rows in order
+    if (u > 0 && v->unit_rows[u] != v->unit_rows[u - 1]) ++at;
+    fold[u] = v->fold_of[at];
+  }
+  return 1;
+}
+
+BOOLSPLIT_API int32_t boolsplit_validation_fold_value(const boolsplit_validation* v,
+                                                      int32_t criterion, int32_t repeat,
+                                                      int32_t fold, int32_t size,
+                                                      double* value) {
+  if (v == nullptr || v->status != 0 || repeat < 1 || repeat > v->summary.cv_repeats ||
+      fold < 1 || fold > v->summary.folds || size < 0 || size > BOOLSPLIT_MAX_MODEL) {
+    return 0;
+  }
+  const size_t at = static_cast<size_t>(repeat - 1) * v->summary.folds + (fold - 1);
+  double x;
+  if (criterion == BOOLSPLIT_CV_SCORE) {
+    if (size == 0) return 0;
+    x = v->fold_scores[at * BOOLSPLIT_MAX_MODEL + (size - 1)];
+  } else if (criterion == BOOLSPLIT_CV_GAIN) {
+    x = v->fold_gains[at * (BOOLSPLIT_MAX_MODEL + 1) + size];
+  } else {
+    return 0;
+  }
+  if (std::isnan(x)) return 0;
+  if (value != nullptr) *value = x;
+  return 1;
+}
+
+BOOLSPLIT_API int32_t boolsplit_validation_row_folds(const boolsplit_validation* v,
+                                                     int32_t repeat, int32_t* fold,
+                                                     int32_t rows) {
+  if (v == nullptr || fold == nullptr || v->status != 0 || v->row_folds.empty() ||
+      v->summary.weights_as_copies != 0 || rows != v->data_rows || repeat < 1 ||
+      repeat > v->summary.cv_repeats) {
+    return 0;
+  }
+  const auto first = v->row_folds.begin() + static_cast<ptrdiff_t>(repeat - 1) * rows;
+  std::copy(first, first + rows, fold);
+  return 1;
+}
+
+BOOLSPLIT_API int32_t boolsplit_validation_unit_rows(const boolsplit_validation* v,
+                                                     int32_t* row) {
+  if (v == nullptr || row == nullptr || v->status != 0) return 0;
+  std::copy(v->unit_rows.begin(), v->unit_rows.end(), row);
   return 1;
 }
 

@@ -20,8 +20,12 @@ struct boolsplit_validation {
   std::string message;
   boolsplit_validation_summary summary{};
   std::vector<float> permuted;
-  std::vector<double> fold_scores;  // fold-major, kMaxModel per fold; NaN: size absent
-  std::vector<int32_t> fold_of;     // per unit, 1..K
+  std::vector<double> fold_scores;  // repeat then fold, kMaxModel per fold; NaN: size absent
+  std::vector<double> fold_gains;   // repeat then fold, sizes 0..kMaxModel; NaN: size absent
+  std::vector<int32_t> fold_of;     // per repeat per unit, 1..K
+  std::vector<int32_t> row_folds;   // per repeat per row of the data, 1..K (0: weight 0)
+  std::vector<int32_t> unit_rows;   // the data's row (from 0) of every unit
+  int32_t data_rows = 0;
   boolsplit_result* whole = nullptr;
 
   ~boolsplit_validation() { boolsplit_result_free(whole); }

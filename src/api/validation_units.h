@@ -1,11 +1,14 @@
-// The units of a validation run: the data with every row of weight k
-// repeated k times, in row order, so that a weight behaves exactly as
-// that many copies of its row in the searches, the permutations and the
-// folds.
+// The units of a validation run: the rows of positive weight, in row
+// order, each keeping its weight (the default), or with weights as copies
+// every row of weight k repeated k times, so that a weight behaves exactly
+// as that many copies of its row in the searches, the permutations and
+// the folds. Either way rows of weight 0 take no part, and with weights of
+// 0 and 1 only both give the same units.
 //
 // Inputs:  boolsplit_data (x n x nv column-major, y, event, weights).
-// Outputs: Units (all of weight 1), copies of units with other rows or
-//          responses, a boolsplit_data view for a search.
+// Outputs: Units (with their weights and their rows in the data), copies
+//          of units with other rows or responses, a boolsplit_data view
+//          for a search.
 // Work:    the units' own arrays (std::vector).
 #pragma once
 
@@ -25,17 +28,25 @@ struct Units {
   std::vector<int8_t> x;  // n x nv column-major
   std::vector<float> y;
   std::vector<int8_t> event;  // survival only
+  std::vector<int32_t> wt;    // per unit; empty: every weight 1
+  std::vector<int32_t> row;   // the data's row (from 0) of every unit
 
-  // The units as the data of a search (weights NULL: all 1); valid while
+  int32_t weight(int32_t i) const { return wt.empty() ? 1 : wt[static_cast<size_t>(i)]; }
+  // The total weight (the units counted by their weights).
+  int64_t total_weight() const;
+
+  // The units as the data of a search (weights NULL when all 1); valid while
   // the units are neither changed nor resized.
   boolsplit_data view() const;
 
   // Room for count units (contents unspecified until taken).
   void resize(int32_t count);
 
-  // This copy's unit i from unit `from` of `src`: predictors and response.
+  // This copy's unit i from unit `from` of `src`: predictors, response,
+  // weight and row.
   void take_row(int32_t i, const Units& src, int32_t from);
-  // The response (and event) only: unit i keeps its predictors.
+  // The response (and event) only: unit i keeps its predictors, its
+  // weight and its row.
   void take_response(int32_t i, const Units& src, int32_t from);
 };
 
@@ -44,8 +55,10 @@ struct Units {
 // (n >= 0).
 std::string weights_problem(const boolsplit_data& d);
 
-// The units of checked data whose weights passed weights_problem.
-Units expand(const boolsplit_data& d, bool survival);
+// The units of checked data whose weights passed weights_problem: one
+// unit of weight w per row of weight w > 0, or with copies w units of
+// weight 1.
+Units expand(const boolsplit_data& d, bool survival, bool copies);
 
 }  // namespace validation
 }  // namespace boolsplit

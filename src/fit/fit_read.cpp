@@ -176,6 +176,24 @@ BOOLSPLIT_API int32_t boolsplit_fit_fold_score(const boolsplit_fit* fit, int32_t
   return 1;
 }
 
+BOOLSPLIT_API int32_t boolsplit_fit_fold_value(const boolsplit_fit* fit, int32_t criterion,
+                                               int32_t repeat, int32_t fold, int32_t size,
+                                               double* value) {
+  if (fit == nullptr || fit->summary.validated == 0 || value == nullptr) return 0;
+  double raw = 0.0;
+  if (boolsplit_validation_fold_value(fit->validation, criterion, repeat, fold, size, &raw) == 0) {
+    return 0;
+  }
+  *value = raw / fit->summary.score_factor;
+  return 1;
+}
+
+BOOLSPLIT_API int32_t boolsplit_fit_row_folds(const boolsplit_fit* fit, int32_t repeat,
+                                              int32_t* fold, int32_t rows) {
+  if (fit == nullptr || fit->summary.validated == 0) return 0;
+  return boolsplit_validation_row_folds(fit->validation, repeat, fold, rows);
+}
+
 BOOLSPLIT_API const boolsplit_validation* boolsplit_fit_validation(const boolsplit_fit* fit) {
   return fit == nullptr ? nullptr : fit->validation;
 }

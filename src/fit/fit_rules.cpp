@@ -186,6 +186,25 @@ std::string option_problem(int32_t nv, const boolsplit_fit_options* o, int32_t* 
     return "bootstrap must be from 0 to " + text_of(BOOLSPLIT_MAX_BOOTSTRAP) + ", not " +
            text_of(o->bootstrap);
   }
+  if (o->weights_as_copies != 0 && o->weights_as_copies != 1) {
+    return "weights_as_copies must be 0 or 1, not " + text_of(o->weights_as_copies);
+  }
+  if (o->cv_criterion != BOOLSPLIT_CV_SCORE && o->cv_criterion != BOOLSPLIT_CV_GAIN) {
+    return "cv_criterion must be 0 (the held-out score) or 1 (the held-out gain), not " +
+           text_of(o->cv_criterion);
+  }
+  if (o->cv_repeats < 0 || o->cv_repeats > BOOLSPLIT_MAX_CV_REPEATS) {
+    return "cv_repeats must be from 0 to " + text_of(BOOLSPLIT_MAX_CV_REPEATS) + ", not " +
+           text_of(o->cv_repeats);
+  }
+  if (o->statistic < BOOLSPLIT_STATISTIC_PENALISED || o->statistic > BOOLSPLIT_STATISTIC_CHOSEN) {
+    return "statistic must be 0, 1 or 2, not " + text_of(o->statistic);
+  }
+  if (o->statistic == BOOLSPLIT_STATISTIC_SIZE &&
+      (o->statistic_size < 1 || o->statistic_size > BOOLSPLIT_MAX_MODEL)) {
+    return "statistic_size must be from 1 to " + text_of(BOOLSPLIT_MAX_MODEL) + ", not " +
+           text_of(o->statistic_size);
+  }
   problem = argument_problem(0, nv, nullptr, o->max_terms, read);
   if (!problem.empty()) {
     return "too many predictors for the term sizes: " + problem +
@@ -264,6 +283,8 @@ BOOLSPLIT_API void boolsplit_fit_options_default(boolsplit_fit_options* options)
   options->seed = 1;
   options->min_group = 0;
   options->min_events = 0;
+  options->weights_as_copies = 1;
+  options->cv_repeats = 1;
 }
 
 BOOLSPLIT_API int32_t boolsplit_fit_check_options(int32_t nv, const boolsplit_fit_options* options,

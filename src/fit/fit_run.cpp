@@ -650,6 +650,11 @@ class Run {
     vo.folds = o_.folds;
     vo.seed = o_.seed;
     vo.best_mean = o_.best_mean != 0 ? 1 : 0;
+    vo.weights_as_copies = o_.weights_as_copies;
+    vo.cv_criterion = o_.cv_criterion;
+    vo.cv_repeats = o_.cv_repeats;
+    vo.statistic = o_.statistic;
+    vo.statistic_size = o_.statistic_size;
     vo.progress = o_.run_progress;
     vo.progress_user = o_.progress_user;
     boolsplit_options options = so;
@@ -687,6 +692,11 @@ class Run {
       row.mean /= f;
       row.std_error /= f;
     }
+    for (boolsplit_cv_row& row : vs.gain) {
+      row.mean /= f;
+      row.std_error /= f;
+    }
+    for (float& x : vs.size_statistic) x = static_cast<float>(x / f);
     const int32_t count = boolsplit_validation_permuted(fit_.validation, nullptr, 0);
     std::vector<float> permuted(static_cast<size_t>(std::max(count, 0)));
     boolsplit_validation_permuted(fit_.validation, permuted.data(), count);

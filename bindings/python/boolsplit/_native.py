@@ -65,7 +65,9 @@ class FitOptions(Structure):
                 ("progress", SEARCH_PROGRESS), ("run_progress", RUN_PROGRESS),
                 ("progress_user", c_void_p), ("cancel", POINTER(c_int32)), ("search", c_void_p),
                 ("bootstrap", c_int32), ("bootstrap_progress", RUN_PROGRESS),
-                ("min_group", c_int32), ("min_events", c_int32)]
+                ("min_group", c_int32), ("min_events", c_int32),
+                ("weights_as_copies", c_int32), ("cv_criterion", c_int32), ("cv_repeats", c_int32),
+                ("statistic", c_int32), ("statistic_size", c_int32)]
 
 
 class FitSummary(Structure):
@@ -122,7 +124,15 @@ class ValidationSummary(Structure):
                 ("statistic", c_float), ("exceed", c_int32), ("p_value", c_double),
                 ("quantile_prob", c_double * QUANTILES), ("quantile", c_double * QUANTILES),
                 ("folds", c_int32), ("best_mean", c_int32), ("cv_sizes", c_int32),
-                ("cv", CvRow * MAX_MODEL), ("best_size", c_int32), ("chosen_size", c_int32)]
+                ("cv", CvRow * MAX_MODEL), ("best_size", c_int32), ("chosen_size", c_int32),
+                ("weights_as_copies", c_int32), ("rows", c_int32), ("cv_criterion", c_int32),
+                ("cv_repeats", c_int32), ("gain", CvRow * (MAX_MODEL + 1)),
+                ("score_best_size", c_int32), ("score_chosen_size", c_int32),
+                ("gain_best_size", c_int32), ("gain_chosen_size", c_int32),
+                ("chosen_count", c_int32 * (MAX_MODEL + 1)), ("statistic_kind", c_int32),
+                ("statistic_size", c_int32), ("whole_status", c_int32), ("p_low", c_double),
+                ("p_high", c_double), ("size_statistic", c_float * MAX_MODEL),
+                ("size_exceed", c_int32 * MAX_MODEL), ("size_p_value", c_double * MAX_MODEL)]
 
 
 class Effect(Structure):
