@@ -30,7 +30,10 @@ std::vector<std::vector<std::string>> ResultView::terms(int32_t size, int32_t fo
 ResultView view_fit(const SearchData& data, const CommandLine& command, const boolsplit_fit* fit) {
   ResultView r{data, command, fit};
   boolsplit_fit_summary_get(fit, &r.summary);
-  if (r.summary.has_results != 0 && r.summary.split_found != 0) {
+  // The search's choice is shown only when some split scores above 0; a
+  // size asked for is shown whenever the fit reports it.
+  const bool asked = command.options.size != BOOLSPLIT_FIT_SIZE_CHOSEN;
+  if (r.summary.has_results != 0 && (r.summary.split_found != 0 || asked)) {
     r.has_model = boolsplit_fit_model_get(fit, BOOLSPLIT_FIT_SIZE_CHOSEN, &r.model) == 1;
     r.has_groups = r.has_model && boolsplit_fit_groups(fit, &r.groups) == 1;
   }

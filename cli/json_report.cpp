@@ -2,7 +2,8 @@
 //
 // Inputs: a ResultView (the fit's summary, model, groups, histogram and
 // validation run, the data's names and the command line's settings).
-// Returns: one JSON document (status, status_text, mode, chosen_size, best,
+// Returns: one JSON document (status, status_text, mode, chosen_size, size,
+// size_rule, best,
 // penalty, bin_width, candidates, hull, lst1, lst0, split_found, model
 // (null when no split scores above 0), groups, the rows in neither group
 // by reason, the score of the groups, the shift of the response, hist (20
@@ -120,6 +121,13 @@ std::string json_report(const ResultView& r) {
   j["status_text"] = boolsplit_fit_status_text(r.fit);
   j["mode"] = r.data.mode == Mode::regression ? "regression" : "survival";
   j["chosen_size"] = o.chosen_size;
+  // The model reported (model, groups, lists): its size (0: none) and the
+  // rule that gave it.
+  const int32_t asked = r.command.options.size;
+  j["size"] = o.size;
+  j["size_rule"] = asked == BOOLSPLIT_FIT_SIZE_CHOSEN ? Json("chosen")
+                   : asked == BOOLSPLIT_FIT_SIZE_CV   ? Json("cv")
+                                                      : Json(asked);
   j["best"] = o.best;
   j["penalty"] = o.penalty;
   j["bin_width"] = o.bin_width;

@@ -220,6 +220,18 @@ std::string hull_panel(const ResultView& r, const std::vector<HullPoint>& hull, 
          "\" font-size=\"12\" fill=\"#d62728\">chosen size " + std::to_string(chosen->size) +
          "</text>\n";
   }
+  // A model of another size than the search's choice (--size) is marked
+  // where its best score stands.
+  if (r.has_model && (chosen == nullptr || r.model.size != chosen->size)) {
+    const double cx = sc.x(r.model.size, kLeftX0, kLeftX1), cy = sc.y(r.model.score);
+    s += "<rect class=\"reported\" x=\"" + num(cx - 6) + "\" y=\"" + num(cy - 6) +
+         "\" width=\"12\" height=\"12\" fill=\"none\" stroke=\"#2ca02c\" stroke-width=\"2\">"
+         "<title>size " + std::to_string(r.model.size) + ": best score " +
+         escaped(format_number(r.model.score, 7)) + "</title></rect>\n";
+    s += "<text x=\"" + num(cx + 10) + "\" y=\"" + num(cy - 10) +
+         "\" font-size=\"12\" fill=\"#2ca02c\">reported size " + std::to_string(r.model.size) +
+         "</text>\n";
+  }
   s += "<text x=\"" + num(kLeftX1) + "\" y=\"" + num(kBottom - 8) +
        "\" text-anchor=\"end\" font-size=\"11\" fill=\"#d62728\">penalty " +
        escaped(format_number(r.summary.penalty, 5)) + " per unit of size</text>\n";

@@ -30,12 +30,38 @@ std::string heading(const ResultView& r) {
   return s + "\n\n";
 }
 
+// Which model is reported and why: the search's choice, a size asked for
+// (--size K) or the cross-validation's size (--size cv).
+std::string model_heading(const ResultView& r) {
+  const int32_t asked = r.command.options.size;
+  const int32_t chosen = r.summary.chosen_size;
+  const std::string size = std::to_string(r.summary.size);
+  const std::string search_choice =
+      chosen >= 1 ? "the search's choice under the penalty is size " + std::to_string(chosen)
+                  : "no size keeps a positive score after the penalty";
+  if (asked == BOOLSPLIT_FIT_SIZE_CV) {
+    return "Model of size " + size + " (the cross-validation's choice; " + search_choice + "):\n";
+  }
+  if (r.summary.size == chosen) return "Model of size " + size + " (asked for; also the search's choice):\n";
+  return "Model of size " + size + " (asked for; " + search_choice + "):\n";
+}
+
 std::string model_section(const ResultView& r) {
-  if (r.summary.split_found == 0) {
+  const int32_t asked = r.command.options.size;
+  if (r.summary.split_found == 0 && (asked == BOOLSPLIT_FIT_SIZE_CHOSEN || !r.has_model)) {
     return "No split found: no split of these data scores above 0 (no expression).\n\n";
   }
+  if (!r.has_model) {
+    if (asked == BOOLSPLIT_FIT_SIZE_CV) {
+      return "No model: the cross-validation chose no size (see below).\n\n";
+    }
+    return "No model of size " + std::to_string(asked) +
+           ": the search found no expression of that size.\n\n";
+  }
   std::string s;
-  if (r.summary.chosen_size >= 1) {
+  if (asked != BOOLSPLIT_FIT_SIZE_CHOSEN) {
+    s += model_heading(r);
+  } else if (r.summary.chosen_size >= 1) {
     s += "Model of size " + std::to_string(r.summary.chosen_size) + ":\n";
   } else {
     s += "No model size keeps a positive score after the penalty; the best expression found:\n";

@@ -1028,6 +1028,103 @@ class Validation(unittest.TestCase):
                 self.assertIn(part, err)
 
 
+def hand_groups(path, doc, weight=None):
+    """The rows of each group of the reported model, put there by hand from
+    its terms: {1: rows where the expression holds, 0: rows where the
+    complement holds}; rows of weight 0 are left out."""
+    with open(path, newline="") as f:
+        rows = list(csv.DictReader(f))
+
+    def holds(terms, value, row):
+        return any(all(row[name].strip() == value for name in term) for term in terms)
+
+    members = {1: [], 0: []}
+    for row in rows:
+        if weight and row[weight] == "0":
+            continue
+        if holds(doc["model"]["terms"], "1", row):
+            members[1].append(row)
+        elif holds(doc["model"]["complement_terms"], "0", row):
+            members[0].append(row)
+    return members
+
+
+class ReportedSize(unittest.TestCase):
+    """--size K and --size cv: the model, its groups, lists and plot are
+    those of that size."""
+
+    def json_of(self, *args):
+        status, out, err = run_tool(fixture("planted_small.csv"), "--json", "-q", "--response", "y",
+                                    *args)
+        self.assertEqual(status, 0, err)
+        return json.loads(out)
+
+    def test_size_k_is_the_size_tables_row_with_its_groups(self):
+        table = {r["size"]: r for r in self.json_of("--cv", "3")["sizes"]}
+        for size in (1, 2, 4):
+            with self.subTest(size=size):
+                doc = self.json_of("--cv", "3", "--size", str(size))
+                row = table[size]
+                self.assertEqual((doc["size"], doc["size_rule"], doc["model"]["size"]),
+                                 (size, size, size))
+                self.assertEqual(doc["model"]["expression"], row["model"]["expression"])
+                self.assertEqual(doc["model"]["terms"], row["model"]["terms"])
+                # the search's choice and its hull stay as they are
+                self.assertEqual(doc["chosen_size"], table_choice(table))
+                self.assertAlmostEqual(doc["groups_score"], row["score"], delta=1e-5 * row["score"])
+                members = hand_groups(fixture("planted_small.csv"), doc)
+                for group, code in zip(doc["groups"], (1, 0)):
+                    ys = [float(r["y"]) for r in members[code]]
+                    self.assertEqual(group["rows"], len(ys))
+                    self.assertAlmostEqual(group["mean"], sum(ys) / len(ys), places=9)
+                # the lists are the model's: one 0 before each term's members
+                self.assertEqual(doc["lst1"].count(0), len(doc["model"]["terms"]) + 1)
+
+    def test_size_cv_is_the_cross_validations_choice(self):
+        for rule in ([], ["--cv-best-mean"]):
+            with self.subTest(rule=rule):
+                doc = self.json_of("--cv", "4", "--seed", "3", "--size", "cv", *rule)
+                cv = doc["cross_validation"]
+                self.assertEqual((doc["size"], doc["size_rule"]), (cv["chosen_size"], "cv"))
+                self.assertEqual(doc["model"]["expression"], cv["model"]["expression"])
+
+    def test_the_text_and_the_plot_say_which_size_is_shown(self):
+        status, text, err = run_tool(fixture("planted_small.csv"), "-q", "--response", "y",
+                                     "--size", "1")
+        self.assertEqual(status, 0, err)
+        self.assertIn("Model of size 1 (asked for; the search's choice under the penalty is size ",
+                      text)
+        with tempfile.TemporaryDirectory() as d:
+            svg = os.path.join(d, "p.svg")
+            status, _, err = run_tool(fixture("planted_small.csv"), "-q", "--response", "y",
+                                      "--size", "1", "--plot", svg)
+            self.assertEqual(status, 0, err)
+            marks = [e for e in ET.parse(svg).getroot().iter() if e.get("class") == "reported"]
+        self.assertEqual(len(marks), 1)
+        # a size the search did not reach: no model, and a note says why
+        status, text, err = run_tool(fixture("planted_small.csv"), "-q", "--response", "y",
+                                     "--size", "20")
+        self.assertEqual(status, 0, err)
+        self.assertIn("No model of size 20", text)
+        self.assertIn("no expression of size 20", err)
+
+    def test_bad_sizes_are_refused(self):
+        for options, part in [(["--size", "21"], "--size: size must be 0 (the search's choice)"),
+                              (["--size", "cv"], "--size: size -1 (the cross-validation's choice) "
+                                                 "needs folds"),
+                              (["--size", "two"], '--size: "two" is not a whole number'),
+                              (["--size", "cv", "--cv", "1"], "--cv: folds must be")]:
+            with self.subTest(options=options):
+                status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y", *options)
+                self.assertEqual((status, out), (2, ""), err)
+                self.assertIn(part, err)
+
+
+def table_choice(table):
+    """The size the size table marks as the search's choice."""
+    return next(size for size, row in table.items() if row["chosen"])
+
+
 class BadInput(unittest.TestCase):
     def assert_refused(self, status, out, err, parts):
         self.assertEqual(status, 2, err)
