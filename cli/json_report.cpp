@@ -17,6 +17,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "effect_report.h"
 #include "validation_report.h"
 
 namespace boolsplit_cli {
@@ -150,6 +151,8 @@ std::string json_report(const ResultView& r) {
                   {"zero_weight", r.groups.zero_weight},
                   {"missing_response", r.groups.missing_response}};
   j["groups_score"] = r.has_groups ? Json(r.groups.score) : Json(nullptr);
+  j["effect"] = effect_json(r, BOOLSPLIT_EFFECT_WHOLE_DATA);
+  j["held_out_effect"] = effect_json(r, BOOLSPLIT_EFFECT_HELD_OUT);
   j["response_shift"] = o.shift;
   j["hist"] = hist_json(r.fit);
   j["predictors"] = r.data.predictors;

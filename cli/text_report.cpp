@@ -2,7 +2,8 @@
 //
 // Inputs: a ResultView (the data's names, the fit's summary, model and
 // groups).
-// Returns: the report: model in both forms, groups, hull table, penalty,
+// Returns: the report: model in both forms, groups with their effect, hull
+// table, penalty,
 // status, candidates and time.
 // Work: none.
 #include "text_report.h"
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "boolsplit_model.h"
+#include "effect_report.h"
 #include "number_format.h"
 
 namespace boolsplit_cli {
@@ -118,6 +120,7 @@ std::string groups_section(const ResultView& r) {
          " with p the share of weight in the expression group";
   }
   s += ")\n";
+  s += effect_text(r);
   return s + "\n";
 }
 

@@ -16,6 +16,7 @@ import argparse
 import csv
 import ctypes
 import json
+import math
 import os
 import pty
 import random
@@ -1118,6 +1119,110 @@ class ReportedSize(unittest.TestCase):
                 status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y", *options)
                 self.assertEqual((status, out), (2, ""), err)
                 self.assertIn(part, err)
+
+
+class EffectStruct(ctypes.Structure):
+    """struct boolsplit_effect (include/boolsplit_fit.h)."""
+    _fields_ = ([(k, ctypes.c_int32) for k in ("kind", "status", "adjusted", "iterations")] +
+                [(k, ctypes.c_double) for k in ("estimate", "lower", "upper", "coefficient",
+                                                "std_error", "statistic", "df", "p_value")] +
+                [(k, ctypes.c_int64 * 2) for k in ("rows", "weight", "events")] +
+                [(k, ctypes.c_double * 2) for k in ("mean", "sd", "log_likelihood")])
+
+
+def library_effect(members, response, event=None, weight=None):
+    """boolsplit_group_effect of the hand-made groups, called directly."""
+    lib = ctypes.CDLL(LIBRARY)
+    lib.boolsplit_struct_size.restype = ctypes.c_size_t
+    assert lib.boolsplit_struct_size(b"boolsplit_effect") == ctypes.sizeof(EffectStruct)
+    rows = [(1, r) for r in members[1]] + [(0, r) for r in members[0]]
+    n = len(rows)
+    I, D = ctypes.c_int32, ctypes.c_double
+    group = (I * n)(*[g for g, _ in rows])
+    y = (D * n)(*[float(r[response]) for _, r in rows])
+    wt = (I * n)(*[int(r[weight]) if weight else 1 for _, r in rows])
+    ev = (I * n)(*[int(r[event]) for _, r in rows]) if event else None
+    out = EffectStruct()
+    assert lib.boolsplit_group_effect(I(n), group, y, wt, ev, ctypes.byref(out)) == 0
+    return out
+
+
+class Effects(unittest.TestCase):
+    """The effect of the reported model's groups, with its interval: the
+    library's numbers for the groups the report shows."""
+
+    def run_json(self, path, *args):
+        status, out, err = run_tool(path, "--json", "-q", *args)
+        self.assertEqual(status, 0, err)
+        return json.loads(out)
+
+    def test_the_effect_is_the_librarys_for_the_groups_shown(self):
+        cases = [("planted_small.csv", ["--response", "y"], "y", None, None),
+                 ("planted_small.csv", ["--response", "y", "--size", "1"], "y", None, None),
+                 ("survival_small.csv", ["--time", "time", "--event", "died", "--weight", "w"],
+                  "time", "died", "w")]
+        for name, args, response, event, weight in cases:
+            with self.subTest(name=name, args=args):
+                doc = self.run_json(fixture(name), *args)
+                members = hand_groups(fixture(name), doc, weight)
+                expected = library_effect(members, response, event, weight)
+                effect = doc["effect"]
+                self.assertEqual(effect["kind"], "hazard ratio" if event else "mean difference")
+                self.assertEqual((effect["status"], effect["adjusted"]), (0, False))
+                for key in ("estimate", "lower", "upper", "std_error", "statistic", "p_value"):
+                    self.assertEqual(effect[key], getattr(expected, key), key)
+                self.assertEqual(effect["rows"], [len(members[1]), len(members[0])])
+                if not event:
+                    # Welch by hand: the difference of means and its standard error
+                    ys = [[float(r[response]) for r in members[g]] for g in (1, 0)]
+                    means = [sum(v) / len(v) for v in ys]
+                    var = [sum((x - m) ** 2 for x in v) / (len(v) - 1) / len(v)
+                           for v, m in zip(ys, means)]
+                    self.assertAlmostEqual(effect["estimate"], means[0] - means[1], places=9)
+                    self.assertAlmostEqual(effect["std_error"], math.sqrt(sum(var)), places=9)
+                    self.assertEqual(effect["mean"], [group["mean"] for group in doc["groups"]])
+                else:
+                    self.assertGreater(effect["estimate"], 1)  # the worse group is the expression's
+                    self.assertIsNone(effect["df"])            # infinite
+                self.assertIsNone(doc["held_out_effect"])
+
+    def test_the_held_out_effect_comes_with_folds(self):
+        doc = self.run_json(fixture("planted_small.csv"), "--response", "y", "--cv", "3")
+        held = doc["held_out_effect"]
+        self.assertEqual((held["kind"], held["status"], held["adjusted"]), ("mean difference", 0, True))
+        self.assertLess(held["lower"], held["estimate"])
+        self.assertLess(held["estimate"], held["upper"])
+        # every row is held out once: the groups hold at most the data's rows
+        self.assertLessEqual(sum(held["rows"]), 600)
+        status, text, err = run_tool(fixture("planted_small.csv"), "-q", "--response", "y",
+                                     "--cv", "3")
+        self.assertEqual(status, 0, err)
+        shown = "  effect:      mean difference %s (95 %% CI %s to %s; Welch" % tuple(
+            format_4(doc["effect"][k]) for k in ("estimate", "lower", "upper"))
+        self.assertIn(shown, text)
+        self.assertIn("not adjusted for the search", text)
+        self.assertIn("  held out:    " + format_4(held["estimate"]) + " (95 % CI ", text)
+
+    def test_effects_without_an_interval_say_why(self):
+        unbounded = "t,d,a\n" + "".join("%d,1,1\n" % t for t in (1, 2, 3)) + \
+            "".join("%d,0,0\n" % t for t in (5, 6, 7))
+        constant = "y,a\n" + "1,1\n" * 4 + "0,0\n" * 4
+        cases = [(unbounded, ["--time", "t", "--event", "d"], 3, "unbounded: one group has no event"),
+                 (constant, ["--response", "y"], 2, "no spread: both groups are constant")]
+        for text, args, code, words in cases:
+            with self.subTest(words=words), TempCsv(text) as path:
+                doc = self.run_json(path, *args)
+                self.assertEqual(doc["effect"]["status"], code)
+                self.assertIsNone(doc["effect"]["lower"])
+                status, out, err = run_tool(path, "-q", *args)
+                self.assertEqual(status, 0, err)
+                self.assertIn(words, out)
+
+
+def format_4(v):
+    """A figure as the effect line prints it: 4 significant digits."""
+    text = "%.*f" % (max(0, 3 - int(math.floor(math.log10(abs(v))))), v)
+    return text.rstrip("0").rstrip(".") if "." in text else text
 
 
 def table_choice(table):
