@@ -17,6 +17,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "bootstrap_report.h"
 #include "effect_report.h"
 #include "validation_report.h"
 
@@ -159,6 +160,7 @@ std::string json_report(const ResultView& r) {
   j["settings"] = settings_json(r);
   j["seconds"] = o.seconds;
   add_validation_json(j, r);
+  if (r.bootstrapped) j["bootstrap"] = bootstrap_json(r);
   // Names that are not valid UTF-8 are written with replacement characters.
   return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -1225,6 +1225,85 @@ def format_4(v):
     return text.rstrip("0").rstrip(".") if "." in text else text
 
 
+class Bootstrap(unittest.TestCase):
+    """--bootstrap B: how often the predictors and terms of the planted
+    expression come back in the models of resampled data."""
+
+    ARGS = ("--response", "y", "--bootstrap", "40", "--seed", "9")
+
+    def json_of(self, *args):
+        status, out, err = run_tool(fixture("planted_small.csv"), "--json", "-q", *args)
+        self.assertEqual(status, 0, err)
+        return json.loads(out)
+
+    def test_the_planted_predictors_come_back_most_often_for_any_thread_count(self):
+        docs = [self.json_of(*self.ARGS, "--threads", t) for t in ("1", "3", "0")]
+        boot = docs[0]["bootstrap"]
+        for other in docs[1:]:
+            self.assertEqual({k: v for k, v in other["bootstrap"].items() if k != "seconds"},
+                             {k: v for k, v in boot.items() if k != "seconds"})
+        self.assertEqual((boot["resamples"], boot["seed"], boot["units"]), (40, 9, 600))
+        ranked = sorted(boot["predictors"], key=lambda p: -p["resamples"])
+        self.assertEqual({p["name"] for p in ranked[:3]}, {"smoker", "diabetic", "obese"})
+        self.assertGreater(ranked[2]["resamples"], ranked[3]["resamples"])
+        reported = [t for t in boot["terms"] if t["reported"]]
+        self.assertEqual(term_sets(t["term"] for t in reported),
+                         term_sets(docs[0]["model"]["terms"]))
+        self.assertGreaterEqual(boot["same_expression"], 30)
+        # the counts agree with one another
+        self.assertEqual(sum(s["resamples"] for s in boot["sizes"]), boot["with_model"])
+        self.assertEqual(boot["with_model"] + boot["without_model"], 40)
+        for p in boot["predictors"]:
+            holding = [t["resamples"] for t in boot["terms"] if p["name"] in t["term"]]
+            self.assertLessEqual(max(holding, default=0), p["resamples"])
+        self.assertNotIn("bootstrap", self.json_of("--response", "y"))
+
+    def test_a_seed_fixes_the_resamples_and_another_changes_them(self):
+        # weighted survival data, on which the noise predictors come back now and then
+        args = ("--time", "time", "--event", "died", "--weight", "w", "--bootstrap", "40")
+        path = fixture("survival_small.csv")
+
+        def counts(seed):
+            status, out, err = run_tool(path, "--json", "-q", *args, "--seed", seed)
+            self.assertEqual(status, 0, err)
+            return [p["resamples"] for p in json.loads(out)["bootstrap"]["predictors"]]
+
+        self.assertEqual(counts("9"), counts("9"))
+        self.assertNotEqual(counts("9"), counts("10"))
+
+    def test_the_text_and_the_plot_show_the_librarys_counts(self):
+        doc = self.json_of(*self.ARGS)
+        counts = {p["name"]: p["resamples"] for p in doc["bootstrap"]["predictors"]}
+        status, text, err = run_tool(fixture("planted_small.csv"), "-q", *self.ARGS)
+        self.assertEqual(status, 0, err)
+        self.assertIn("Bootstrap (40 resamples of the 600 units, seed 9", text)
+        self.assertIn("  same expression:   %d of 40" % doc["bootstrap"]["same_expression"], text)
+        for name in ("smoker", "diabetic", "obese"):
+            self.assertRegex(text, r"\n    %s +%d " % (name, counts[name]))
+        with tempfile.TemporaryDirectory() as d:
+            svg = os.path.join(d, "p.svg")
+            status, _, err = run_tool(fixture("planted_small.csv"), "-q", *self.ARGS, "--plot", svg)
+            self.assertEqual(status, 0, err)
+            root = ET.parse(svg).getroot()
+        bars = {e.find(SVG + "title").text.split(":")[0]: int(e.get("data-resamples"))
+                for e in root.iter(SVG + "rect") if e.get("class") == "bootstrap-predictor"}
+        self.assertEqual(bars, {n: c for n, c in counts.items() if n in bars})
+        self.assertEqual(len(bars), min(12, len(counts)))
+        terms = [e for e in root.iter(SVG + "rect") if e.get("class") == "bootstrap-term"]
+        self.assertEqual(sum(1 for e in terms if e.get("fill") == "#d62728"),
+                         len(doc["model"]["terms"]))
+
+    def test_bad_counts_are_refused(self):
+        for value, part in (("-1", "--bootstrap: bootstrap must be from 0 to 100000, not -1"),
+                            ("100001", "--bootstrap: bootstrap must be from 0 to 100000"),
+                            ("many", "--bootstrap")):
+            with self.subTest(value=value):
+                status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y",
+                                            "--bootstrap", value)
+                self.assertEqual((status, out), (2, ""), err)
+                self.assertIn(part, err)
+
+
 def table_choice(table):
     """The size the size table marks as the search's choice."""
     return next(size for size, row in table.items() if row["chosen"])
