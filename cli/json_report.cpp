@@ -38,7 +38,7 @@ Json output_list(const std::vector<int32_t>& lst) {
 }
 
 Json group_json(const char* name, const std::string& expression, const boolsplit_group& g,
-                Mode mode) {
+                int64_t scored_events, Mode mode) {
   Json j;
   j["group"] = name;
   j["expression"] = expression;
@@ -48,6 +48,7 @@ Json group_json(const char* name, const std::string& expression, const boolsplit
     j["mean"] = g.weight > 0 ? Json(g.mean) : Json(nullptr);
   } else {
     j["events"] = g.events;
+    j["scored_events"] = scored_events;  // those of a time other than 0
     j["median_time"] = std::isnan(g.median) ? Json(nullptr) : Json(g.median);
   }
   return j;
@@ -145,8 +146,10 @@ std::string json_report(const ResultView& r) {
     const std::string expression = r.expression(BOOLSPLIT_FIT_SIZE_CHOSEN, kExpressionForm);
     const std::string complement = r.expression(BOOLSPLIT_FIT_SIZE_CHOSEN, kComplementForm);
     j["groups"] =
-        Json::array({group_json("expression true", expression, r.groups.group[1], r.data.mode),
-                     group_json("complement true", complement, r.groups.group[0], r.data.mode)});
+        Json::array({group_json("expression true", expression, r.groups.group[1],
+                                r.groups.scored_events[1], r.data.mode),
+                     group_json("complement true", complement, r.groups.group[0],
+                                r.groups.scored_events[0], r.data.mode)});
   }
   j["neither"] = {{"missing_predictor", r.groups.missing_predictor},
                   {"zero_weight", r.groups.zero_weight},
@@ -155,6 +158,7 @@ std::string json_report(const ResultView& r) {
   j["effect"] = effect_json(r, BOOLSPLIT_EFFECT_WHOLE_DATA);
   j["held_out_effect"] = effect_json(r, BOOLSPLIT_EFFECT_HELD_OUT);
   j["response_shift"] = o.shift;
+  if (r.data.mode == Mode::survival) j["zero_time_events"] = o.zero_time_events;
   j["hist"] = hist_json(r.fit);
   j["predictors"] = r.data.predictors;
   j["settings"] = settings_json(r);

@@ -73,12 +73,16 @@ std::string model_section(const ResultView& r) {
   return s;
 }
 
-std::vector<std::string> group_row(const std::string& label, const boolsplit_group& g, Mode mode) {
+// scored: the events the log-rank score counts, shown beside all events
+// when some have time 0 (negative: not shown).
+std::vector<std::string> group_row(const std::string& label, const boolsplit_group& g, Mode mode,
+                                   int64_t scored) {
   std::vector<std::string> row{label, format_count(g.rows), format_count(g.weight)};
   if (mode == Mode::regression) {
     row.push_back(g.weight > 0 ? format_number(g.mean, 6, true) : "-");
   } else {
     row.push_back(format_count(g.events));
+    if (scored >= 0) row.push_back(format_count(scored));
     row.push_back(std::isnan(g.median) ? "not reached" : format_number(g.median));
   }
   return row;
@@ -87,6 +91,9 @@ std::vector<std::string> group_row(const std::string& label, const boolsplit_gro
 // Columns widen to the longest entry, so large weights never run together.
 std::string groups_section(const ResultView& r) {
   const auto mode = r.data.mode;
+  // Events at time 0 take no part in any log-rank score: the table then
+  // shows the events the score counts beside all of them.
+  const bool zero_time = mode == Mode::survival && r.summary.zero_time_events > 0;
   std::vector<std::vector<std::string>> rows{{"group", "rows", "weight"}};
   std::vector<size_t> widths{18, 9, 10};
   std::vector<bool> left{true, false, false};
@@ -95,12 +102,22 @@ std::string groups_section(const ResultView& r) {
     widths.push_back(14);
     left.push_back(false);
   } else {
-    rows[0].insert(rows[0].end(), {"events", "median " + r.data.response_name});
-    widths.insert(widths.end(), {9, 15});
-    left.insert(left.end(), {false, false});
+    rows[0].push_back("events");
+    widths.push_back(9);
+    left.push_back(false);
+    if (zero_time) {
+      rows[0].push_back("scored");
+      widths.push_back(9);
+      left.push_back(false);
+    }
+    rows[0].push_back("median " + r.data.response_name);
+    widths.push_back(15);
+    left.push_back(false);
   }
-  rows.push_back(group_row("expression true", r.groups.group[1], mode));
-  rows.push_back(group_row("complement true", r.groups.group[0], mode));
+  rows.push_back(group_row("expression true", r.groups.group[1], mode,
+                           zero_time ? r.groups.scored_events[1] : -1));
+  rows.push_back(group_row("complement true", r.groups.group[0], mode,
+                           zero_time ? r.groups.scored_events[0] : -1));
   std::vector<std::string> tails(rows.size());
   const std::pair<int64_t, int32_t> neither[] = {
       {r.groups.missing_predictor, BOOLSPLIT_NEITHER_MISSING_PREDICTOR},
@@ -120,6 +137,11 @@ std::string groups_section(const ResultView& r) {
          " with p the share of weight in the expression group";
   }
   s += ")\n";
+  if (zero_time) {
+    s += "  events at time 0: " + format_count(r.summary.zero_time_events) +
+         " (weighted) take no part in any log-rank score (the scored column leaves them out; "
+         "the hazard ratio counts them)\n";
+  }
   s += effect_text(r);
   return s + "\n";
 }

@@ -1304,6 +1304,55 @@ class Bootstrap(unittest.TestCase):
                 self.assertIn(part, err)
 
 
+def zero_time_text(zeros):
+    """Weighted survival data with events at time 0 in the rows `zeros`."""
+    rng = random.Random(3)
+    lines = ["t,d,w,a,b"]
+    for i in range(120):
+        a, b = rng.randint(0, 1), rng.randint(0, 1)
+        t = 0 if i in zeros else round(rng.expovariate(3 if a else 1), 3) + 0.01
+        lines.append("%r,%d,%d,%d,%d" % (t, 1 if t == 0 or rng.random() < 0.8 else 0,
+                                         rng.choice((1, 2)), a, b))
+    return "\n".join(lines) + "\n"
+
+
+class TimeZero(unittest.TestCase):
+    """Events at time 0 take no part in the log-rank score: the report says
+    how many, and the group table which events the score counts."""
+
+    ARGS = ("--time", "t", "--event", "d", "--weight", "w")
+
+    def test_events_at_time_0_are_counted_apart(self):
+        for zeros in (set(range(0, 120, 15)), {4}, set()):
+            with self.subTest(zeros=len(zeros)), TempCsv(zero_time_text(zeros)) as path:
+                status, out, err = run_tool(path, "--json", "-q", *self.ARGS)
+                self.assertEqual(status, 0, err)
+                doc = json.loads(out)
+                members = hand_groups(path, doc, "w")
+                at_zero = {g: sum(int(r["w"]) for r in members[g]
+                                  if float(r["t"]) == 0 and r["d"] == "1") for g in (1, 0)}
+                with open(path, newline="") as f:
+                    every = sum(int(r["w"]) for r in csv.DictReader(f)
+                                if float(r["t"]) == 0 and r["d"] == "1")
+                self.assertEqual(doc["zero_time_events"], every)
+                for group, code in zip(doc["groups"], (1, 0)):
+                    self.assertEqual(group["scored_events"], group["events"] - at_zero[code])
+                # the hazard ratio counts every event
+                self.assertEqual(doc["effect"]["events"], [g["events"] for g in doc["groups"]])
+                status, text, err = run_tool(path, "-q", *self.ARGS)
+                self.assertEqual(status, 0, err)
+                line = "  events at time 0: %d (weighted) take no part in any log-rank score" % every
+                if every:
+                    self.assertIn(line, text)
+                    self.assertRegex(text, r"group +rows +weight +events +scored +median t\n")
+                else:
+                    self.assertNotIn("events at time 0", text)
+                    self.assertNotIn("scored", text.split("Hull")[0])
+        # regression has no such count
+        status, out, err = run_tool(fixture("planted_small.csv"), "--json", "-q", "--response", "y")
+        self.assertNotIn("zero_time_events", json.loads(out))
+
+
 def table_choice(table):
     """The size the size table marks as the search's choice."""
     return next(size for size, row in table.items() if row["chosen"])
