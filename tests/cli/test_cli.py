@@ -833,6 +833,25 @@ class ReadmeSample(unittest.TestCase):
                          seconds.sub("searches in S", shown).rstrip("\n"))
 
 
+    def test_the_readme_shows_the_effect_and_the_bootstrap(self):
+        # excerpts of the report, each after "..."
+        root = os.path.join(HERE, "..", "..")
+        with open(os.path.join(root, "README.md")) as f:
+            readme = f.read()
+        block = readme.split("### How large is the difference, and how stable is the model?",
+                             1)[1].split("```\n", 2)[1]
+        command, *shown = block.split("...\n")
+        args = command.replace("$ boolsplit search ", "").replace("\\\n", " ").split()
+        p = subprocess.run([TOOL, "search", *args], cwd=root, capture_output=True, text=True,
+                           timeout=600)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        seconds = re.compile(r"searches in [0-9.]+ s$", re.M)
+        self.assertEqual(len(shown), 2)
+        for part in shown:
+            self.assertIn(seconds.sub("searches in S", part).rstrip("\n"),
+                          seconds.sub("searches in S", p.stdout))
+
+
 BASE = "y,a,b\n1.5,0,1\n2.5,1,0\n"
 SURV = "t,d,a\n1,1,0\n2,0,1\n"
 WIDE = ",".join("p%d" % i for i in range(40)) + ",y\n" + (",".join(["0"] * 40) + ",1\n") * 2
