@@ -45,7 +45,8 @@ std::string reason_of(int32_t nv, const boolsplit_fit_options& options) {
   return boolsplit_fit_check_options(nv, &options, reason, kReasonSize) == 0 ? "" : reason;
 }
 
-// A whole number of 32 bits for --threads (its range is the library's).
+// A whole number of 32 bits for --threads and --size (their ranges are the
+// library's).
 int32_t whole_number(const std::string& option, const std::string& text) {
   int32_t value = 0;
   const char* end = text.data() + text.size();
@@ -123,7 +124,7 @@ std::string refusal_of(int32_t nv, const boolsplit_fit_options& options) {
     const char* option;
     boolsplit_fit_options options;
   };
-  Probe single[5];
+  Probe single[7];
   for (Probe& p : single) boolsplit_fit_options_default(&p.options);
   single[0].option = "--penalty";
   single[0].options.penalty = options.penalty;
@@ -135,6 +136,12 @@ std::string refusal_of(int32_t nv, const boolsplit_fit_options& options) {
   single[3].options.permutations = options.permutations;
   single[4].option = "--cv";
   single[4].options.folds = options.folds;
+  // The size with the folds given: the cross-validation's size needs them.
+  single[5].option = "--size";
+  single[5].options.size = options.size;
+  single[5].options.folds = options.folds;
+  single[6].option = "--bootstrap";
+  single[6].options.bootstrap = options.bootstrap;
   for (const Probe& p : single) {
     const std::string own = reason_of(1, p.options);
     if (!own.empty()) throw UsageError(std::string(p.option) + ": " + own);
@@ -196,8 +203,17 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
   search->add_option("--cv", folds,
                      "cross-validate the model size with K folds (default 0: none)");
   search->add_option("--seed", seed,
-                     "seed of the permutations and the folds (default " +
+                     "seed of the permutations, the folds and the bootstrap (default " +
                          std::to_string(options.seed) + ")");
+  std::optional<std::string> size;
+  search->add_option("--size", size,
+                     "the model reported: K for the best expression of size K, cv for the size "
+                     "the cross-validation chooses (needs --cv) (default: the search's choice "
+                     "under the penalty)");
+  std::optional<std::string> bootstrap;
+  search->add_option("--bootstrap", bootstrap,
+                     "search B bootstrap resamples of the rows too, for how often each predictor "
+                     "and term comes back (with --seed; default 0: none)");
   bool best_mean = false;
   search->add_flag("--cv-best-mean", best_mean,
                    "choose the size of the best cross-validated mean instead of the smallest "
@@ -216,8 +232,8 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
                       "CSV file with a header row holding the model's predictors (- for "
                       "standard input)")
       ->required();
-  std::optional<std::string> size;
-  predict->add_option("--size", size,
+  std::optional<std::string> predict_size;
+  predict->add_option("--size", predict_size,
                       "the model of this size from the report's \"models\" (default: the "
                       "chosen model)");
   auto* output = predict->add_option(
@@ -230,7 +246,7 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
       if (output->count() > 0 && p.output_path.empty()) {
         throw UsageError("--output: the path is empty");
       }
-      if (size) p.size = whole_number("--size", *size);
+      if (predict_size) p.size = whole_number("--size", *predict_size);
       if (p.model_path == kStandardInput && p.data_path == kStandardInput) {
         throw UsageError("the report and the data cannot both come from standard input");
       }
@@ -248,8 +264,10 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
     if (permutations) options.permutations = whole_number("--permutations", *permutations);
     if (folds) options.folds = whole_number("--cv", *folds);
     if (seed) options.seed = seed_number("--seed", *seed);
+    if (bootstrap) options.bootstrap = whole_number("--bootstrap", *bootstrap);
     if (penalty) options.penalty = *penalty;  // negative: the automatic penalty
     if (threads) options.threads = whole_number("--threads", *threads);
+    if (size) options.size = *size == "cv" ? BOOLSPLIT_FIT_SIZE_CV : whole_number("--size", *size);
     options.best_mean = best_mean ? 1 : 0;
     refusal_of(1, options);
   } catch (const CLI::Success& e) {  // --help or --version

@@ -42,7 +42,8 @@ void read_shape(std::optional<int32_t> max_terms, const std::vector<int32_t>& ma
 // The library's checks of the options (boolsplit_fit_check_options) for nv
 // predictors. Throws UsageError with the library's reason after the option
 // it concerns when the library refuses one of --penalty, --balance,
-// --threads, --permutations and --cv on its own; returns the library's
+// --threads, --permutations, --cv, --size (with the folds) and --bootstrap
+// on its own; returns the library's
 // reason when only the shape with nv predictors is refused, and "" when
 // it accepts them.
 std::string refusal_of(int32_t nv, const boolsplit_fit_options& options);

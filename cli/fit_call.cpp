@@ -13,17 +13,22 @@
 namespace boolsplit_cli {
 namespace {
 
-// Both progress lines: the search's, then the validation run's.
+// The progress lines: the search's, the validation run's, the bootstrap's.
 struct Progress {
   SearchProgress search;
   RunProgress run;
-  explicit Progress(bool enabled) : search(enabled), run(enabled) {}
+  RunProgress bootstrap;
+  explicit Progress(bool enabled)
+      : search(enabled), run(enabled), bootstrap(enabled, "bootstrap: resample") {}
 
   static int32_t of_search(void* self, int32_t step, int64_t done, int64_t planned) {
     return SearchProgress::report(&static_cast<Progress*>(self)->search, step, done, planned);
   }
   static int32_t of_run(void* self, int32_t search, int32_t searches, double share) {
     return RunProgress::report(&static_cast<Progress*>(self)->run, search, searches, share);
+  }
+  static int32_t of_bootstrap(void* self, int32_t done, int32_t resamples, double share) {
+    return RunProgress::report(&static_cast<Progress*>(self)->bootstrap, done, resamples, share);
   }
 };
 
@@ -48,6 +53,7 @@ Fit run_fit(const SearchData& data, boolsplit_fit_options options, const int32_t
   if (progress.search.shown()) {
     options.progress = &Progress::of_search;
     options.run_progress = &Progress::of_run;
+    options.bootstrap_progress = &Progress::of_bootstrap;
     options.progress_user = &progress;
   }
   boolsplit_fit* fit = nullptr;

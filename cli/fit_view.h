@@ -1,6 +1,6 @@
 // Everything the reports show about one finished fit, read once from the
-// fit's getters: the summary, the reported model, its groups and the
-// validation run.
+// fit's getters: the summary, the reported model, its groups, the
+// validation run and the bootstrap.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,18 @@ struct ResultView {
   boolsplit_groups groups{};
   bool validated = false;  // --permutations or --cv, and the run completed
   boolsplit_validation_summary validation{};
+  // --bootstrap, and it completed: its summary, the resamples naming each
+  // predictor and the term table, the most frequent term first.
+  struct BootstrapTerm {
+    std::vector<int32_t> members;  // predictor positions from 0
+    std::string text;
+    int32_t count = 0;
+    bool reported = false;  // a term of the reported model
+  };
+  bool bootstrapped = false;
+  boolsplit_bootstrap_summary bootstrap{};
+  std::vector<int32_t> predictor_counts;
+  std::vector<BootstrapTerm> bootstrap_terms;
 
   // A form of the model of `size` (0: the reported model) as text over
   // the names; "FALSE" when there is no such model.

@@ -2,7 +2,8 @@
 //
 // Inputs: a ResultView (the fit's summary, model, groups, histogram and
 // validation run, the data's names and the command line's settings).
-// Returns: one JSON document (status, status_text, mode, chosen_size, best,
+// Returns: one JSON document (status, status_text, mode, chosen_size, size,
+// size_rule, best,
 // penalty, bin_width, candidates, hull, lst1, lst0, split_found, model
 // (null when no split scores above 0), groups, the rows in neither group
 // by reason, the score of the groups, the shift of the response, hist (20
@@ -18,6 +19,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "bootstrap_report.h"
+#include "effect_report.h"
 #include "validation_report.h"
 
 namespace boolsplit_cli {
@@ -37,7 +40,7 @@ Json output_list(const std::vector<int32_t>& lst) {
 }
 
 Json group_json(const char* name, const std::string& expression, const boolsplit_group& g,
-                Mode mode) {
+                int64_t scored_events, Mode mode) {
   Json j;
   j["group"] = name;
   j["expression"] = expression;
@@ -47,6 +50,7 @@ Json group_json(const char* name, const std::string& expression, const boolsplit
     j["mean"] = g.weight > 0 ? Json(g.mean) : Json(nullptr);
   } else {
     j["events"] = g.events;
+    j["scored_events"] = scored_events;  // those of a time other than 0
     j["median_time"] = std::isnan(g.median) ? Json(nullptr) : Json(g.median);
   }
   return j;
@@ -144,6 +148,13 @@ std::string json_report(const ResultView& r) {
   j["status_text"] = boolsplit_fit_status_text(r.fit);
   j["mode"] = r.data.mode == Mode::regression ? "regression" : "survival";
   j["chosen_size"] = o.chosen_size;
+  // The model reported (model, groups, lists): its size (0: none) and the
+  // rule that gave it.
+  const int32_t asked = r.command.options.size;
+  j["size"] = o.size;
+  j["size_rule"] = asked == BOOLSPLIT_FIT_SIZE_CHOSEN ? Json("chosen")
+                   : asked == BOOLSPLIT_FIT_SIZE_CV   ? Json("cv")
+                                                      : Json(asked);
   j["best"] = o.best;
   j["penalty"] = o.penalty;
   j["bin_width"] = o.bin_width;
@@ -159,20 +170,26 @@ std::string json_report(const ResultView& r) {
     const std::string expression = r.expression(BOOLSPLIT_FIT_SIZE_CHOSEN, kExpressionForm);
     const std::string complement = r.expression(BOOLSPLIT_FIT_SIZE_CHOSEN, kComplementForm);
     j["groups"] =
-        Json::array({group_json("expression true", expression, r.groups.group[1], r.data.mode),
-                     group_json("complement true", complement, r.groups.group[0], r.data.mode)});
+        Json::array({group_json("expression true", expression, r.groups.group[1],
+                                r.groups.scored_events[1], r.data.mode),
+                     group_json("complement true", complement, r.groups.group[0],
+                                r.groups.scored_events[0], r.data.mode)});
   }
   j["neither"] = {{"missing_predictor", r.groups.missing_predictor},
                   {"zero_weight", r.groups.zero_weight},
                   {"missing_response", r.groups.missing_response}};
   j["groups_score"] = r.has_groups ? Json(r.groups.score) : Json(nullptr);
+  j["effect"] = effect_json(r, BOOLSPLIT_EFFECT_WHOLE_DATA);
+  j["held_out_effect"] = effect_json(r, BOOLSPLIT_EFFECT_HELD_OUT);
   j["response_shift"] = o.shift;
+  if (r.data.mode == Mode::survival) j["zero_time_events"] = o.zero_time_events;
   j["hist"] = hist_json(r.fit);
   j["predictors"] = r.data.predictors;
   j["settings"] = settings_json(r);
   j["seconds"] = o.seconds;
   j["models"] = models_json(r);
   add_validation_json(j, r);
+  if (r.bootstrapped) j["bootstrap"] = bootstrap_json(r);
   // Names that are not valid UTF-8 are written with replacement characters.
   return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -61,7 +61,8 @@ void SearchProgress::clear() {
   std::fflush(stderr);
 }
 
-RunProgress::RunProgress(bool enabled) : shown_(enabled && isatty(STDERR_FILENO) == 1) {}
+RunProgress::RunProgress(bool enabled, const char* what)
+    : shown_(enabled && isatty(STDERR_FILENO) == 1), what_(what) {}
 
 RunProgress::~RunProgress() {
   if (!written_) return;
@@ -80,7 +81,7 @@ int32_t RunProgress::report(void* self, int32_t search, int32_t searches, double
   if (search < searches && now - p->last_ < std::chrono::milliseconds(100)) return 0;
   p->last_ = now;
   const double s = std::chrono::duration<double>(now - p->start_).count();
-  std::fprintf(stderr, "\r\033[K  validating: search %d of %d, %.1f %% done, %s elapsed", search,
+  std::fprintf(stderr, "\r\033[K  %s %d of %d, %.1f %% done, %s elapsed", p->what_, search,
                searches, 100.0 * share, format_duration(s).c_str());
   std::fflush(stderr);
   p->written_ = true;

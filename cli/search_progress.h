@@ -39,13 +39,14 @@ class SearchProgress {
   int32_t step_ = 0;
 };
 
-// The progress of a validation run on standard error, when it is a
+// The progress of a validation run (or the bootstrap) on standard error, when it is a
 // terminal and `enabled`: the search of the run and the run's share done,
 // in the format of the search's line, rewritten at most ten times a second
 // and cleared when the run ends.
 class RunProgress {
  public:
-  explicit RunProgress(bool enabled);
+  // `what` names the run and its unit ("validating: search").
+  explicit RunProgress(bool enabled, const char* what = "validating: search");
   ~RunProgress();
   RunProgress(const RunProgress&) = delete;
   RunProgress& operator=(const RunProgress&) = delete;
@@ -60,6 +61,7 @@ class RunProgress {
   bool shown_ = false;
   bool written_ = false;
   bool started_ = false;
+  const char* what_;
   Clock::time_point start_{};
   Clock::time_point last_{};
 };

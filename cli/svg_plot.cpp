@@ -9,13 +9,16 @@
 // Both upper panels share the score axis, so a column of the histogram can
 // be read against the hull point of the same size. In survival mode a
 // lower panel shows the Kaplan-Meier curves of the two groups with the
-// numbers at risk; each curve carries its data (data-* attributes).
+// numbers at risk; each curve carries its data (data-* attributes). With
+// --cv a panel shows the cross-validation curve and with --bootstrap a last
+// one how often each predictor and term came back.
 #include "svg_plot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "bootstrap_report.h"
 #include "input_error.h"
 #include "number_format.h"
 
@@ -220,6 +223,18 @@ std::string hull_panel(const ResultView& r, const std::vector<HullPoint>& hull, 
          "\" r=\"8\" fill=\"none\" stroke=\"#d62728\" stroke-width=\"2\"/>\n";
     s += "<text x=\"" + num(cx + 10) + "\" y=\"" + num(cy + 18) +
          "\" font-size=\"12\" fill=\"#d62728\">chosen size " + std::to_string(chosen->size) +
+         "</text>\n";
+  }
+  // A model of another size than the search's choice (--size) is marked
+  // where its best score stands.
+  if (r.has_model && (chosen == nullptr || r.model.size != chosen->size)) {
+    const double cx = sc.x(r.model.size, kLeftX0, kLeftX1), cy = sc.y(r.model.score);
+    s += "<rect class=\"reported\" x=\"" + num(cx - 6) + "\" y=\"" + num(cy - 6) +
+         "\" width=\"12\" height=\"12\" fill=\"none\" stroke=\"#2ca02c\" stroke-width=\"2\">"
+         "<title>size " + std::to_string(r.model.size) + ": best score " +
+         escaped(format_number(r.model.score, 7)) + "</title></rect>\n";
+    s += "<text x=\"" + num(cx + 10) + "\" y=\"" + num(cy - 10) +
+         "\" font-size=\"12\" fill=\"#2ca02c\">reported size " + std::to_string(r.model.size) +
          "</text>\n";
   }
   s += "<text x=\"" + num(kLeftX1) + "\" y=\"" + num(kBottom - 8) +
@@ -507,6 +522,106 @@ std::string cv_panel(const ResultView& r, double top_y) {
   return out + "</g>\n";
 }
 
+// Rows of bars the bootstrap panel draws in each half.
+constexpr size_t kBootstrapRows = 12;
+constexpr double kBarRow = 20;            // height of a bar's row
+constexpr double kBootstrapHead = 80;     // title and column titles
+
+double bootstrap_height(const ResultView& r) {
+  const size_t predictors = std::min(kBootstrapRows, predictors_by_count(r).size());
+  const size_t terms = std::min(kBootstrapRows, shown_terms(r, kBootstrapRows).size());
+  return kBootstrapHead + kBarRow * static_cast<double>(std::max(predictors, terms)) + 50;
+}
+
+// One half of the bootstrap panel: a bar per row, its length the share of
+// the resamples, the label to its left; reported rows in the model's colour.
+struct Bar {
+  std::string label;
+  int32_t count;
+  bool reported;
+};
+
+std::string share_bars(const std::vector<Bar>& bars, int32_t resamples, double x0, double x1,
+                       const std::string& title, const std::string& css) {
+  const double label_width = 0.45 * (x1 - x0);
+  const double bx0 = x0 + label_width, bx1 = x1;
+  std::string s = "<text x=\"" + num((x0 + x1) / 2) + "\" y=\"" + num(kBootstrapHead - 22) +
+                  "\" text-anchor=\"middle\" font-size=\"12\" font-weight=\"bold\">" +
+                  escaped(title) + "</text>\n";
+  const double bottom = kBootstrapHead + kBarRow * static_cast<double>(bars.size());
+  for (int k = 0; k <= 4; ++k) {
+    const double x = bx0 + k / 4.0 * (bx1 - bx0);
+    s += "<line x1=\"" + num(x) + "\" y1=\"" + num(kBootstrapHead - 6) + "\" x2=\"" + num(x) +
+         "\" y2=\"" + num(bottom) + "\" stroke=\"#ddd\"/>\n";
+    s += "<text x=\"" + num(x) + "\" y=\"" + num(bottom + 16) +
+         "\" text-anchor=\"middle\" font-size=\"11\">" + std::to_string(25 * k) + " %</text>\n";
+  }
+  for (size_t k = 0; k < bars.size(); ++k) {
+    const Bar& b = bars[k];
+    const double share = resamples > 0 ? static_cast<double>(b.count) / resamples : 0.0;
+    const double y = kBootstrapHead + kBarRow * static_cast<double>(k);
+    // A label longer than its room is cut, ending in an ellipsis (the
+    // bar's <title> holds it whole).
+    std::string label = b.label;
+    const auto room = static_cast<size_t>(label_width / 6.6);
+    if (label.size() > room && room > 1) {
+      size_t cut = room - 1;
+      while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xC0) == 0x80) --cut;
+      label = label.substr(0, cut) + "\u2026";
+    }
+    s += "<text x=\"" + num(bx0 - 6) + "\" y=\"" + num(y + 14) +
+         "\" text-anchor=\"end\" font-size=\"11\">" + escaped(label) + "</text>\n";
+    s += "<rect class=\"" + css + "\" data-resamples=\"" + std::to_string(b.count) +
+         "\" x=\"" + num(bx0) + "\" y=\"" + num(y + 3) + "\" width=\"" +
+         num(std::max(0.5, share * (bx1 - bx0))) + "\" height=\"" + num(kBarRow - 6) +
+         "\" fill=\"" + (b.reported ? "#d62728" : "#6baed6") + "\"><title>" + escaped(b.label) +
+         ": " + std::to_string(b.count) + " of " + std::to_string(resamples) +
+         " resamples</title></rect>\n";
+  }
+  return s;
+}
+
+// The bootstrap: how often each predictor and each term was in a
+// resample's model (the reported model's in red), drawn below the other
+// panels (from top_y), across the whole width.
+std::string bootstrap_panel(const ResultView& r, double top_y) {
+  const boolsplit_bootstrap_summary& b = r.bootstrap;
+  std::vector<Bar> predictors;
+  std::vector<bool> in_model(r.predictor_counts.size(), false);
+  for (const auto& t : r.bootstrap_terms) {
+    if (!t.reported) continue;
+    for (int32_t m : t.members) in_model[static_cast<size_t>(m)] = true;
+  }
+  for (int32_t p : predictors_by_count(r)) {
+    if (predictors.size() == kBootstrapRows) break;
+    predictors.push_back({boolsplit_fit_name(r.fit, p), r.predictor_counts[static_cast<size_t>(p)],
+                          in_model[static_cast<size_t>(p)]});
+  }
+  // The most frequent terms with every term of the reported model, in
+  // kBootstrapRows rows.
+  size_t most = kBootstrapRows;
+  while (most > 0 && shown_terms(r, most).size() > kBootstrapRows) --most;
+  std::vector<Bar> terms;
+  for (const auto& t : shown_terms(r, most)) {
+    if (terms.size() == kBootstrapRows) break;
+    terms.push_back({t.text, t.count, t.reported});
+  }
+  const std::string title = "Bootstrap: " + std::to_string(b.resamples) + " resamples (seed " +
+                            std::to_string(b.seed) + "); the reported expression came back in " +
+                            format_number(100.0 * b.same_expression / std::max(1, b.resamples), 3) +
+                            " %";
+  std::string s = "<g class=\"bootstrap\" font-size=\"12\" fill=\"#333\" transform=\"translate(0," +
+                  num(top_y) + ")\">\n";
+  s += "<text x=\"" + num(kWidth / 2) + "\" y=\"" + num(kBootstrapHead - 50) +
+       "\" text-anchor=\"middle\" font-size=\"14\" font-weight=\"bold\">" + escaped(title) +
+       "</text>\n";
+  s += share_bars(predictors, b.resamples, kLeftX0 - 40, kLeftX1, "predictors in the resamples' models",
+                  "bootstrap-predictor");
+  s += share_bars(terms, b.resamples, kRightX0 - 60, kRightX1, "terms (red: in the reported model)",
+                  "bootstrap-term");
+  return s + "</g>\n";
+}
+
 }  // namespace
 
 std::string svg_plot(const ResultView& r) {
@@ -521,7 +636,9 @@ std::string svg_plot(const ResultView& r) {
   const bool km = r.data.mode == Mode::survival && r.summary.has_results != 0;
   const bool cv = r.validated && r.validation.folds > 0;
   const double cv_top = kHeight + (km ? kKmHeight : 0);
-  const double height = cv_top + (cv ? kHeight : 0) + shift;
+  const double bootstrap_top = cv_top + (cv ? kHeight : 0);
+  const double height =
+      bootstrap_top + (r.bootstrapped ? bootstrap_height(r) : 0) + shift;
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(kWidth) + "\" height=\"" +
        num(height) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(height) +
@@ -552,6 +669,7 @@ std::string svg_plot(const ResultView& r) {
   s += histogram_panel(histogram, sc);
   if (km) s += km_panel(r);
   if (cv) s += cv_panel(r, cv_top);
+  if (r.bootstrapped) s += bootstrap_panel(r, bootstrap_top);
   return s + "</g>\n</svg>\n";
 }
 

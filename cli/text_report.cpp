@@ -2,7 +2,8 @@
 //
 // Inputs: a ResultView (the data's names, the fit's summary, model and
 // groups).
-// Returns: the report: model in both forms, groups, hull table, penalty,
+// Returns: the report: model in both forms, groups with their effect, hull
+// table, penalty,
 // status, candidates and time.
 // Work: none.
 #include "text_report.h"
@@ -12,6 +13,7 @@
 
 #include "boolsplit_model.h"
 #include "input_error.h"
+#include "effect_report.h"
 #include "number_format.h"
 
 namespace boolsplit_cli {
@@ -32,12 +34,38 @@ std::string heading(const ResultView& r) {
   return s + "\n\n";
 }
 
+// Which model is reported and why: the search's choice, a size asked for
+// (--size K) or the cross-validation's size (--size cv).
+std::string model_heading(const ResultView& r) {
+  const int32_t asked = r.command.options.size;
+  const int32_t chosen = r.summary.chosen_size;
+  const std::string size = std::to_string(r.summary.size);
+  const std::string search_choice =
+      chosen >= 1 ? "the search's choice under the penalty is size " + std::to_string(chosen)
+                  : "no size keeps a positive score after the penalty";
+  if (asked == BOOLSPLIT_FIT_SIZE_CV) {
+    return "Model of size " + size + " (the cross-validation's choice; " + search_choice + "):\n";
+  }
+  if (r.summary.size == chosen) return "Model of size " + size + " (asked for; also the search's choice):\n";
+  return "Model of size " + size + " (asked for; " + search_choice + "):\n";
+}
+
 std::string model_section(const ResultView& r) {
-  if (r.summary.split_found == 0) {
+  const int32_t asked = r.command.options.size;
+  if (r.summary.split_found == 0 && (asked == BOOLSPLIT_FIT_SIZE_CHOSEN || !r.has_model)) {
     return "No split found: no split of these data scores above 0 (no expression).\n\n";
   }
+  if (!r.has_model) {
+    if (asked == BOOLSPLIT_FIT_SIZE_CV) {
+      return "No model: the cross-validation chose no size (see below).\n\n";
+    }
+    return "No model of size " + std::to_string(asked) +
+           ": the search found no expression of that size.\n\n";
+  }
   std::string s;
-  if (r.summary.chosen_size >= 1) {
+  if (asked != BOOLSPLIT_FIT_SIZE_CHOSEN) {
+    s += model_heading(r);
+  } else if (r.summary.chosen_size >= 1) {
     s += "Model of size " + std::to_string(r.summary.chosen_size) + ":\n";
   } else {
     s += "No model size keeps a positive score after the penalty; the best expression found:\n";
@@ -49,12 +77,16 @@ std::string model_section(const ResultView& r) {
   return s;
 }
 
-std::vector<std::string> group_row(const std::string& label, const boolsplit_group& g, Mode mode) {
+// scored: the events the log-rank score counts, shown beside all events
+// when some have time 0 (negative: not shown).
+std::vector<std::string> group_row(const std::string& label, const boolsplit_group& g, Mode mode,
+                                   int64_t scored) {
   std::vector<std::string> row{label, format_count(g.rows), format_count(g.weight)};
   if (mode == Mode::regression) {
     row.push_back(g.weight > 0 ? format_number(g.mean, 6, true) : "-");
   } else {
     row.push_back(format_count(g.events));
+    if (scored >= 0) row.push_back(format_count(scored));
     row.push_back(std::isnan(g.median) ? "not reached" : format_number(g.median));
   }
   return row;
@@ -63,6 +95,9 @@ std::vector<std::string> group_row(const std::string& label, const boolsplit_gro
 // Columns widen to the longest entry, so large weights never run together.
 std::string groups_section(const ResultView& r) {
   const auto mode = r.data.mode;
+  // Events at time 0 take no part in any log-rank score: the table then
+  // shows the events the score counts beside all of them.
+  const bool zero_time = mode == Mode::survival && r.summary.zero_time_events > 0;
   std::vector<std::vector<std::string>> rows{{"group", "rows", "weight"}};
   std::vector<size_t> widths{18, 9, 10};
   std::vector<bool> left{true, false, false};
@@ -71,12 +106,22 @@ std::string groups_section(const ResultView& r) {
     widths.push_back(14);
     left.push_back(false);
   } else {
-    rows[0].insert(rows[0].end(), {"events", "median " + printable(r.data.response_name)});
-    widths.insert(widths.end(), {9, 15});
-    left.insert(left.end(), {false, false});
+    rows[0].push_back("events");
+    widths.push_back(9);
+    left.push_back(false);
+    if (zero_time) {
+      rows[0].push_back("scored");
+      widths.push_back(9);
+      left.push_back(false);
+    }
+    rows[0].push_back("median " + printable(r.data.response_name));
+    widths.push_back(15);
+    left.push_back(false);
   }
-  rows.push_back(group_row("expression true", r.groups.group[1], mode));
-  rows.push_back(group_row("complement true", r.groups.group[0], mode));
+  rows.push_back(group_row("expression true", r.groups.group[1], mode,
+                           zero_time ? r.groups.scored_events[1] : -1));
+  rows.push_back(group_row("complement true", r.groups.group[0], mode,
+                           zero_time ? r.groups.scored_events[0] : -1));
   std::vector<std::string> tails(rows.size());
   const std::pair<int64_t, int32_t> neither[] = {
       {r.groups.missing_predictor, BOOLSPLIT_NEITHER_MISSING_PREDICTOR},
@@ -96,6 +141,12 @@ std::string groups_section(const ResultView& r) {
          " with p the share of weight in the expression group";
   }
   s += ")\n";
+  if (zero_time) {
+    s += "  events at time 0: " + format_count(r.summary.zero_time_events) +
+         " (weighted) take no part in any log-rank score (the scored column leaves them out; "
+         "the hazard ratio counts them)\n";
+  }
+  s += effect_text(r);
   return s + "\n";
 }
 

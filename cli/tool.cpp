@@ -6,7 +6,8 @@
 //
 // Reads and checks the whole file ("-": standard input), runs the whole
 // analysis in one call of the library (boolsplit_fit_run: the search on
-// --threads threads, then the validation run when asked), then prints the
+// --threads threads, then the validation run and the bootstrap when
+// asked), then prints the
 // report (text, or JSON with --json) and writes the plot (--plot). Every
 // report is built completely before any of it is printed, and the plot
 // file is replaced whole or not at all, so a failure never leaves half an
@@ -24,6 +25,7 @@
 
 #include <iostream>
 
+#include "bootstrap_report.h"
 #include "command_line.h"
 #include "csv_table.h"
 #include "fit_call.h"
@@ -111,7 +113,7 @@ int run(const CommandLine& cl, boolsplit_search_fn search) {
   boolsplit_fit_summary s{};
   boolsplit_fit_summary_get(fit.get(), &s);
   if (s.status == BOOLSPLIT_STATUS_CANCELLED || s.validation_status == BOOLSPLIT_STATUS_CANCELLED ||
-      interrupted()) {
+      s.bootstrap_status == BOOLSPLIT_STATUS_CANCELLED || interrupted()) {
     return interrupted_exit();
   }
   const std::string message = boolsplit_fit_message(fit.get());
@@ -132,6 +134,11 @@ int run(const CommandLine& cl, boolsplit_search_fn search) {
               << "): " << message << "\n";
     return kFailure;
   }
+  if (s.bootstrap_status != -1 && s.bootstrapped == 0) {
+    std::cerr << "boolsplit: the bootstrap failed (status " << s.bootstrap_status
+              << "): " << message << "\n";
+    return kFailure;
+  }
   for (int32_t k = 0; const char* note = boolsplit_fit_note(fit.get(), k); ++k) {
     std::cerr << "boolsplit: note: " << printable(note) << "\n";
   }
@@ -139,7 +146,8 @@ int run(const CommandLine& cl, boolsplit_search_fn search) {
   const ResultView view = view_fit(data, cl, fit.get());
   const std::string report =
       cl.json ? json_report(view)
-              : text_report(view) + (view.validated ? "\n" : "") + validation_text(view);
+              : text_report(view) + (view.validated ? "\n" : "") + validation_text(view) +
+                    (view.bootstrapped ? "\n" : "") + bootstrap_text(view);
   std::cout << report << std::flush;
   int status = 0;
   if (!std::cout) {

@@ -16,6 +16,7 @@ import argparse
 import csv
 import ctypes
 import json
+import math
 import os
 import pty
 import random
@@ -1088,6 +1089,25 @@ class ReadmeSample(unittest.TestCase):
                          seconds.sub("searches in S", shown).rstrip("\n"))
 
 
+    def test_the_readme_shows_the_effect_and_the_bootstrap(self):
+        # excerpts of the report, each after "..."
+        root = os.path.join(HERE, "..", "..")
+        with open(os.path.join(root, "README.md")) as f:
+            readme = f.read()
+        block = readme.split("### How large is the difference, and how stable is the model?",
+                             1)[1].split("```\n", 2)[1]
+        command, *shown = block.split("...\n")
+        args = command.replace("$ boolsplit search ", "").replace("\\\n", " ").split()
+        p = subprocess.run([TOOL, "search", *args], cwd=root, capture_output=True, text=True,
+                           timeout=600)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        seconds = re.compile(r"searches in [0-9.]+ s$", re.M)
+        self.assertEqual(len(shown), 2)
+        for part in shown:
+            self.assertIn(seconds.sub("searches in S", part).rstrip("\n"),
+                          seconds.sub("searches in S", p.stdout))
+
+
 BASE = "y,a,b\n1.5,0,1\n2.5,1,0\n"
 SURV = "t,d,a\n1,1,0\n2,0,1\n"
 WIDE = ",".join("p%d" % i for i in range(40)) + ",y\n" + (",".join(["0"] * 40) + ",1\n") * 2
@@ -1328,6 +1348,335 @@ class Validation(unittest.TestCase):
                 self.assertEqual(status, 2, err)
                 self.assertEqual(out, "")
                 self.assertIn(part, err)
+
+
+def hand_groups(path, doc, weight=None):
+    """The rows of each group of the reported model, put there by hand from
+    its terms: {1: rows where the expression holds, 0: rows where the
+    complement holds}; rows of weight 0 are left out."""
+    with open(path, newline="") as f:
+        rows = list(csv.DictReader(f))
+
+    def holds(terms, value, row):
+        return any(all(row[name].strip() == value for name in term) for term in terms)
+
+    members = {1: [], 0: []}
+    for row in rows:
+        if weight and row[weight] == "0":
+            continue
+        if holds(doc["model"]["terms"], "1", row):
+            members[1].append(row)
+        elif holds(doc["model"]["complement_terms"], "0", row):
+            members[0].append(row)
+    return members
+
+
+class ReportedSize(unittest.TestCase):
+    """--size K and --size cv: the model, its groups, lists and plot are
+    those of that size."""
+
+    def json_of(self, *args):
+        status, out, err = run_tool(fixture("planted_small.csv"), "--json", "-q", "--response", "y",
+                                    *args)
+        self.assertEqual(status, 0, err)
+        return json.loads(out)
+
+    def test_size_k_is_the_size_tables_row_with_its_groups(self):
+        table = {r["size"]: r for r in self.json_of("--cv", "3")["sizes"]}
+        for size in (1, 2, 4):
+            with self.subTest(size=size):
+                doc = self.json_of("--cv", "3", "--size", str(size))
+                row = table[size]
+                self.assertEqual((doc["size"], doc["size_rule"], doc["model"]["size"]),
+                                 (size, size, size))
+                self.assertEqual(doc["model"]["expression"], row["model"]["expression"])
+                self.assertEqual(doc["model"]["terms"], row["model"]["terms"])
+                # the search's choice and its hull stay as they are
+                self.assertEqual(doc["chosen_size"], table_choice(table))
+                self.assertAlmostEqual(doc["groups_score"], row["score"], delta=1e-5 * row["score"])
+                members = hand_groups(fixture("planted_small.csv"), doc)
+                for group, code in zip(doc["groups"], (1, 0)):
+                    ys = [float(r["y"]) for r in members[code]]
+                    self.assertEqual(group["rows"], len(ys))
+                    self.assertAlmostEqual(group["mean"], sum(ys) / len(ys), places=9)
+                # the lists are the model's: one 0 before each term's members
+                self.assertEqual(doc["lst1"].count(0), len(doc["model"]["terms"]) + 1)
+
+    def test_size_cv_is_the_cross_validations_choice(self):
+        for rule in ([], ["--cv-best-mean"]):
+            with self.subTest(rule=rule):
+                doc = self.json_of("--cv", "4", "--seed", "3", "--size", "cv", *rule)
+                cv = doc["cross_validation"]
+                self.assertEqual((doc["size"], doc["size_rule"]), (cv["chosen_size"], "cv"))
+                self.assertEqual(doc["model"]["expression"], cv["model"]["expression"])
+
+    def test_the_text_and_the_plot_say_which_size_is_shown(self):
+        status, text, err = run_tool(fixture("planted_small.csv"), "-q", "--response", "y",
+                                     "--size", "1")
+        self.assertEqual(status, 0, err)
+        self.assertIn("Model of size 1 (asked for; the search's choice under the penalty is size ",
+                      text)
+        with tempfile.TemporaryDirectory() as d:
+            svg = os.path.join(d, "p.svg")
+            status, _, err = run_tool(fixture("planted_small.csv"), "-q", "--response", "y",
+                                      "--size", "1", "--plot", svg)
+            self.assertEqual(status, 0, err)
+            marks = [e for e in ET.parse(svg).getroot().iter() if e.get("class") == "reported"]
+        self.assertEqual(len(marks), 1)
+        # a size the search did not reach: no model, and a note says why
+        status, text, err = run_tool(fixture("planted_small.csv"), "-q", "--response", "y",
+                                     "--size", "20")
+        self.assertEqual(status, 0, err)
+        self.assertIn("No model of size 20", text)
+        self.assertIn("no expression of size 20", err)
+
+    def test_bad_sizes_are_refused(self):
+        for options, part in [(["--size", "21"], "--size: size must be 0 (the search's choice)"),
+                              (["--size", "cv"], "--size: size -1 (the cross-validation's choice) "
+                                                 "needs folds"),
+                              (["--size", "two"], '--size: "two" is not a whole number'),
+                              (["--size", "cv", "--cv", "1"], "--cv: folds must be")]:
+            with self.subTest(options=options):
+                status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y", *options)
+                self.assertEqual((status, out), (2, ""), err)
+                self.assertIn(part, err)
+
+
+class EffectStruct(ctypes.Structure):
+    """struct boolsplit_effect (include/boolsplit_fit.h)."""
+    _fields_ = ([(k, ctypes.c_int32) for k in ("kind", "status", "adjusted", "iterations")] +
+                [(k, ctypes.c_double) for k in ("estimate", "lower", "upper", "coefficient",
+                                                "std_error", "statistic", "df", "p_value")] +
+                [(k, ctypes.c_int64 * 2) for k in ("rows", "weight", "events")] +
+                [(k, ctypes.c_double * 2) for k in ("mean", "sd", "log_likelihood")])
+
+
+def library_effect(members, response, event=None, weight=None):
+    """boolsplit_group_effect of the hand-made groups, called directly."""
+    lib = ctypes.CDLL(LIBRARY)
+    lib.boolsplit_struct_size.restype = ctypes.c_size_t
+    assert lib.boolsplit_struct_size(b"boolsplit_effect") == ctypes.sizeof(EffectStruct)
+    rows = [(1, r) for r in members[1]] + [(0, r) for r in members[0]]
+    n = len(rows)
+    I, D = ctypes.c_int32, ctypes.c_double
+    group = (I * n)(*[g for g, _ in rows])
+    y = (D * n)(*[float(r[response]) for _, r in rows])
+    wt = (I * n)(*[int(r[weight]) if weight else 1 for _, r in rows])
+    ev = (I * n)(*[int(r[event]) for _, r in rows]) if event else None
+    out = EffectStruct()
+    assert lib.boolsplit_group_effect(I(n), group, y, wt, ev, ctypes.byref(out)) == 0
+    return out
+
+
+class Effects(unittest.TestCase):
+    """The effect of the reported model's groups, with its interval: the
+    library's numbers for the groups the report shows."""
+
+    def run_json(self, path, *args):
+        status, out, err = run_tool(path, "--json", "-q", *args)
+        self.assertEqual(status, 0, err)
+        return json.loads(out)
+
+    def test_the_effect_is_the_librarys_for_the_groups_shown(self):
+        cases = [("planted_small.csv", ["--response", "y"], "y", None, None),
+                 ("planted_small.csv", ["--response", "y", "--size", "1"], "y", None, None),
+                 ("survival_small.csv", ["--time", "time", "--event", "died", "--weight", "w"],
+                  "time", "died", "w")]
+        for name, args, response, event, weight in cases:
+            with self.subTest(name=name, args=args):
+                doc = self.run_json(fixture(name), *args)
+                members = hand_groups(fixture(name), doc, weight)
+                expected = library_effect(members, response, event, weight)
+                effect = doc["effect"]
+                self.assertEqual(effect["kind"], "hazard ratio" if event else "mean difference")
+                self.assertEqual((effect["status"], effect["adjusted"]), (0, False))
+                for key in ("estimate", "lower", "upper", "std_error", "statistic", "p_value"):
+                    self.assertEqual(effect[key], getattr(expected, key), key)
+                self.assertEqual(effect["rows"], [len(members[1]), len(members[0])])
+                if not event:
+                    # Welch by hand: the difference of means and its standard error
+                    ys = [[float(r[response]) for r in members[g]] for g in (1, 0)]
+                    means = [sum(v) / len(v) for v in ys]
+                    var = [sum((x - m) ** 2 for x in v) / (len(v) - 1) / len(v)
+                           for v, m in zip(ys, means)]
+                    self.assertAlmostEqual(effect["estimate"], means[0] - means[1], places=9)
+                    self.assertAlmostEqual(effect["std_error"], math.sqrt(sum(var)), places=9)
+                    self.assertEqual(effect["mean"], [group["mean"] for group in doc["groups"]])
+                else:
+                    self.assertGreater(effect["estimate"], 1)  # the worse group is the expression's
+                    self.assertIsNone(effect["df"])            # infinite
+                self.assertIsNone(doc["held_out_effect"])
+
+    def test_the_held_out_effect_comes_with_folds(self):
+        doc = self.run_json(fixture("planted_small.csv"), "--response", "y", "--cv", "3")
+        held = doc["held_out_effect"]
+        self.assertEqual((held["kind"], held["status"], held["adjusted"]), ("mean difference", 0, True))
+        self.assertLess(held["lower"], held["estimate"])
+        self.assertLess(held["estimate"], held["upper"])
+        # every row is held out once: the groups hold at most the data's rows
+        self.assertLessEqual(sum(held["rows"]), 600)
+        status, text, err = run_tool(fixture("planted_small.csv"), "-q", "--response", "y",
+                                     "--cv", "3")
+        self.assertEqual(status, 0, err)
+        shown = "  effect:      mean difference %s (95 %% CI %s to %s; Welch" % tuple(
+            format_4(doc["effect"][k]) for k in ("estimate", "lower", "upper"))
+        self.assertIn(shown, text)
+        self.assertIn("not adjusted for the search", text)
+        self.assertIn("  held out:    " + format_4(held["estimate"]) + " (95 % CI ", text)
+
+    def test_effects_without_an_interval_say_why(self):
+        unbounded = "t,d,a\n" + "".join("%d,1,1\n" % t for t in (1, 2, 3)) + \
+            "".join("%d,0,0\n" % t for t in (5, 6, 7))
+        constant = "y,a\n" + "1,1\n" * 4 + "0,0\n" * 4
+        cases = [(unbounded, ["--time", "t", "--event", "d"], 3, "unbounded: one group has no event"),
+                 (constant, ["--response", "y"], 2, "no spread: both groups are constant")]
+        for text, args, code, words in cases:
+            with self.subTest(words=words), TempCsv(text) as path:
+                doc = self.run_json(path, *args)
+                self.assertEqual(doc["effect"]["status"], code)
+                self.assertIsNone(doc["effect"]["lower"])
+                status, out, err = run_tool(path, "-q", *args)
+                self.assertEqual(status, 0, err)
+                self.assertIn(words, out)
+
+
+def format_4(v):
+    """A figure as the effect line prints it: 4 significant digits."""
+    text = "%.*f" % (max(0, 3 - int(math.floor(math.log10(abs(v))))), v)
+    return text.rstrip("0").rstrip(".") if "." in text else text
+
+
+class Bootstrap(unittest.TestCase):
+    """--bootstrap B: how often the predictors and terms of the planted
+    expression come back in the models of resampled data."""
+
+    ARGS = ("--response", "y", "--bootstrap", "40", "--seed", "9")
+
+    def json_of(self, *args):
+        status, out, err = run_tool(fixture("planted_small.csv"), "--json", "-q", *args)
+        self.assertEqual(status, 0, err)
+        return json.loads(out)
+
+    def test_the_planted_predictors_come_back_most_often_for_any_thread_count(self):
+        docs = [self.json_of(*self.ARGS, "--threads", t) for t in ("1", "3", "0")]
+        boot = docs[0]["bootstrap"]
+        for other in docs[1:]:
+            self.assertEqual({k: v for k, v in other["bootstrap"].items() if k != "seconds"},
+                             {k: v for k, v in boot.items() if k != "seconds"})
+        self.assertEqual((boot["resamples"], boot["seed"], boot["units"]), (40, 9, 600))
+        ranked = sorted(boot["predictors"], key=lambda p: -p["resamples"])
+        self.assertEqual({p["name"] for p in ranked[:3]}, {"smoker", "diabetic", "obese"})
+        self.assertGreater(ranked[2]["resamples"], ranked[3]["resamples"])
+        reported = [t for t in boot["terms"] if t["reported"]]
+        self.assertEqual(term_sets(t["term"] for t in reported),
+                         term_sets(docs[0]["model"]["terms"]))
+        self.assertGreaterEqual(boot["same_expression"], 30)
+        # the counts agree with one another
+        self.assertEqual(sum(s["resamples"] for s in boot["sizes"]), boot["with_model"])
+        self.assertEqual(boot["with_model"] + boot["without_model"], 40)
+        for p in boot["predictors"]:
+            holding = [t["resamples"] for t in boot["terms"] if p["name"] in t["term"]]
+            self.assertLessEqual(max(holding, default=0), p["resamples"])
+        self.assertNotIn("bootstrap", self.json_of("--response", "y"))
+
+    def test_a_seed_fixes_the_resamples_and_another_changes_them(self):
+        # weighted survival data, on which the noise predictors come back now and then
+        args = ("--time", "time", "--event", "died", "--weight", "w", "--bootstrap", "40")
+        path = fixture("survival_small.csv")
+
+        def counts(seed):
+            status, out, err = run_tool(path, "--json", "-q", *args, "--seed", seed)
+            self.assertEqual(status, 0, err)
+            return [p["resamples"] for p in json.loads(out)["bootstrap"]["predictors"]]
+
+        self.assertEqual(counts("9"), counts("9"))
+        self.assertNotEqual(counts("9"), counts("10"))
+
+    def test_the_text_and_the_plot_show_the_librarys_counts(self):
+        doc = self.json_of(*self.ARGS)
+        counts = {p["name"]: p["resamples"] for p in doc["bootstrap"]["predictors"]}
+        status, text, err = run_tool(fixture("planted_small.csv"), "-q", *self.ARGS)
+        self.assertEqual(status, 0, err)
+        self.assertIn("Bootstrap (40 resamples of the 600 units, seed 9", text)
+        self.assertIn("  same expression:   %d of 40" % doc["bootstrap"]["same_expression"], text)
+        for name in ("smoker", "diabetic", "obese"):
+            self.assertRegex(text, r"\n    %s +%d " % (name, counts[name]))
+        with tempfile.TemporaryDirectory() as d:
+            svg = os.path.join(d, "p.svg")
+            status, _, err = run_tool(fixture("planted_small.csv"), "-q", *self.ARGS, "--plot", svg)
+            self.assertEqual(status, 0, err)
+            root = ET.parse(svg).getroot()
+        bars = {e.find(SVG + "title").text.split(":")[0]: int(e.get("data-resamples"))
+                for e in root.iter(SVG + "rect") if e.get("class") == "bootstrap-predictor"}
+        self.assertEqual(bars, {n: c for n, c in counts.items() if n in bars})
+        self.assertEqual(len(bars), min(12, len(counts)))
+        terms = [e for e in root.iter(SVG + "rect") if e.get("class") == "bootstrap-term"]
+        self.assertEqual(sum(1 for e in terms if e.get("fill") == "#d62728"),
+                         len(doc["model"]["terms"]))
+
+    def test_bad_counts_are_refused(self):
+        for value, part in (("-1", "--bootstrap: bootstrap must be from 0 to 100000, not -1"),
+                            ("100001", "--bootstrap: bootstrap must be from 0 to 100000"),
+                            ("many", "--bootstrap")):
+            with self.subTest(value=value):
+                status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y",
+                                            "--bootstrap", value)
+                self.assertEqual((status, out), (2, ""), err)
+                self.assertIn(part, err)
+
+
+def zero_time_text(zeros):
+    """Weighted survival data with events at time 0 in the rows `zeros`."""
+    rng = random.Random(3)
+    lines = ["t,d,w,a,b"]
+    for i in range(120):
+        a, b = rng.randint(0, 1), rng.randint(0, 1)
+        t = 0 if i in zeros else round(rng.expovariate(3 if a else 1), 3) + 0.01
+        lines.append("%r,%d,%d,%d,%d" % (t, 1 if t == 0 or rng.random() < 0.8 else 0,
+                                         rng.choice((1, 2)), a, b))
+    return "\n".join(lines) + "\n"
+
+
+class TimeZero(unittest.TestCase):
+    """Events at time 0 take no part in the log-rank score: the report says
+    how many, and the group table which events the score counts."""
+
+    ARGS = ("--time", "t", "--event", "d", "--weight", "w")
+
+    def test_events_at_time_0_are_counted_apart(self):
+        for zeros in (set(range(0, 120, 15)), {4}, set()):
+            with self.subTest(zeros=len(zeros)), TempCsv(zero_time_text(zeros)) as path:
+                status, out, err = run_tool(path, "--json", "-q", *self.ARGS)
+                self.assertEqual(status, 0, err)
+                doc = json.loads(out)
+                members = hand_groups(path, doc, "w")
+                at_zero = {g: sum(int(r["w"]) for r in members[g]
+                                  if float(r["t"]) == 0 and r["d"] == "1") for g in (1, 0)}
+                with open(path, newline="") as f:
+                    every = sum(int(r["w"]) for r in csv.DictReader(f)
+                                if float(r["t"]) == 0 and r["d"] == "1")
+                self.assertEqual(doc["zero_time_events"], every)
+                for group, code in zip(doc["groups"], (1, 0)):
+                    self.assertEqual(group["scored_events"], group["events"] - at_zero[code])
+                # the hazard ratio counts every event
+                self.assertEqual(doc["effect"]["events"], [g["events"] for g in doc["groups"]])
+                status, text, err = run_tool(path, "-q", *self.ARGS)
+                self.assertEqual(status, 0, err)
+                line = "  events at time 0: %d (weighted) take no part in any log-rank score" % every
+                if every:
+                    self.assertIn(line, text)
+                    self.assertRegex(text, r"group +rows +weight +events +scored +median t\n")
+                else:
+                    self.assertNotIn("events at time 0", text)
+                    self.assertNotIn("scored", text.split("Hull")[0])
+        # regression has no such count
+        status, out, err = run_tool(fixture("planted_small.csv"), "--json", "-q", "--response", "y")
+        self.assertNotIn("zero_time_events", json.loads(out))
+
+
+def table_choice(table):
+    """The size the size table marks as the search's choice."""
+    return next(size for size, row in table.items() if row["chosen"])
 
 
 class BadInput(unittest.TestCase):
