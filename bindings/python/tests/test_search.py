@@ -165,8 +165,10 @@ class Interruption(unittest.TestCase):
                     sent.append(time.monotonic())
                     _thread.interrupt_main()
                 timer = threading.Timer(0.3, interrupt)
-                timer.start()
+                # started inside the block, so that however late the
+                # interrupt comes it meets the block, never the test runner
                 with self.assertRaises(KeyboardInterrupt):
+                    timer.start()
                     run()
                 stopped = time.monotonic()
                 timer.join()
@@ -204,13 +206,19 @@ class SearchesFromSeveralThreads(unittest.TestCase):
         expected = boolsplit.search(rows, y).to_dict()
         long_rows, long_y = long_search()
         found = []
+        go = threading.Event()
 
         def other():
+            go.wait()
             found.append(boolsplit.search(rows, y, threads=1).to_dict())
             _thread.interrupt_main()
         worker = threading.Thread(target=other)
         worker.start()
+        # The other search starts only inside the block, so that its
+        # interrupt, however soon it ends, meets the block and never the
+        # test runner.
         with self.assertRaises(KeyboardInterrupt):
+            go.set()
             boolsplit.search(long_rows, long_y, max_sizes=(2, 2), threads=1)
         worker.join()
         self.assertEqual(found, [expected])
