@@ -1489,8 +1489,11 @@ TEST(FitRules, DefaultsAreTheHeadersValues) {
   EXPECT_EQ(o.search, nullptr);
   EXPECT_EQ(o.bootstrap, 0);
   EXPECT_EQ(o.bootstrap_progress, nullptr);
-  EXPECT_EQ(o.min_group, 0);
-  EXPECT_EQ(o.min_events, 0);
+  EXPECT_EQ(o.min_group, -1);
+  EXPECT_EQ(o.min_events, -1);
+  EXPECT_EQ(o.weights_as_copies, 0);
+  EXPECT_EQ(o.cv_criterion, BOOLSPLIT_CV_GAIN);
+  EXPECT_EQ(o.cv_repeats, 1);
 }
 
 }  // namespace
