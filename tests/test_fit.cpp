@@ -633,7 +633,7 @@ struct OptionCase {
   std::string refusal;
   double penalty = -1.0, balance = 0.0;
   int32_t threads = 0, permutations = 0, folds = 0, size = 0, nv = 10, bootstrap = 0;
-  int32_t min_group = 0, min_events = 0;
+  int32_t min_group = -1, min_events = -1;
 };
 
 OptionCase refused(const char* about, int32_t max_terms, std::vector<int32_t> sizes,
