@@ -1318,7 +1318,9 @@ TEST(FitValidation, TheCrossValidatedSizeIsReportedAsThatSize) {
   }
 }
 
-TEST(FitValidation, NoRunAfterASearchWithoutResults) {
+// A penalty too large for the whole data: no model, but the permutation
+// test still runs on the statistic status 2 defines, beside the message.
+TEST(FitValidation, StatusTwoGivesAPValueWithTheMessage) {
   Data t = pbc();
   boolsplit_fit_options o = defaults(true);
   o.penalty = 1000.0;
@@ -1326,6 +1328,27 @@ TEST(FitValidation, NoRunAfterASearchWithoutResults) {
   const Fit f = run(t, o);
   const boolsplit_fit_summary s = summary_of(f);
   EXPECT_EQ(s.status, 2);
+  EXPECT_EQ(s.validation_status, 0);
+  EXPECT_EQ(s.validated, 1);
+  EXPECT_NE(std::string(FIT(boolsplit_fit_message)(f.get())).find("too large"), std::string::npos);
+  boolsplit_validation_summary vs{};
+  ASSERT_EQ(FIT(boolsplit_fit_validation_summary)(f.get(), &vs), 1);
+  EXPECT_EQ(vs.whole_status, 2);
+  EXPECT_EQ(vs.permutations, 5);
+  EXPECT_GT(vs.p_value, 0.0);
+  EXPECT_LE(vs.p_value, 1.0);
+  EXPECT_EQ(vs.p_value, (1.0 + vs.exceed) / 6.0);
+}
+
+// A search refused (status 5) runs no validation.
+TEST(FitValidation, NoRunAfterARefusedSearch) {
+  Data t = pbc();
+  boolsplit_fit_options o = defaults(true);
+  o.permutations = 5;
+  o.threads = -1;  // refused by the option checks
+  const Fit f = run(t, o);
+  const boolsplit_fit_summary s = summary_of(f);
+  EXPECT_EQ(s.status, 5);
   EXPECT_EQ(s.validation_status, -1);
   EXPECT_EQ(s.validated, 0);
   EXPECT_EQ(FIT(boolsplit_fit_validation)(f.get()), nullptr);
