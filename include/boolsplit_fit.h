@@ -163,7 +163,7 @@ typedef struct boolsplit_fit_options {
    * size, holds at least min_group of weight and, in survival, at least
    * min_events of the events the log-rank score counts (those at times
    * other than 0). 0 turns a floor off (both 0: the search of dolum_ bit
-   * for bit); the default is 0 (off); a negative value is automatic:
+   * for bit); a negative value (the default, -1) is automatic:
    *   min_group:  BOOLSPLIT_FLOOR_SHARE_PERCENT % of the weight of the
    *               rows with a response (summary.total_weight), rounded up,
    *               and at least BOOLSPLIT_FLOOR_LEAST_GROUP;
@@ -178,11 +178,12 @@ typedef struct boolsplit_fit_options {
   int32_t min_group;
   int32_t min_events;
   /* validation, continued (boolsplit_validation_options has each in full) */
-  int32_t weights_as_copies; /* 1 (the fit's default, as its front ends have always
-                              * validated): a row of weight k is k independent identical
-                              * units; 0: a weight of its row, rows permuted and dealt
-                              * whole (the validation run's own default) */
-  int32_t cv_criterion;      /* BOOLSPLIT_CV_SCORE (default) or BOOLSPLIT_CV_GAIN */
+  int32_t weights_as_copies; /* 0 (the default): a weight is a weight of its row, the
+                              * responses are permuted across rows and the folds deal whole
+                              * rows; 1: a row of weight k is k independent identical
+                              * units (only right when the weights count such units) */
+  int32_t cv_criterion;      /* BOOLSPLIT_CV_GAIN (default: the held-out gain, which knows
+                              * the direction and has a size 0) or BOOLSPLIT_CV_SCORE */
   int32_t cv_repeats;        /* M: 0 or 1 (default 1) to BOOLSPLIT_MAX_CV_REPEATS */
   int32_t statistic;         /* BOOLSPLIT_STATISTIC_* (default: the penalised best) */
   int32_t statistic_size;    /* 1..20, read with BOOLSPLIT_STATISTIC_SIZE */

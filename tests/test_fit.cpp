@@ -633,7 +633,7 @@ struct OptionCase {
   std::string refusal;
   double penalty = -1.0, balance = 0.0;
   int32_t threads = 0, permutations = 0, folds = 0, size = 0, nv = 10, bootstrap = 0;
-  int32_t min_group = 0, min_events = 0;
+  int32_t min_group = -1, min_events = -1;
 };
 
 OptionCase refused(const char* about, int32_t max_terms, std::vector<int32_t> sizes,
@@ -1318,7 +1318,9 @@ TEST(FitValidation, TheCrossValidatedSizeIsReportedAsThatSize) {
   }
 }
 
-TEST(FitValidation, NoRunAfterASearchWithoutResults) {
+// A penalty too large for the whole data: no model, but the permutation
+// test still runs on the statistic status 2 defines, beside the message.
+TEST(FitValidation, StatusTwoGivesAPValueWithTheMessage) {
   Data t = pbc();
   boolsplit_fit_options o = defaults(true);
   o.penalty = 1000.0;
@@ -1326,6 +1328,27 @@ TEST(FitValidation, NoRunAfterASearchWithoutResults) {
   const Fit f = run(t, o);
   const boolsplit_fit_summary s = summary_of(f);
   EXPECT_EQ(s.status, 2);
+  EXPECT_EQ(s.validation_status, 0);
+  EXPECT_EQ(s.validated, 1);
+  EXPECT_NE(std::string(FIT(boolsplit_fit_message)(f.get())).find("too large"), std::string::npos);
+  boolsplit_validation_summary vs{};
+  ASSERT_EQ(FIT(boolsplit_fit_validation_summary)(f.get(), &vs), 1);
+  EXPECT_EQ(vs.whole_status, 2);
+  EXPECT_EQ(vs.permutations, 5);
+  EXPECT_GT(vs.p_value, 0.0);
+  EXPECT_LE(vs.p_value, 1.0);
+  EXPECT_EQ(vs.p_value, (1.0 + vs.exceed) / 6.0);
+}
+
+// A search refused (status 5) runs no validation.
+TEST(FitValidation, NoRunAfterARefusedSearch) {
+  Data t = pbc();
+  boolsplit_fit_options o = defaults(true);
+  o.permutations = 5;
+  o.threads = -1;  // refused by the option checks
+  const Fit f = run(t, o);
+  const boolsplit_fit_summary s = summary_of(f);
+  EXPECT_EQ(s.status, 5);
   EXPECT_EQ(s.validation_status, -1);
   EXPECT_EQ(s.validated, 0);
   EXPECT_EQ(FIT(boolsplit_fit_validation)(f.get()), nullptr);
@@ -1489,8 +1512,11 @@ TEST(FitRules, DefaultsAreTheHeadersValues) {
   EXPECT_EQ(o.search, nullptr);
   EXPECT_EQ(o.bootstrap, 0);
   EXPECT_EQ(o.bootstrap_progress, nullptr);
-  EXPECT_EQ(o.min_group, 0);
-  EXPECT_EQ(o.min_events, 0);
+  EXPECT_EQ(o.min_group, -1);
+  EXPECT_EQ(o.min_events, -1);
+  EXPECT_EQ(o.weights_as_copies, 0);
+  EXPECT_EQ(o.cv_criterion, BOOLSPLIT_CV_GAIN);
+  EXPECT_EQ(o.cv_repeats, 1);
 }
 
 }  // namespace

@@ -281,9 +281,10 @@ BOOLSPLIT_API void boolsplit_fit_options_default(boolsplit_fit_options* options)
   options->threads = 0;
   options->size = BOOLSPLIT_FIT_SIZE_CHOSEN;
   options->seed = 1;
-  options->min_group = 0;
-  options->min_events = 0;
-  options->weights_as_copies = 1;
+  options->min_group = -1;
+  options->min_events = -1;
+  options->weights_as_copies = 0;
+  options->cv_criterion = BOOLSPLIT_CV_GAIN;
   options->cv_repeats = 1;
 }
 

@@ -407,7 +407,9 @@ class Run {
     if (result != nullptr) read(result, so);
     boolsplit_result_free(result);
     if (status == 2) penalty_message(so);
-    if (s_.has_results && (o_.permutations > 0 || o_.folds > 0)) validate(so);
+    // A penalty too large for the whole data (status 2) still gives the
+    // permutation test its statistic: the run is made as after results.
+    if ((s_.has_results || status == 2) && (o_.permutations > 0 || o_.folds > 0)) validate(so);
     if (s_.has_results && o_.bootstrap > 0) bootstrap(so);
   }
 
