@@ -37,7 +37,7 @@ validation_results <- function(raw, models) {
       gain_best_size = v$gain_best_size, gain_chosen_size = v$gain_chosen_size,
       chosen_count = stats::setNames(v$chosen_count[sizes + 1L], sizes),
       model = if (chosen > 0L) models[[as.character(chosen)]])
-    out$cv_folds <- as.data.frame(v$fold_values)
+    out$cv_folds <- as.data.frame(v$fold_values, check.names = FALSE)
     out$cv_row_folds <- v$row_folds
   }
   out
