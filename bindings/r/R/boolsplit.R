@@ -106,6 +106,16 @@ km_table <- function(km) {
   list(expression = as.data.frame(km[[1L]]), complement = as.data.frame(km[[2L]]))
 }
 
+# The floors the search ran under: the least weight of either group and,
+# in survival, the least number of scored events of either group (0: off),
+# and whether the library chose them (5 % of the weight with a response,
+# at least 5; 5 events).
+floors_result <- function(raw) {
+  list(min_group = raw$min_group, min_events = raw$min_events,
+       automatic_min_group = raw$automatic_min_group,
+       automatic_min_events = raw$automatic_min_events, total_weight = raw$total_weight)
+}
+
 boolsplit <- function(x, ...) UseMethod("boolsplit")
 
 # The matrix interface: x of 0/1/NA, y or time and event (or a Surv
@@ -114,7 +124,9 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
                               max_terms = NULL, max_sizes = NULL, penalty = NULL,
                               balance = NULL, threads = NULL, permutations = NULL, cv = NULL,
                               seed = NULL, cv_rule = c("one-se", "best"), size = NULL,
-                              bootstrap = NULL, ...) {
+                              bootstrap = NULL, min_group = NULL, min_events = NULL,
+                              weights_as = NULL, cv_criterion = NULL, cv_repeats = NULL,
+                              statistic = NULL, ...) {
   call <- match.call()
   call[[1L]] <- as.name("boolsplit")
   if (length(list(...))) {
@@ -141,6 +153,8 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
                   penalty = penalty, balance = balance, threads = threads,
                   permutations = permutations, folds = cv, seed = seed,
                   best_mean = cv_rule == "best", size = size, bootstrap = bootstrap,
+                  min_group = min_group, min_events = min_events, weights_as = weights_as,
+                  cv_criterion = cv_criterion, cv_repeats = cv_repeats, statistic = statistic,
                   progress = isTRUE(getOption("boolsplit.progress", interactive())))
 
   raw <- .Call(C_boolsplit_r_fit, x, response$response, response$event, weights, options)
@@ -192,6 +206,7 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
     max_sizes = raw$max_sizes,
     balance = raw$balance,
     automatic_penalty = raw$automatic_penalty,
+    floors = floors_result(raw),
     call = call)
   if (raw$has_results) fit <- c(fit, size_results(raw, predictors))
   if (!is.null(raw$validation)) fit <- c(fit, validation_results(raw, fit$sizes_models))

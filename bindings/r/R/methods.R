@@ -6,6 +6,24 @@ print_header <- function(x) {
   cat("boolsplit search (", x$mode, ", ", length(x$fitted), " observations, ",
       length(x$predictors), " predictors)\n", sep = "")
   cat("Status ", x$status, ": ", x$status_text, "\n", sep = "")
+  print_floors(x)
+}
+
+# The floors in force: the least weight and events either group holds.
+print_floors <- function(x) {
+  f <- x$floors
+  if (is.null(f)) return(invisible())
+  group <- if (f$min_group > 0) {
+    paste0("at least ", f$min_group, " of weight in each group",
+           if (f$automatic_min_group) paste0(" (automatic: 5% of ",
+                                             format(f$total_weight, scientific = FALSE),
+                                             ", at least 5)"))
+  } else "no floor on the groups' weight"
+  events <- if (x$mode != "survival") NULL
+            else if (f$min_events > 0) paste0("at least ", f$min_events, " events in each group",
+                                              if (f$automatic_min_events) " (automatic)")
+            else "no floor on the groups' events"
+  cat("Floors: ", paste(c(group, events), collapse = "; "), "\n", sep = "")
 }
 
 print_model <- function(x) {

@@ -9,37 +9,67 @@
 validation_results <- function(raw, models) {
   v <- raw$validation
   out <- list()
+  weights_as <- if (v$weights_as_copies) "copies" else "rows"
   if (v$permutations > 0L) {
+    sized <- !is.na(v$size_statistic)
     out$permutation_test <- list(
-      permutations = v$permutations, seed = v$seed, statistic = v$statistic,
-      exceed = v$exceed, p_value = v$p_value, automatic_penalty = raw$automatic_penalty,
+      permutations = v$permutations, seed = v$seed,
+      statistic_kind = statistic_kinds[v$statistic_kind + 1L],
+      statistic_size = v$statistic_size, statistic = v$statistic,
+      exceed = v$exceed, p_value = v$p_value, p_interval = c(lower = v$p_low, upper = v$p_high),
+      automatic_penalty = raw$automatic_penalty, weights_as = weights_as,
       quantiles = data.frame(probability = v$quantile_prob, value = v$quantile),
-      permuted = v$permuted)
+      permuted = v$permuted,
+      sizes = data.frame(size = which(sized), statistic = v$size_statistic[sized],
+                         exceed = v$size_exceed[sized], p_value = v$size_p_value[sized]))
   }
   if (v$folds > 0L) {
     out$cv <- as.data.frame(v$cv)
+    out$cv_gain <- as.data.frame(v$gain)
     chosen <- v$chosen_size
+    sizes <- seq_len(nrow(out$cv_gain)) - 1L
     out$cross_validation <- list(
-      folds = v$folds, seed = v$seed,
+      folds = v$folds, repeats = v$cv_repeats, seed = v$seed, weights_as = weights_as,
       rule = if (v$best_mean) "best mean" else "one standard error",
+      criterion = v$cv_criterion,
       best_size = v$best_size, chosen_size = chosen,
+      score_best_size = v$score_best_size, score_chosen_size = v$score_chosen_size,
+      gain_best_size = v$gain_best_size, gain_chosen_size = v$gain_chosen_size,
+      chosen_count = stats::setNames(v$chosen_count[sizes + 1L], sizes),
       model = if (chosen > 0L) models[[as.character(chosen)]])
+    out$cv_folds <- as.data.frame(v$fold_values, check.names = FALSE)
+    out$cv_row_folds <- v$row_folds
   }
   out
+}
+
+# What the permutation test's statistic is (the library's choice).
+statistic_kinds <- c("penalised best", "best score of one size", "score of the chosen size")
+
+statistic_text <- function(t) {
+  if (t$statistic_kind == statistic_kinds[2L]) paste0("best score of size ", t$statistic_size)
+  else t$statistic_kind
 }
 
 print_validation <- function(x, digits) {
   if (!is.null(x$permutation_test)) {
     t <- x$permutation_test
     cat("Permutation test (", t$permutations, " permutations, seed ", format(t$seed),
-        "): p = ", format_number(t$p_value, digits), ", ", t$exceed,
-        " permuted searches scored at least ", format_number(t$statistic, digits), "\n", sep = "")
+        "): p = ", format_number(t$p_value, digits), " (95% CI ",
+        format_number(t$p_interval[["lower"]], digits), " to ",
+        format_number(t$p_interval[["upper"]], digits), "), ", t$exceed,
+        " permuted searches scored at least ", format_number(t$statistic, digits),
+        if (t$statistic_kind != statistic_kinds[1L]) paste0(" (", statistic_text(t), ")"),
+        "\n", sep = "")
   }
   if (!is.null(x$cross_validation)) {
     v <- x$cross_validation
-    cat("Cross-validation (", v$folds, " folds, seed ", format(v$seed), ", ", v$rule,
+    cat("Cross-validation (", v$folds, " folds",
+        if (v$repeats > 1L) paste0(" x ", v$repeats, " repeats"), ", seed ", format(v$seed),
+        ", ", v$rule, ", held-out ", v$criterion, ", weights as ", v$weights_as,
         "): size ", v$chosen_size,
-        if (v$chosen_size > 0L) paste0(", ", v$model$expression), "\n", sep = "")
+        if (v$chosen_size > 0L) paste0(", ", v$model$expression)
+        else if (v$criterion == "gain") " (no split)", "\n", sep = "")
   }
 }
 
@@ -58,18 +88,39 @@ print_validation_tables <- function(x, digits) {
     q <- x$permutation_test$quantiles
     print(stats::setNames(format_number(q$value, digits), paste0(100 * q$probability, "%")),
           quote = FALSE)
+    sizes <- x$permutation_test$sizes
+    if (nrow(sizes)) {
+      cat("Permutation p-value of the best score of every size:\n")
+      sizes$statistic <- format_number(sizes$statistic, digits)
+      sizes$p_value <- format_number(sizes$p_value, digits)
+      print(sizes, row.names = FALSE)
+    }
   }
   if (!is.null(x$cv) && nrow(x$cv) == 0L) {
     cat("Cross-validated held-out score by model size: no size in any fold\n")
   } else if (!is.null(x$cv)) {
-    cat("Cross-validated held-out score by model size:\n")
-    cv <- x$cv
-    cv$mean <- format_number(cv$mean, digits)
-    cv$std_error <- format_number(cv$std_error, digits)
-    cv$chosen <- ifelse(cv$size == x$cross_validation$chosen_size, "*", "")
-    print(cv, row.names = FALSE)
+    v <- x$cross_validation
+    cat("Cross-validated held-out score by model size, with the held-out gain against no",
+        " split (size 0); held-out scores carry no balance weight",
+        if (v$repeats > 1L) paste0("; ", v$repeats, " repeats of the folds"), ":\n", sep = "")
+    print(cv_table(x, digits), row.names = FALSE)
   }
   print_validation(x, digits)
+}
+
+# The score and gain tables side by side, sizes 0 up, with how often each
+# size was chosen across the repeats and the size chosen marked.
+cv_table <- function(x, digits) {
+  gain <- x$cv_gain
+  score <- x$cv[match(gain$size, x$cv$size), , drop = FALSE]
+  v <- x$cross_validation
+  blank <- function(values) ifelse(is.na(values), "", format_number(values, digits))
+  data.frame(size = gain$size, folds = gain$folds, gain = blank(gain$mean),
+             gain_se = blank(gain$std_error),
+             score_folds = ifelse(is.na(score$folds), 0L, score$folds),
+             score = blank(score$mean), score_se = blank(score$std_error),
+             times_chosen = as.integer(v$chosen_count[as.character(gain$size)]),
+             chosen = ifelse(gain$size == v$chosen_size, "*", ""))
 }
 
 # The cross-validation curve: the mean held-out score of every size with

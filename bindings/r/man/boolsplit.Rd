@@ -18,7 +18,9 @@ boolsplit(x, ...)
 \method{boolsplit}{default}(x, y = NULL, time = NULL, event = NULL, weights = NULL,
           max_terms = NULL, max_sizes = NULL, penalty = NULL,
           balance = NULL, threads = NULL, permutations = NULL, cv = NULL, seed = NULL,
-          cv_rule = c("one-se", "best"), size = NULL, bootstrap = NULL, ...)
+          cv_rule = c("one-se", "best"), size = NULL, bootstrap = NULL,
+          min_group = NULL, min_events = NULL, weights_as = NULL,
+          cv_criterion = NULL, cv_repeats = NULL, statistic = NULL, ...)
 
 \method{boolsplit}{formula}(formula, data = NULL, weights, subset, na.action, ...)
 
@@ -94,8 +96,10 @@ boolsplit(x, ...)
     \code{na.action}; \code{na.omit} drops every row with a missing value.}
   \item{\dots}{for the formula method, the arguments \code{max_terms},
     \code{max_sizes}, \code{penalty}, \code{balance}, \code{threads},
-    \code{permutations}, \code{cv}, \code{seed} and \code{cv_rule} of the
-    default method; other arguments are an error.}
+    \code{permutations}, \code{cv}, \code{seed}, \code{cv_rule},
+    \code{size}, \code{bootstrap}, \code{min_group}, \code{min_events},
+    \code{weights_as}, \code{cv_criterion}, \code{cv_repeats} and
+    \code{statistic} of the default method; other arguments are an error.}
   \item{object}{an object returned by \code{boolsplit}.}
   \item{balance}{an exponent \eqn{t \ge 0}: every score is multiplied by
     \eqn{(p(1-p))^t}, \eqn{p} the share of the second group, which favours
@@ -127,7 +131,35 @@ boolsplit(x, ...)
     number of threads.}
   \item{cv_rule}{\code{"one-se"}: the smallest size whose mean held-out
     score is within one standard error of the best mean; \code{"best"}:
-    the size of the best mean. Only sizes found in every fold compete.}
+    the size of the best mean. With the score criterion only sizes found
+    in every fold compete; with the gain, size 0 (no split) competes too.}
+  \item{min_group}{the least weight each group of the reported model and of
+    the best model of every size holds: a negative value or \code{NULL}
+    (the default) is automatic, 5\% of the weight of the rows with a
+    response, rounded up, and at least 5; 0 turns the floor off (the
+    search of the classic routine, bit for bit). The permutations and folds
+    use the floors fixed from the whole data.}
+  \item{min_events}{survival: the least number of scored events (events at
+    times other than 0) in each group; \code{NULL} or negative: automatic,
+    5; 0: off. Not read in regression.}
+  \item{weights_as}{how the validation run counts a weight: \code{"rows"}
+    (the default) keeps a row of weight \eqn{k} one row, permuted and dealt
+    to a fold whole; \code{"copies"} makes it \eqn{k} independent identical
+    units (for weights that count identical individuals), whose copies may
+    fall into different folds.}
+  \item{cv_criterion}{the column that chooses the size: \code{"gain"} (the
+    default), the held-out gain against no split, knowing the direction of
+    the split, with size 0 for no split; \code{"score"}, the held-out
+    score of sizes 1 and up. Both columns are reported.}
+  \item{cv_repeats}{\eqn{M}: the number of dealings of the folds (1, the
+    default, to 1000); the tables average over every fold of every repeat
+    and \code{chosen_count} says how often each size was chosen. Repeat 1
+    is the dealing of a run of one repeat with the same seed.}
+  \item{statistic}{the permutation test's statistic: \code{"penalised"}
+    (the default), the penalised best score; \code{"chosen"}, the score of
+    the size the penalty chose; a number \eqn{K}, the best score of size
+    \eqn{K}. The p-value of the best score of every size is reported
+    whatever the choice.}
 }
 \details{
   Every candidate expression is scored as the split of the observations for
@@ -305,18 +337,41 @@ boolsplit(x, ...)
     \code{score}, \code{penalised}, \code{on_hull}, \code{chosen},
     \code{reported}, \code{expression} and \code{complement} (their models in full in
     \code{sizes_models}); no rows when the search found no expression. A
-    weight \eqn{k} counts as \eqn{k} copies of its row throughout the run.}
+    weight counts as \code{weights_as} says.}
   \item{permutation_test}{with \code{permutations}: \code{permutations},
-    \code{seed}, \code{statistic} (the penalised best score), \code{exceed},
-    \code{p_value}, \code{automatic_penalty}, \code{quantiles} (a data
+    \code{seed}, \code{statistic_kind} and \code{statistic_size} (see the
+    argument \code{statistic}), \code{statistic}, \code{exceed},
+    \code{p_value}, \code{p_interval} (the Clopper-Pearson 95\% interval of
+    \code{exceed} / \eqn{R}: \code{lower}, \code{upper}),
+    \code{automatic_penalty}, \code{weights_as}, \code{quantiles} (a data
     frame of \code{probability} and \code{value}, as \code{quantile()}
-    computes them) and \code{permuted}, every permuted statistic.}
-  \item{cv}{with \code{cv}: the data frame of \code{size}, \code{folds}
-    (in which the size occurred), \code{mean} held-out score and its
-    \code{std_error}.}
-  \item{cross_validation}{with \code{cv}: \code{folds}, \code{seed},
-    \code{rule}, \code{best_size}, \code{chosen_size} and \code{model},
-    the whole data's best expression of the chosen size.}
+    computes them), \code{permuted}, every permuted statistic, and
+    \code{sizes}, a data frame of \code{size}, the whole data's best
+    \code{statistic} of that size, \code{exceed} and \code{p_value}.}
+  \item{cv}{with \code{cv}: the held-out score by size (1 and up), a data
+    frame of \code{size}, \code{folds} (in which the size occurred, over
+    every repeat), \code{mean} held-out score and its \code{std_error}.
+    Held-out scores carry no balance weight.}
+  \item{cv_gain}{with \code{cv}: the held-out gain against no split by
+    size, from 0 (no split, gain 0), in the same columns.}
+  \item{cv_folds}{with \code{cv}: every held-out value, a data frame of
+    \code{repeat}, \code{fold}, \code{size}, \code{score} and \code{gain}
+    (\code{NA} where the size did not occur in that fold).}
+  \item{cv_row_folds}{with \code{cv} and weights as rows: the held-out
+    fold of every row in every repeat, an integer matrix of one column per
+    repeat (0 for a row of weight 0); \code{NULL} with weights as copies.}
+  \item{cross_validation}{with \code{cv}: \code{folds}, \code{repeats},
+    \code{seed}, \code{weights_as}, \code{rule}, \code{criterion},
+    \code{best_size}, \code{chosen_size} (by the criterion; 0 with the
+    gain is no split), the choices of each column (\code{score_best_size},
+    \code{score_chosen_size}, \code{gain_best_size},
+    \code{gain_chosen_size}), \code{chosen_count} (how many repeats chose
+    each size, named from 0) and \code{model}, the whole data's best
+    expression of the chosen size.}
+  \item{floors}{the floors the search ran under: \code{min_group},
+    \code{min_events} (0: off; 0 in regression), \code{automatic_min_group},
+    \code{automatic_min_events} and \code{total_weight}, the weight of the
+    rows with a response the automatic floor is a share of.}
 }
 \seealso{
   \code{\link{print.boolsplit}}, \code{\link{plot.boolsplit}},

@@ -10,7 +10,10 @@
  *   options   a named list: max_terms, max_sizes (NULL: the default),
  *             penalty (negative: automatic), balance, threads,
  *             permutations, folds, seed, best_mean, size (a number, or
- *             "cv" for the cross-validated size), bootstrap, progress (TRUE for a
+ *             "cv" for the cross-validated size), bootstrap, min_group and
+ *             min_events (negative: automatic, 0: off), weights_as ("rows" or
+ *             "copies"), cv_criterion ("gain" or "score"), cv_repeats,
+ *             statistic ("penalised", "chosen" or a size), progress (TRUE for a
  *             progress bar on the console once the search has run a few
  *             seconds, and the validation run's progress)
  * The options are checked by the library before the data are read
@@ -31,8 +34,11 @@
  *   for every row, or NULL), km (the Kaplan-Meier curves of group 1 and
  *   group 0, or NULL), effect and held_out_effect (boolsplit_fit_effect's
  *   figures, pairs group 1 first, or NULL), zero_time_events, validation
- *   (the run's results, or NULL when none completed), bootstrap_status
- *   and bootstrap (its counts and term table, or NULL).
+ *   (the run's results, or NULL when none completed: the test with its
+ *   per-size p-values and interval, the score and gain tables, every
+ *   fold's values and every row's fold), bootstrap_status, bootstrap (its
+ *   counts and term table, or NULL) and the floors in force (min_group,
+ *   min_events, automatic_min_group, automatic_min_events, total_weight).
  * A model is a list: size, score, penalised, on_hull, chosen, reported, lst1 and
  * lst0 (the output lists up to their end), terms and complement_terms
  * (integer vectors of predictor numbers from 1).
@@ -162,6 +168,13 @@ static void check_so_far(int32_t nv, const boolsplit_fit_options *o, const char 
     refuse_option(name, text);
 }
 
+/* One string (not NA) of a word option; `what` names the words allowed. */
+static const char *one_word(SEXP v, const char *name, const char *what) {
+  if (!isString(v) || XLENGTH(v) != 1 || STRING_ELT(v, 0) == NA_STRING)
+    error("boolsplit: '%s' must be %s", name, what);
+  return CHAR(STRING_ELT(v, 0));
+}
+
 /* The options of the list (an option that is NULL keeps the library's
  * default), checked by the library for nv predictors; the reading of the
  * term-size limits into sizes (max_terms entries). */
@@ -224,6 +237,48 @@ static void read_options(SEXP list, int32_t nv, int survival, boolsplit_fit_opti
   if (GIVEN("bootstrap")) {
     o->bootstrap = arg_int(v, "bootstrap");
     check_so_far(nv, o, "bootstrap");
+  }
+  if (GIVEN("min_group")) {
+    o->min_group = arg_int(v, "min_group");
+    check_so_far(nv, o, "min_group");
+  }
+  if (GIVEN("min_events")) {
+    o->min_events = arg_int(v, "min_events");
+    check_so_far(nv, o, "min_events");
+  }
+  if (GIVEN("weights_as")) {
+    /* "rows": a weight of its row; "copies": k identical independent units */
+    const char *w = one_word(v, "weights_as", "\"rows\" or \"copies\"");
+    if (strcmp(w, "rows") == 0) o->weights_as_copies = 0;
+    else if (strcmp(w, "copies") == 0) o->weights_as_copies = 1;
+    else error("boolsplit: 'weights_as' must be \"rows\" or \"copies\", not \"%s\"", w);
+    check_so_far(nv, o, "weights_as");
+  }
+  if (GIVEN("cv_criterion")) {
+    const char *c = one_word(v, "cv_criterion", "\"gain\" or \"score\"");
+    if (strcmp(c, "gain") == 0) o->cv_criterion = BOOLSPLIT_CV_GAIN;
+    else if (strcmp(c, "score") == 0) o->cv_criterion = BOOLSPLIT_CV_SCORE;
+    else error("boolsplit: 'cv_criterion' must be \"gain\" or \"score\", not \"%s\"", c);
+    check_so_far(nv, o, "cv_criterion");
+  }
+  if (GIVEN("cv_repeats")) {
+    o->cv_repeats = arg_int(v, "cv_repeats");
+    check_so_far(nv, o, "cv_repeats");
+  }
+  if (GIVEN("statistic")) {
+    /* "penalised", "chosen", or a number K: the best score of size K */
+    if (isString(v)) {
+      const char *t = one_word(v, "statistic", "\"penalised\", \"chosen\" or a size");
+      if (strcmp(t, "penalised") == 0) o->statistic = BOOLSPLIT_STATISTIC_PENALISED;
+      else if (strcmp(t, "chosen") == 0) o->statistic = BOOLSPLIT_STATISTIC_CHOSEN;
+      else
+        error("boolsplit: 'statistic' must be \"penalised\", \"chosen\" or a size, not \"%s\"",
+              t);
+    } else {
+      o->statistic = BOOLSPLIT_STATISTIC_SIZE;
+      o->statistic_size = arg_int(v, "statistic");
+    }
+    check_so_far(nv, o, "statistic");
   }
   if (GIVEN("seed")) o->seed = arg_seed(v, "seed");
   o->best_mean = arg_logical(list_get(list, "best_mean"), "best_mean");
@@ -400,13 +455,71 @@ static SEXP km_value(const boolsplit_fit *fit) {
   return out;
 }
 
+/* The held-out values of every repeat, fold and size (sizes 0..cv_sizes;
+ * the score has no size 0) as the columns of a table: repeat, fold, size,
+ * score and gain (NA where the size did not occur in that fold). */
+static SEXP fold_values(const boolsplit_fit *fit, const boolsplit_validation_summary *s) {
+  static const char *const names[] = {"repeat", "fold", "size", "score", "gain", NULL};
+  const int32_t repeats = s->cv_repeats > 0 ? s->cv_repeats : 1;
+  const R_xlen_t sizes = s->folds > 0 ? (R_xlen_t)s->cv_sizes + 1 : 0;
+  const R_xlen_t count = (R_xlen_t)repeats * s->folds * sizes;
+  SEXP out = PROTECT(new_list(names));
+  SEXP rep = allocVector(INTSXP, count);
+  list_set(out, "repeat", rep);
+  SEXP fold = allocVector(INTSXP, count);
+  list_set(out, "fold", fold);
+  SEXP size = allocVector(INTSXP, count);
+  list_set(out, "size", size);
+  SEXP score = allocVector(REALSXP, count);
+  list_set(out, "score", score);
+  SEXP gain = allocVector(REALSXP, count);
+  list_set(out, "gain", gain);
+  R_xlen_t i = 0;
+  for (int32_t r = 1; r <= repeats && sizes > 0; ++r) {
+    for (int32_t f = 1; f <= s->folds; ++f) {
+      for (int32_t z = 0; z < (int32_t)sizes; ++z, ++i) {
+        double value = 0.0;
+        INTEGER(rep)[i] = r;
+        INTEGER(fold)[i] = f;
+        INTEGER(size)[i] = z;
+        REAL(score)[i] = z > 0 && boolsplit_fit_fold_value(fit, BOOLSPLIT_CV_SCORE, r, f, z, &value)
+                             && !ISNAN(value) ? value : NA_REAL;
+        REAL(gain)[i] = boolsplit_fit_fold_value(fit, BOOLSPLIT_CV_GAIN, r, f, z, &value)
+                            && !ISNAN(value) ? value : NA_REAL;
+      }
+    }
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+/* The held-out fold of every row in every repeat (an n x repeats integer
+ * matrix, 0 for a row of weight 0), or R_NilValue without folds or with
+ * weights as copies (the copies of one row may fall into several folds). */
+static SEXP row_folds(const boolsplit_fit *fit, const boolsplit_validation_summary *s,
+                      int32_t n) {
+  if (s->folds <= 0 || s->weights_as_copies) return R_NilValue;
+  const int32_t repeats = s->cv_repeats > 0 ? s->cv_repeats : 1;
+  SEXP out = PROTECT(allocMatrix(INTSXP, n, repeats));
+  for (int32_t r = 1; r <= repeats; ++r) {
+    if (!boolsplit_fit_row_folds(fit, r, INTEGER(out) + (R_xlen_t)(r - 1) * n, n))
+      error("boolsplit: internal: the folds of repeat %d cannot be read", r);
+  }
+  UNPROTECT(1);
+  return out;
+}
+
 /* The validation run's results, or R_NilValue when none completed. */
-static SEXP validation_value(const boolsplit_fit *fit) {
+static SEXP validation_value(const boolsplit_fit *fit, int32_t n) {
   boolsplit_validation_summary s;
   if (!boolsplit_fit_validation_summary(fit, &s)) return R_NilValue;
   static const char *const names[] = {
       "permutations", "seed", "statistic", "exceed", "p_value", "quantile_prob", "quantile",
-      "permuted", "folds", "best_mean", "best_size", "chosen_size", "cv", NULL};
+      "permuted", "folds", "best_mean", "best_size", "chosen_size", "cv",
+      "weights_as_copies", "rows", "cv_criterion", "cv_repeats", "gain", "score_best_size",
+      "score_chosen_size", "gain_best_size", "gain_chosen_size", "chosen_count",
+      "statistic_kind", "statistic_size", "whole_status", "p_low", "p_high", "size_statistic",
+      "size_exceed", "size_p_value", "fold_values", "row_folds", NULL};
   SEXP out = PROTECT(new_list(names));
   list_set(out, "permutations", ScalarInteger(s.permutations));
   list_set(out, "seed", ScalarReal((double)s.seed));
@@ -440,7 +553,46 @@ static SEXP validation_value(const boolsplit_fit *fit) {
     REAL(se)[i] = ISNAN(s.cv[i].std_error) ? NA_REAL : s.cv[i].std_error;
   }
   list_set(out, "cv", cv);
-  UNPROTECT(2);
+  list_set(out, "weights_as_copies", ScalarLogical(s.weights_as_copies != 0));
+  list_set(out, "rows", ScalarInteger(s.rows));
+  list_set(out, "cv_criterion", mkString(s.cv_criterion == BOOLSPLIT_CV_GAIN ? "gain" : "score"));
+  list_set(out, "cv_repeats", ScalarInteger(s.cv_repeats));
+  /* the gain of sizes 0..cv_sizes */
+  const int32_t gains = s.folds > 0 ? s.cv_sizes + 1 : 0;
+  SEXP gain = PROTECT(new_list(cv_names));
+  SEXP gsize = allocVector(INTSXP, gains);
+  list_set(gain, "size", gsize);
+  SEXP gfolds = allocVector(INTSXP, gains);
+  list_set(gain, "folds", gfolds);
+  SEXP gmean = allocVector(REALSXP, gains);
+  list_set(gain, "mean", gmean);
+  SEXP gse = allocVector(REALSXP, gains);
+  list_set(gain, "std_error", gse);
+  for (int32_t i = 0; i < gains; ++i) {
+    INTEGER(gsize)[i] = s.gain[i].size;
+    INTEGER(gfolds)[i] = s.gain[i].folds;
+    REAL(gmean)[i] = ISNAN(s.gain[i].mean) ? NA_REAL : s.gain[i].mean;
+    REAL(gse)[i] = ISNAN(s.gain[i].std_error) ? NA_REAL : s.gain[i].std_error;
+  }
+  list_set(out, "gain", gain);
+  list_set(out, "score_best_size", ScalarInteger(s.score_best_size));
+  list_set(out, "score_chosen_size", ScalarInteger(s.score_chosen_size));
+  list_set(out, "gain_best_size", ScalarInteger(s.gain_best_size));
+  list_set(out, "gain_chosen_size", ScalarInteger(s.gain_chosen_size));
+  list_set(out, "chosen_count", new_ints(s.chosen_count, BOOLSPLIT_MAX_MODEL + 1));
+  list_set(out, "statistic_kind", ScalarInteger(s.statistic_kind));
+  list_set(out, "statistic_size", ScalarInteger(s.statistic_size));
+  list_set(out, "whole_status", ScalarInteger(s.whole_status));
+  list_set(out, "p_low", ScalarReal(s.p_low));
+  list_set(out, "p_high", ScalarReal(s.p_high));
+  double size_statistic[BOOLSPLIT_MAX_MODEL];
+  for (int32_t i = 0; i < BOOLSPLIT_MAX_MODEL; ++i) size_statistic[i] = s.size_statistic[i];
+  list_set(out, "size_statistic", new_doubles(size_statistic, BOOLSPLIT_MAX_MODEL));
+  list_set(out, "size_exceed", new_ints(s.size_exceed, BOOLSPLIT_MAX_MODEL));
+  list_set(out, "size_p_value", new_doubles(s.size_p_value, BOOLSPLIT_MAX_MODEL));
+  list_set(out, "fold_values", fold_values(fit, &s));
+  list_set(out, "row_folds", row_folds(fit, &s, n));
+  UNPROTECT(3);
   return out;
 }
 
@@ -546,7 +698,8 @@ static SEXP fit_value(const boolsplit_fit *fit, const int32_t *sizes, int32_t ma
       "penalty", "automatic_penalty", "best", "bin_width", "candidates", "max_sizes", "balance", "shift",
       "usable_rows", "notes", "hist", "hull", "model", "size", "sizes", "groups", "fitted",
       "km", "effect", "held_out_effect", "zero_time_events", "validation_status", "validation",
-      "bootstrap_status", "bootstrap", NULL};
+      "bootstrap_status", "bootstrap", "min_group", "min_events", "automatic_min_group",
+      "automatic_min_events", "total_weight", NULL};
   SEXP out = PROTECT(new_list(names));
   list_set(out, "status", ScalarInteger(s.status));
   list_set(out, "status_text", ScalarString(mkCharCE(boolsplit_fit_status_text(fit), CE_UTF8)));
@@ -579,9 +732,14 @@ static SEXP fit_value(const boolsplit_fit *fit, const int32_t *sizes, int32_t ma
   list_set(out, "held_out_effect", effect_value(fit, BOOLSPLIT_EFFECT_HELD_OUT));
   list_set(out, "zero_time_events", ScalarReal((double)s.zero_time_events));
   list_set(out, "validation_status", ScalarInteger(s.validation_status));
-  list_set(out, "validation", validation_value(fit));
+  list_set(out, "validation", validation_value(fit, s.n));
   list_set(out, "bootstrap_status", ScalarInteger(s.bootstrap_status));
   list_set(out, "bootstrap", bootstrap_value(fit, s.nv));
+  list_set(out, "min_group", ScalarInteger(s.min_group));
+  list_set(out, "min_events", ScalarInteger(s.min_events));
+  list_set(out, "automatic_min_group", ScalarLogical(s.automatic_min_group != 0));
+  list_set(out, "automatic_min_events", ScalarLogical(s.automatic_min_events != 0));
+  list_set(out, "total_weight", ScalarReal((double)s.total_weight));
   UNPROTECT(1);
   return out;
 }

@@ -121,3 +121,14 @@ options_table <- function() {
   }
   parse_json(paste(readLines(found[1L], warn = FALSE), collapse = "\n"))
 }
+
+# The project's README.md beside the option table (the source tree around
+# the tests), or a skip.
+readme_text <- function() {
+  table <- Sys.getenv("BOOLSPLIT_OPTIONS_TABLE")
+  candidates <- c(if (nzchar(table)) file.path(dirname(dirname(table)), "README.md"),
+                  file.path("..", "..", "..", "..", "README.md"))
+  found <- candidates[file.exists(candidates)]
+  if (length(found) == 0L) testthat::skip("the project's README.md is not at hand")
+  readLines(found[1L], warn = FALSE)
+}

@@ -200,7 +200,8 @@ test_that("the Kaplan-Meier curve is the library's: ties, weights 0 and 2, an NA
   weight <- c(2, 2, 2, 0, 1, 2, 2, 0, 1, rep(1, 4))
   event <- c(1, 0, 0, 1, 1, 1, 1, 0, 1, rep(1, 4))
   x <- matrix(rep(1:0, c(9, 4)), dimnames = list(NULL, "p1"))
-  fit <- boolsplit(x, time = time, event = event, weights = weight, max_terms = 1, max_sizes = 1)
+  fit <- boolsplit(x, time = time, event = event, weights = weight, max_terms = 1, max_sizes = 1,
+                   min_group = 0, min_events = 0)
   grDevices::pdf(NULL)
   drawn <- plot(fit, type = "km")
   grDevices::dev.off()

@@ -137,3 +137,29 @@ test_that("the fit's notes are messages beside the results", {
                  "60 distinct responses become 59 distinct values in the search's 32-bit floats")
   expect_s3_class(fit, "boolsplit")
 })
+
+test_that("the README's R survival sample is what print and summary show", {
+  skip_if_not_installed("survival")
+  readme <- readme_text()
+  section <- readme[seq(which(readme == "## R"), length(readme))]
+  section <- section[seq_len(which(startsWith(section, "## "))[2L] - 1L)]
+  fences <- which(startsWith(section, "```"))
+  block <- function(i) section[seq(fences[i] + 1L, length.out = fences[i + 1L] - fences[i] - 1L)]
+  blocks <- lapply(seq(1L, length(fences) - 1L, by = 2L), block)
+  code <- Filter(function(b) any(grepl("examples/pbc.csv", b, fixed = TRUE)), blocks)[[1L]]
+  shown <- Filter(function(b) any(startsWith(b, "Floors: ")), blocks)
+  expect_length(shown, 1L)
+  in_summary <- Filter(function(b) any(startsWith(b, "Cross-validated held-out score")), blocks)
+  expect_length(in_summary, 1L)
+  table <- Sys.getenv("BOOLSPLIT_OPTIONS_TABLE", file.path("..", "..", "..", "..", "tests", "x"))
+  env <- new.env()
+  old <- setwd(dirname(dirname(normalizePath(table, mustWork = FALSE))))
+  on.exit(setwd(old))
+  library(survival)
+  eval(parse(text = code[!grepl("^(fit$|summary\\()", code)]), env)
+  printed <- capture.output(print(env$fit))
+  summarised <- capture.output(print(summary(env$fit)))
+  trim <- function(lines) sub(" +$", "", lines[lines != "..."])
+  for (line in trim(shown[[1L]])) expect_true(line %in% trim(printed), label = line)
+  for (line in trim(in_summary[[1L]])) expect_true(line %in% trim(summarised), label = line)
+})

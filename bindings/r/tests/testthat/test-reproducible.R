@@ -58,7 +58,8 @@ test_that("medians at an exact one half are survfit's midpoints", {
          group = rep(c(1, 0), c(6, 10))))
   for (case in cases) {
     x <- matrix(case$group, dimnames = list(NULL, "p1"))
-    fit <- boolsplit(x, time = case$time, event = case$event, max_terms = 1, max_sizes = 1)
+    fit <- boolsplit(x, time = case$time, event = case$event, max_terms = 1, max_sizes = 1,
+                     min_group = 0, min_events = 0)
     curves <- survival::survfit(survival::Surv(case$time, case$event) ~ case$group)
     medians <- unname(summary(curves)$table[, "median"])
     expect_identical(fit$groups$median_time, rev(medians))

@@ -28,13 +28,13 @@ test_that("planted data are significant and keep the planted size", {
   expect_identical(canonical_terms(sfit$cross_validation$model$terms), list("p3", "p6"))
 })
 
-test_that("a seed fixes the results, and a weight of 2 is two copies of the row", {
+test_that("a seed fixes the results, and with weights as copies a weight of 2 is two rows", {
   d <- planted_regression(n = 90, seed = 9)
   w <- rep(1, 90)
   w[12] <- 2
   run <- function(x, y, weights = NULL, seed = 5) {
     fit <- boolsplit(x, y, weights = weights, max_sizes = c(2, 1), permutations = 9, cv = 3,
-                     seed = seed)
+                     seed = seed, weights_as = "copies")
     fit[c("permutation_test", "cv", "cross_validation", "sizes")]
   }
   first <- run(d$x, d$y, w)
@@ -59,7 +59,8 @@ test_that("the cross-validation is printed and plotted", {
   fit <- boolsplit(d$x, d$y, max_sizes = c(2, 1), cv = 3, cv_rule = "best")
   expect_identical(fit$cross_validation$rule, "best mean")
   expect_identical(fit$cross_validation$chosen_size, fit$cross_validation$best_size)
-  expect_output(print(fit), "Cross-validation \\(3 folds, seed 1, best mean\\): size")
+  expect_output(print(fit), paste0("Cross-validation \\(3 folds, seed 1, best mean, held-out gain, ",
+                                   "weights as rows\\): size 3"))
   expect_output(print(summary(fit)), "Cross-validated held-out score by model size")
   file <- tempfile(fileext = ".pdf")
   on.exit(unlink(file))
