@@ -28,7 +28,7 @@ from ._validation import ValidationCancelled, ValidationError
 _TEXT_ROOM = 1024
 _UINT64_MAX = 2 ** 64 - 1
 # The options' own spelling where the library's text names its field.
-_SPELLING = {"folds": "cv"}
+_SPELLING = {"folds": "cv", "statistic_size": "statistic"}
 
 
 @dataclass
