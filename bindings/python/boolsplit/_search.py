@@ -90,8 +90,7 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, ma
     either, ``result.sizes`` holds the whole data's best expression of
     every size. progress: called as progress(search, searches, share)
     during the run; a true return stops it (ValidationCancelled); Ctrl-C
-    stops it too (KeyboardInterrupt). A weight k counts as k copies of its
-    row throughout. The run follows every search that gave results, also
+    stops it too (KeyboardInterrupt). The run follows every search that gave results, also
     one without a split scoring above 0 (``split_found`` False; ``sizes``
     may then be empty), as in the command-line tool; after status 2 (no
     results) there is none.

@@ -73,7 +73,7 @@ class PermutationTest:
         what = {"penalised": "the penalised best score", "chosen": "the chosen size's score",
                 "size": f"the best score of size {self.statistic_size}"}[self.statistic_kind]
         out = [f"permutation test ({self.permutations} permutations, seed {self.seed}): "
-               f"statistic {what} {self.statistic:.6g}, {self.exceed} permuted at or above it, "
+               f"statistic ({what}) {self.statistic:.6g}, {self.exceed} permuted at or above it, "
                f"p-value {self.p_value:.4g} (95 % interval {_shown(self.p_low)} to "
                f"{_shown(self.p_high)})"]
         if self.size_p_values:
