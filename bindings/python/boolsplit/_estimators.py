@@ -101,7 +101,9 @@ class _BoolSplitBase(_Base):
     """Parameters and fitted attributes both estimators share."""
 
     def __init__(self, max_terms=None, max_sizes=None, penalty=None, balance=0.0, threads=0,
-                 size=None, cv=0, seed=None):
+                 size=None, cv=0, seed=None, min_group=None, min_events=None):
+        self.min_group = min_group
+        self.min_events = min_events
         self.max_terms = max_terms
         self.max_sizes = max_sizes
         self.penalty = penalty
@@ -115,7 +117,7 @@ class _BoolSplitBase(_Base):
         result = search(X, weights=sample_weight, max_terms=self.max_terms,
                         max_sizes=self.max_sizes, penalty=self.penalty, balance=self.balance,
                         threads=self.threads, size=self.size, cv=self.cv, seed=self.seed,
-                        **response)
+                        min_group=self.min_group, min_events=self.min_events, **response)
         self.result_ = result
         self.expression_ = result.expression
         self.complement_ = result.complement
@@ -165,7 +167,9 @@ class BoolSplitRegressor(_RegressorBase, _BoolSplitBase):
     the same for any number, so keep it at 1 when scikit-learn already runs
     fits in parallel with ``n_jobs``), ``size`` (None: the search's choice;
     1 to 20: the best expression of that size; "cv": the size the
-    cross-validation of ``cv`` folds chooses), ``cv`` and ``seed``. The
+    cross-validation of ``cv`` folds chooses), ``cv``, ``seed``,
+    ``min_group`` and ``min_events`` (the floors on each group's weight and
+    events; None automatic, 0 off). The
     size is a parameter like the others, so GridSearchCV can choose it
     (``{"size": [1, 2, 3, "cv"]}``). ``fit(X, y, sample_weight=None)``
     takes X of 0/1 (NaN, None or -1 for missing) and whole-number sample
@@ -294,7 +298,8 @@ class BoolSplitSurvival(_BoolSplitBase):
     comparable pair counts the product of the two weights.
 
     Parameters: ``max_terms``, ``max_sizes``, ``penalty``, ``balance``,
-    ``threads``, ``size``, ``cv`` and ``seed``, as for
+    ``threads``, ``size``, ``cv``, ``seed``, ``min_group`` and
+    ``min_events``, as for
     ``BoolSplitRegressor``.
 
     Fitted attributes: ``result_``, ``expression_``, ``complement_``,

@@ -34,6 +34,10 @@ QUANTILES = 5
 
 SIZE_CHOSEN = 0  # BOOLSPLIT_FIT_SIZE_CHOSEN: the model a fit reports
 SIZE_CV = -1     # BOOLSPLIT_FIT_SIZE_CV: the size the cross-validation chooses
+FLOOR_AUTOMATIC = -1  # a negative floor: the library's automatic one
+CV_SCORE, CV_GAIN = 0, 1  # BOOLSPLIT_CV_SCORE, BOOLSPLIT_CV_GAIN
+# BOOLSPLIT_STATISTIC_PENALISED, _SIZE, _CHOSEN
+STATISTIC_PENALISED, STATISTIC_SIZE, STATISTIC_CHOSEN = 0, 1, 2
 EFFECT_WHOLE_DATA, EFFECT_HELD_OUT = 0, 1
 EFFECT_MEAN_DIFFERENCE, EFFECT_HAZARD_RATIO = 1, 2
 STATUS_PENALTY_TOO_LARGE, STATUS_REFUSED, STATUS_NO_MEMORY = 2, 5, 6
@@ -184,6 +188,8 @@ _PROTOTYPES = {
     "boolsplit_fit_histogram": (c_int32, [_P, _I64]),
     "boolsplit_fit_validation_summary": (c_int32, [_P, POINTER(ValidationSummary)]),
     "boolsplit_fit_permuted": (c_int32, [_P, _D, c_int32]),
+    "boolsplit_fit_fold_value": (c_int32, [_P, c_int32, c_int32, c_int32, c_int32, _D]),
+    "boolsplit_fit_row_folds": (c_int32, [_P, c_int32, _I, c_int32]),
     "boolsplit_fit_classify": (c_int32, [_P, c_int32, c_int32, POINTER(c_int8), _I]),
     "boolsplit_fit_effect": (c_int32, [_P, c_int32, POINTER(Effect)]),
     "boolsplit_group_effect": (c_int32, [c_int32, _I, _D, _I, _I, POINTER(Effect)]),
@@ -335,6 +341,24 @@ class Fit:
         routine("boolsplit_fit_permuted")(self.handle, permuted, count)
         return s, tuple(permuted[:count])
 
+    def fold_values(self, criterion, repeats, folds, sizes):
+        """[repeat][fold] -> {size: held-out value} of column ``criterion``
+        for the sizes given (those that occurred in the fold)."""
+        value_of, value = routine("boolsplit_fit_fold_value"), c_double()
+        return [[{size: value.value for size in sizes
+                  if value_of(self.handle, criterion, r, k, size, ctypes.byref(value))}
+                 for k in range(1, folds + 1)] for r in range(1, repeats + 1)]
+
+    def row_folds(self, repeats, n):
+        """The fold of every row in each repeat (0 for a row of weight 0),
+        or None (no folds, or weights as copies)."""
+        out = []
+        for r in range(1, repeats + 1):
+            fold = (c_int32 * max(n, 1))()
+            if not routine("boolsplit_fit_row_folds")(self.handle, r, fold, n):
+                return None
+            out.append(tuple(fold[:n]))
+        return tuple(out)
 
     def effect(self, which):
         """The boolsplit_effect ``which`` (EFFECT_WHOLE_DATA or

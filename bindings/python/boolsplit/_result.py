@@ -135,6 +135,9 @@ class SearchResult:
     bootstrap: Optional[Any] = None
     zero_time_events: int = 0
     notes: Tuple[str, ...] = ()
+    # the floors in force: min_group, min_events (0: off; min_events 0 in
+    # regression) and automatic_min_group, automatic_min_events
+    floors: Dict[str, Any] = field(default_factory=dict)
 
     @property
     def expression(self):
@@ -221,6 +224,7 @@ class SearchResult:
             "hist": [list(row) for row in self.hist],
             "predictors": list(self.predictors), "size": self.size or 0,
             "effect": self.effect.to_dict() if self.effect is not None else None,
+            "floors": dict(self.floors),
         }
         if self.mode == "survival":
             out["zero_time_events"] = self.zero_time_events
@@ -251,6 +255,7 @@ class SearchResult:
                 lines.append("no split found: no split of these data scores above 0")
             lines.extend(self.notes)
             lines.append(f"penalty {self.penalty:.6g}; {self.candidates} candidates scored")
+            lines.extend(self._floor_lines())
             lines.extend(self._stability_lines())
             return "\n".join(lines)
         lines.append(f"expression: {self.model.expression}")
@@ -258,6 +263,7 @@ class SearchResult:
         chosen = self.chosen_size if self.chosen_size is not None else "none"
         lines.append(f"chosen size {chosen}, penalised score {self.best:.6g}, penalty "
                      f"{self.penalty:.6g}, {self.candidates} candidates scored")
+        lines.extend(self._floor_lines())
         if self.chosen_size is not None and self.size != self.chosen_size:
             lines.append(f"reported model: the best expression of size {self.size}")
         lines.append("  size        score    penalised")
@@ -288,8 +294,26 @@ class SearchResult:
         lines.extend(self._stability_lines())
         return "\n".join(lines)
 
+    def _floor_lines(self):
+        if not self.floors:
+            return []
+        def shown(name, unit):
+            value = self.floors[name]
+            if not value:
+                return f"no floor on {unit}"
+            auto = " (automatic)" if self.floors[f"automatic_{name}"] else ""
+            return f"at least {value} of {unit}{auto}"
+        parts = [shown("min_group", "weight")]
+        if self.mode == "survival":
+            parts.append(shown("min_events", "scored events"))
+        return ["floors in force in each group: " + ", ".join(parts)]
+
     def _stability_lines(self):
         lines = []
+        if self.permutation_test is not None:
+            lines.extend(self.permutation_test.lines())
+        if self.cross_validation is not None:
+            lines.extend(self.cross_validation.lines())
         if self.zero_time_events:
             lines.append(f"{self.zero_time_events} events at time 0 take no part in the "
                          f"log-rank score")
@@ -328,7 +352,10 @@ def from_fit(fit, survival):
         predictors=predictors, split_found=bool(s.split_found), neither=neither,
         groups_score=groups_score, response_shift=s.shift, size=size,
         zero_time_events=s.zero_time_events if survival else 0,
-        notes=tuple(fit.notes()))
+        notes=tuple(fit.notes()),
+        floors={"min_group": s.min_group, "min_events": s.min_events,
+                "automatic_min_group": bool(s.automatic_min_group),
+                "automatic_min_events": bool(s.automatic_min_events)})
     models = {}
     for k in range(1, MAX_MODEL + 1):
         got = fit.model(k)

@@ -28,7 +28,7 @@ from ._validation import ValidationCancelled, ValidationError
 _TEXT_ROOM = 1024
 _UINT64_MAX = 2 ** 64 - 1
 # The options' own spelling where the library's text names its field.
-_SPELLING = {"folds": "cv"}
+_SPELLING = {"folds": "cv", "statistic_size": "statistic"}
 
 
 @dataclass
@@ -44,7 +44,9 @@ class FitCall:
 
 def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, max_sizes=None,
            penalty=None, balance=0.0, names=None, threads=0, permutations=0, cv=0, seed=None,
-           cv_rule="one-se", progress=None, size=None, bootstrap=0):
+           cv_rule="one-se", progress=None, size=None, bootstrap=0, min_group=None,
+           min_events=None, weights_as="rows", cv_criterion="gain", cv_repeats=1,
+           statistic="penalised"):
     """Search the Boolean expression over the binary columns of X that best
     splits the rows into two groups.
 
@@ -88,8 +90,7 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, ma
     either, ``result.sizes`` holds the whole data's best expression of
     every size. progress: called as progress(search, searches, share)
     during the run; a true return stops it (ValidationCancelled); Ctrl-C
-    stops it too (KeyboardInterrupt). A weight k counts as k copies of its
-    row throughout. The run follows every search that gave results, also
+    stops it too (KeyboardInterrupt). The run follows every search that gave results, also
     one without a split scoring above 0 (``split_found`` False; ``sizes``
     may then be empty), as in the command-line tool; after status 2 (no
     results) there is none.
@@ -108,6 +109,25 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, ma
     rows (drawn from ``seed``) and reports in ``result.bootstrap`` how often
     each predictor and each term is in a resample's model and how often the
     reported expression comes back; the same for any number of threads.
+
+    min_group, min_events: the floors every group of a model must meet:
+    at least min_group of weight and, in survival, at least min_events of
+    the events the log-rank score counts (None: automatic, 5 % of the
+    weight with a response but at least 5, and 5 events; 0 turns a floor
+    off). The permuted and held-out searches keep the whole data's floors;
+    ``result.floors`` shows those in force.
+    weights_as: "rows" (a weight is that of its row: the permutations move
+    rows' responses, the folds deal whole rows) or "copies" (a row of
+    weight k is k independent identical individuals, each permuted and
+    dealt on its own). cv_criterion: the cross-validation's choice of size
+    by "gain" (the held-out gain over no split, which knows the direction
+    of the split and has a size 0, no split) or "score" (the held-out
+    score); both columns are reported. cv_repeats: M runs of the K folds,
+    each dealt afresh (the table pools them; ``chosen_count`` says how often
+    each size was chosen). statistic: the permutation test's statistic,
+    "penalised" (the penalised best), "chosen" (the score of the size the
+    penalty chose) or a whole number K (the best score of size K); every
+    size's own p-value is in ``permutation_test.size_p_values``.
 
     Returns a SearchResult. Statuses 2 to 4 are reported on it (status 2,
     a penalty too large for the data, also warns with the library's
@@ -133,7 +153,9 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, ma
     survival = y is None
     given_names = _inputs.predictor_names(names, matrix)
     options = _options(matrix.nv, survival, max_terms, max_sizes, penalty, balance, threads,
-                       permutations, cv, seed, cv_rule, size, bootstrap)
+                       permutations, cv, seed, cv_rule, size, bootstrap,
+                       floors=(min_group, min_events),
+                       validation=(weights_as, cv_criterion, cv_repeats, statistic))
     if survival:
         response = _inputs.response_vector(time, "time", n)
         events = _inputs.indicator_vector(event, "event", n)
@@ -169,7 +191,8 @@ def _refuse(text):
 
 
 def _options(nv, survival, max_terms, max_sizes, penalty, balance, threads, permutations, cv,
-             seed, cv_rule, size=None, bootstrap=0):
+             seed, cv_rule, size=None, bootstrap=0, floors=(None, None),
+             validation=("rows", "gain", 1, "penalised")):
     """boolsplit_fit_options from the arguments, checked by the library."""
     o = _native.FitOptions()
     _native.routine("boolsplit_fit_options_default")(byref(o))
@@ -201,9 +224,38 @@ def _options(nv, survival, max_terms, max_sizes, penalty, balance, threads, perm
     o.best_mean = 1 if cv_rule == "best" else 0
     o.size = reported_size(size)
     o.bootstrap = _inputs.whole_number(bootstrap, "bootstrap")
+    o.min_group, o.min_events = (_native.FLOOR_AUTOMATIC if v is None else _inputs.whole_number(v, what)
+                                 for v, what in zip(floors, ("min_group", "min_events")))
+    weights_as, cv_criterion, cv_repeats, statistic = validation
+    o.weights_as_copies = _choice(weights_as, "weights_as", {"rows": 0, "copies": 1})
+    o.cv_criterion = _choice(cv_criterion, "cv_criterion",
+                             {"gain": _native.CV_GAIN, "score": _native.CV_SCORE})
+    o.cv_repeats = _inputs.whole_number(cv_repeats, "cv_repeats")
+    o.statistic, o.statistic_size = statistic_choice(statistic)
     if _native.routine("boolsplit_fit_check_options")(nv, byref(o), text, _TEXT_ROOM) != 0:
         _refuse(_native.text(text.value))
     return o
+
+
+def _choice(value, what, words):
+    """The code of one of the words an option takes."""
+    if not isinstance(value, str) or value not in words:
+        listed = " or ".join(f'"{w}"' for w in words)
+        raise ValueError(f"{what} must be {listed}; got {value!r}")
+    return words[value]
+
+
+def statistic_choice(statistic):
+    """(options.statistic, options.statistic_size) of ``statistic``:
+    "penalised", "chosen" or a whole number K, the best score of size K
+    (the library checks its range)."""
+    if isinstance(statistic, str):
+        kinds = {"penalised": _native.STATISTIC_PENALISED, "chosen": _native.STATISTIC_CHOSEN}
+        if statistic not in kinds:
+            raise ValueError('statistic must be "penalised", "chosen" or a whole number (a '
+                             f'model size); got {statistic!r}')
+        return kinds[statistic], 0
+    return _native.STATISTIC_SIZE, _inputs.whole_number(statistic, "statistic")
 
 
 def reported_size(size):

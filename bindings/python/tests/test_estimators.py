@@ -102,7 +102,7 @@ class Regressor(unittest.TestCase):
         params = est.get_params()
         self.assertEqual(params, {"balance": 0.0, "max_sizes": None, "max_terms": 3,
                                   "penalty": 0.5, "threads": 0, "size": None, "cv": 0,
-                                  "seed": None})
+                                  "seed": None, "min_group": None, "min_events": None})
         copy = type(est)(**params)
         self.assertEqual(copy.get_params(), params)
         self.assertIs(copy.set_params(max_terms=1, balance=1.0), copy)

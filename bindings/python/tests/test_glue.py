@@ -629,12 +629,13 @@ class StatusesAndOutputs(unittest.TestCase):
 
     def test_group_summaries(self):
         # x1 splits; the row with weight 0 and the missing value are in
-        # neither group, the negative response is a value
+        # neither group, the negative response is a value (floors off: the
+        # groups are smaller than the automatic floor)
         rows = [[1], [1], [0], [0], [1], [-1]]
         with warnings.catch_warnings():
             warnings.simplefilter("error")
             res = boolsplit.search(rows, [2.0, 4.0, 1.0, 9.0, -1.0, 5.0],
-                                   weights=[1, 3, 2, 0, 1, 1])
+                                   weights=[1, 3, 2, 0, 1, 1], min_group=0)
         self.assertEqual(res.expression, "x1")
         g1, g0 = res.groups
         self.assertEqual((g1.group, g1.rows, g1.weight, g1.mean), (1, 3, 5, 2.6))
@@ -643,7 +644,7 @@ class StatusesAndOutputs(unittest.TestCase):
         self.assertEqual(res.neither, {"missing_predictor": 1, "zero_weight": 1,
                                        "missing_response": 0})
         surv = boolsplit.search(rows, time=[1, 2, 3, 4, 5, 6], event=[1, 1, 0, 1, 1, 1],
-                                weights=[1, 3, 2, 0, 1, 1])
+                                weights=[1, 3, 2, 0, 1, 1], min_group=0, min_events=0)
         s1, s0 = surv.groups
         self.assertEqual((s1.rows, s1.weight, s1.events, s0.rows, s0.weight, s0.events),
                          (3, 5, 5, 1, 2, 0))

@@ -188,9 +188,10 @@ class Effects(unittest.TestCase):
         rows = [[i % 2, rng.randint(0, 1), rng.randint(0, 1)] for i in range(40)]
         # regression: each group constant
         constant = dict(y=[5.0 if r[0] else 1.0 for r in rows])
-        # survival: no event in the expression group
+        # survival: no event in the expression group (which the floor on
+        # events would refuse, so it is off)
         unbounded = dict(time=[float(1 + i) for i in range(40)],
-                         event=[0 if r[0] else 1 for r in rows])
+                         event=[0 if r[0] else 1 for r in rows], min_events=0)
         for name, response, status, text in (("no spread", constant, 2, "no spread"),
                                              ("unbounded", unbounded, 3, "unbounded")):
             with self.subTest(name):

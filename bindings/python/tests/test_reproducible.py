@@ -58,13 +58,14 @@ class GroupsGiveBackTheScore(unittest.TestCase):
 
     def test_regression_groups_by_hand(self):
         # x1 splits; -5 is a value, weight 0 and missing x1 leave rows out,
-        # a missing response too.
+        # a missing response too. The groups are below the automatic floor,
+        # which is off here.
         rows = [[1], [1], [1], [0], [0], [0], [1], [-1], [0]]
         y = [1, 2, 3, 10, 20, 99, -5, 7, None]
         wt = [1, 1, 1, 1, 3, 0, 1, 1, 1]
         with warnings.catch_warnings(record=True) as caught:
             warnings.simplefilter("always")
-            res = boolsplit.search(rows, y, weights=wt)
+            res = boolsplit.search(rows, y, weights=wt, min_group=0)
         self.assertEqual(caught, [])  # a negative response is a value like any other
         g1, g0 = res.groups
         self.assertEqual((g1.rows, g1.weight, g1.mean), (4, 4, 0.25))
@@ -156,10 +157,12 @@ class Degenerate(unittest.TestCase):
 class Medians(unittest.TestCase):
     def test_exact_half_gives_the_midpoint(self):
         # x = 1: events at 1..4 (estimate 1/2 from 2 to 3); x = 0: 24 events
-        # at 11..34, whose estimate after 12 is 0.5000000000000001.
+        # at 11..34, whose estimate after 12 is 0.5000000000000001. The
+        # group of 4 is below the automatic floors, which are off here.
         rows = [[1]] * 4 + [[0]] * 24
         time = [1, 2, 3, 4] + list(range(11, 35))
-        res = boolsplit.search(rows, time=time, event=[1] * len(rows))
+        res = boolsplit.search(rows, time=time, event=[1] * len(rows), min_group=0,
+                               min_events=0)
         medians = {g.group: g.median for g in res.groups}
         self.assertEqual(medians, {1: 2.5, 0: 22.5})
         self.assertEqual(res.to_dict()["groups"][0]["median_time"], 2.5)

@@ -3,8 +3,9 @@
 The planted expression gets the smallest p-value and keeps its size; the
 results equal the command-line tool's --json on the same data and seed
 (the tool is found through $BOOLSPLIT_CLI; without it those tests skip); a
-weight of 2 equals two copies of the row; progress and stopping; refused
-arguments."""
+weight of 2 equals two copies of the row when weights are copies, and is
+one row dealt whole when they are rows; the floors, the criteria, repeats
+and statistics; progress and stopping; refused arguments."""
 
 import json
 import os
@@ -143,9 +144,12 @@ class SameAsTheTool(unittest.TestCase):
         return json.loads(p.stdout)
 
     def compare(self, res, doc):
+        # every field the tool writes, equal (the package may write more)
         mine = res.to_dict()
-        for key in ("permutation_test", "cross_validation", "sizes"):
-            self.assertEqual(mine[key], doc[key], key)
+        self.assertEqual(mine["sizes"], doc["sizes"], "sizes")
+        for key in ("permutation_test", "cross_validation"):
+            self.assertEqual({k: mine[key][k] for k in doc[key] if k in mine[key]}, doc[key],
+                             key)
 
     def test_regression_with_weights(self):
         rows, y = planted_regression(n=160, nv=5, seed=21, missing=0.05)
@@ -199,10 +203,143 @@ class Weights(unittest.TestCase):
         wt[7] = 2
         copies_rows = rows[:8] + [rows[7]] + rows[8:]
         copies_y = y[:8] + [y[7]] + y[8:]
-        a = boolsplit.search(rows, y, weights=wt, permutations=9, cv=3, seed=6, **SEARCH)
-        b = boolsplit.search(copies_rows, copies_y, permutations=9, cv=3, seed=6, **SEARCH)
+        a = boolsplit.search(rows, y, weights=wt, permutations=9, cv=3, seed=6,
+                             weights_as="copies", **SEARCH)
+        b = boolsplit.search(copies_rows, copies_y, permutations=9, cv=3, seed=6,
+                             weights_as="copies", **SEARCH)
         for key in ("permutation_test", "cross_validation", "sizes"):
             self.assertEqual(a.to_dict()[key], b.to_dict()[key], key)
+        self.assertEqual(a.cross_validation.weights_as, "copies")
+        self.assertIsNone(a.cross_validation.row_folds)
+
+    def test_by_rows_each_row_is_dealt_whole(self):
+        rows, y = planted_regression(n=80, nv=5, seed=30)
+        wt = [1] * len(rows)
+        wt[7], wt[11] = 5, 0
+        res = boolsplit.search(rows, y, weights=wt, permutations=9, cv=4, seed=6, cv_repeats=2,
+                               **SEARCH)
+        cv = res.cross_validation
+        self.assertEqual((cv.weights_as, cv.repeats, len(cv.row_folds)), ("rows", 2, 2))
+        for folds in cv.row_folds:
+            self.assertEqual(len(folds), len(rows))
+            self.assertEqual(folds[11], 0)
+            dealt = [f for i, f in enumerate(folds) if i != 11]
+            self.assertEqual(set(dealt), {1, 2, 3, 4})
+            # 79 rows dealt whole: the folds differ by at most one row
+            sizes = [dealt.count(k) for k in (1, 2, 3, 4)]
+            self.assertLessEqual(max(sizes) - min(sizes), 1)
+        self.assertNotEqual(cv.row_folds[0], cv.row_folds[1])
+        copies = boolsplit.search(rows, y, weights=wt, permutations=9, cv=4, seed=6,
+                                  weights_as="copies", **SEARCH)
+        self.assertNotEqual(copies.permutation_test.permuted, res.permutation_test.permuted)
+
+
+class Floors(unittest.TestCase):
+    def test_the_floors_in_force(self):
+        # 12 rows: the automatic floor (at least 5 of weight) refuses the
+        # group of 2 that x1 would give; with the floor off it wins
+        rows = [[1, i % 2] for i in range(2)] + [[0, i % 2] for i in range(10)]
+        y = [50.0, 52.0] + [float(i % 3) for i in range(10)]
+        cases = [(dict(), 5, True, False),
+                 (dict(min_group=0), 0, False, True),
+                 (dict(min_group=3), 3, False, False)]
+        for kwargs, floor, automatic, splits_on_x1 in cases:
+            with self.subTest(kwargs=kwargs):
+                res = boolsplit.search(rows, y, **kwargs)
+                self.assertEqual(res.floors, {"min_group": floor, "min_events": 0,
+                                              "automatic_min_group": automatic,
+                                              "automatic_min_events": False})
+                self.assertEqual(res.expression == "x1", splits_on_x1)
+                self.assertEqual(res.to_dict()["floors"], res.floors)
+                shown = "no floor on weight" if not floor else f"at least {floor} of weight"
+                self.assertIn(shown, str(res))
+                for g in res.groups:
+                    self.assertGreaterEqual(g.weight, floor)
+
+    def test_survival_floors_and_the_estimators(self):
+        rows, time, event = planted_survival(n=300, seed=9)
+        res = boolsplit.search(rows, time=time, event=event, **SEARCH)
+        self.assertEqual(res.floors, {"min_group": 15, "min_events": 5,
+                                      "automatic_min_group": True, "automatic_min_events": True})
+        self.assertIn("at least 5 of scored events (automatic)", str(res))
+        res = boolsplit.search(rows, time=time, event=event, min_group=100, min_events=0,
+                               **SEARCH)
+        self.assertEqual((res.floors["min_group"], res.floors["min_events"]), (100, 0))
+        self.assertTrue(all(g.weight >= 100 for g in res.groups))
+        # the estimators pass the floors on
+        small = [[1], [1], [0], [0], [0], [0]]
+        values = [9.0, 9.5, 1.0, 1.2, 0.8, 1.1]
+        fitted = boolsplit.BoolSplitRegressor(min_group=0).fit(small, values)
+        self.assertEqual((fitted.expression_, fitted.result_.floors["min_group"]), ("x1", 0))
+        self.assertIsNone(boolsplit.BoolSplitRegressor().fit(small, values).expression_)
+        self.assertIn("min_events", boolsplit.BoolSplitSurvival().get_params())
+
+
+class CriteriaRepeatsAndStatistics(unittest.TestCase):
+    def test_both_columns_and_the_criterion_that_chooses(self):
+        rows, y = planted_regression(n=200, nv=6, seed=3)
+        runs = {c: boolsplit.search(rows, y, cv=4, seed=8, cv_criterion=c, **SEARCH)
+                for c in ("gain", "score")}
+        for criterion, res in runs.items():
+            with self.subTest(criterion=criterion):
+                cv = res.cross_validation
+                self.assertEqual(cv.criterion, criterion)
+                own = cv.gain_chosen_size if criterion == "gain" else cv.score_chosen_size
+                self.assertEqual(cv.chosen_size, own)
+                self.assertEqual(cv.chosen_size, 3)
+                self.assertEqual((cv.gain_table[0].size, cv.gain_table[0].mean), (0, 0.0))
+                self.assertEqual([r.size for r in cv.gain_table[1:]], [r.size for r in cv.table])
+                self.assertEqual(dict(cv.chosen_count), {3: 1})
+                text = str(res)
+                self.assertIn("held-out scores carry no balance weight", text)
+                self.assertIn(f"by the held-out {criterion}", text)
+                # the pooled means are the means of the per-fold values
+                for table, per_fold in ((cv.table, cv.fold_scores), (cv.gain_table, cv.fold_gains)):
+                    for row in table:
+                        values = [f[row.size] for f in per_fold[0] if row.size in f]
+                        self.assertEqual(len(values), row.folds)
+                        self.assertAlmostEqual(row.mean, sum(values) / len(values), places=9)
+        # the same folds: only the choice's column differs
+        a, b = (runs[c].to_dict()["cross_validation"] for c in ("gain", "score"))
+        for key in ("table", "gain_table", "fold_scores", "fold_gains", "row_folds"):
+            self.assertEqual(a[key], b[key], key)
+
+    def test_repeats_count_their_choices(self):
+        rows, y = planted_regression(n=120, nv=5, seed=12)
+        res = boolsplit.search(rows, y, cv=3, cv_repeats=4, seed=3, **SEARCH)
+        cv = res.cross_validation
+        self.assertEqual(sum(c for _, c in cv.chosen_count), 4)
+        self.assertEqual((len(cv.fold_scores), len(cv.fold_scores[0])), (4, 3))
+        self.assertEqual(max(r.folds for r in cv.gain_table), 12)
+        again = boolsplit.search(rows, y, cv=3, cv_repeats=4, seed=3, threads=1, **SEARCH)
+        self.assertEqual(again.to_dict()["cross_validation"], res.to_dict()["cross_validation"])
+
+    def test_statistics_and_per_size_p_values(self):
+        rows, y = planted_regression(n=150, nv=5, seed=21)
+        base = boolsplit.search(rows, y, permutations=19, seed=4, **SEARCH)
+        by_size = {r.size: r for r in base.permutation_test.size_p_values}
+        self.assertEqual(set(by_size), {r.size for r in base.sizes})
+        for row in by_size.values():
+            self.assertEqual(row.p_value, (1 + row.exceed) / 20)
+        cases = [("penalised", "penalised", base.best),
+                 ("chosen", "chosen", base.hull[[p.chosen for p in base.hull].index(True)].score),
+                 (2, "size", float32(next(r.score for r in base.sizes if r.size == 2)))]
+        for given, kind, statistic in cases:
+            with self.subTest(statistic=given):
+                test = boolsplit.search(rows, y, permutations=19, seed=4, statistic=given,
+                                        **SEARCH).permutation_test
+                self.assertEqual(test.statistic_kind, kind)
+                self.assertAlmostEqual(test.statistic, statistic, delta=abs(statistic) * 1e-6)
+                self.assertEqual(test.p_value, (1 + test.exceed) / 20)
+                self.assertLessEqual(test.p_low, test.exceed / 19)
+                self.assertGreaterEqual(test.p_high, test.exceed / 19)
+                self.assertLess(test.p_high, 0.2)
+                # the per-size p-values do not depend on the statistic chosen
+                self.assertEqual(test.size_p_values, base.permutation_test.size_p_values)
+                if kind == "size":
+                    self.assertEqual(test.statistic_size, 2)
+                    self.assertEqual(test.exceed, by_size[2].exceed)
+        self.assertIn("95 % interval", str(base))
 
 
 class ProgressAndStopping(unittest.TestCase):
@@ -231,7 +368,17 @@ class BadArguments(unittest.TestCase):
                  (dict(permutations=-2), "permutations must be from 0 to 1000000, not -2"),
                  (dict(permutations=2.5), "permutations must be a whole number"),
                  (dict(seed=-1), "seed must be from 0"),
-                 (dict(cv=3, cv_rule="min"), 'cv_rule must be "one-se" or "best"')]
+                 (dict(cv=3, cv_rule="min"), 'cv_rule must be "one-se" or "best"'),
+                 (dict(cv=3, cv_repeats=-1), "cv_repeats must be from 0 to 1000, not -1"),
+                 (dict(cv=3, cv_repeats=1001), "cv_repeats must be from 0 to 1000, not 1001"),
+                 (dict(permutations=9, statistic=0),
+                  "statistic: statistic_size must be from 1 to 20, not 0"),
+                 (dict(permutations=9, statistic="best"), 'statistic must be "penalised", '
+                  '"chosen" or a whole number'),
+                 (dict(cv=3, cv_criterion="mean"), 'cv_criterion must be "gain" or "score"'),
+                 (dict(cv=3, weights_as="units"), 'weights_as must be "rows" or "copies"'),
+                 (dict(min_group=2.5), "min_group must be a whole number"),
+                 (dict(min_events="5"), "min_events must be a whole number")]
         for kwargs, message in cases:
             with self.subTest(kwargs=kwargs):
                 with self.assertRaises(ValueError) as caught:
