@@ -113,13 +113,18 @@ class NoSplitFound(unittest.TestCase):
                 self.assertIsNone(only_test.cross_validation)
                 self.assertEqual(only_test.permutation_test.p_value, 1.0)
 
-    def test_no_run_after_status_two(self):
+    def test_status_two_still_gives_the_test(self):
+        # A penalty too large for the data: no model, but the permutation
+        # test runs on the statistic status 2 defines (the best single score
+        # minus the penalty, at least 0: here 0 for every search), so p = 1.
         rows, y = planted_regression(n=60, nv=5, seed=2)
         with self.assertWarns(UserWarning):
             res = boolsplit.search(rows, y, penalty=1e6, permutations=3, cv=2, **SEARCH)
         self.assertEqual(res.status, 2)
-        self.assertIsNone(res.permutation_test)
-        self.assertNotIn("sizes", res.to_dict())
+        self.assertIsNone(res.model)
+        self.assertEqual(res.permutation_test.statistic, 0.0)
+        self.assertEqual(res.permutation_test.p_value, 1.0)
+        self.assertEqual(res.permutation_test.permutations, 3)
 
 
 class SameAsTheTool(unittest.TestCase):

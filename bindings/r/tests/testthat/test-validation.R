@@ -104,8 +104,11 @@ test_that("a search without a split is validated all the same, but not after sta
   p <- planted_regression(n = 60, seed = 2)
   status2 <- suppressWarnings(boolsplit(p$x, p$y, penalty = 1e6, permutations = 3, cv = 2))
   expect_identical(status2$status, 2L)
-  expect_null(status2$permutation_test)
-  expect_null(status2$sizes)
+  # no model, but the test runs on the statistic status 2 defines (the best
+  # single score minus the penalty, at least 0: here 0 for every search)
+  expect_null(status2$model)
+  expect_identical(status2$permutation_test$statistic, 0)
+  expect_identical(status2$permutation_test$p_value, 1)
 })
 
 test_that("bad validation arguments are refused with the problem named", {
