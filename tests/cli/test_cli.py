@@ -35,6 +35,12 @@ LIBRARY = None
 SVG = "{http://www.w3.org/2000/svg}"
 
 
+# The floors off, for hand-made data sets of a few rows that the automatic
+# floors (at least 5 of weight and 5 events in each group) leave without a
+# split.
+NO_FLOORS = ("--min-group", "0", "--min-events", "0")
+
+
 def read_terminal(master, until=None):
     """What the tool wrote to the terminal `master`: everything (until it is
     closed), or up to and including the first chunk that holds `until`."""
@@ -451,7 +457,8 @@ class GroupSummaries(unittest.TestCase):
         # weight-0 row and the row with x missing are in neither group.
         text = "y,x,w\n1,1,1\n2,1,1\n3,1,1\n10,0,1\n20,0,3\n99,0,0\n-5,1,1\n7,NA,1\n"
         with TempCsv(text) as path:
-            status, out, err = run_tool(path, "--response", "y", "--weight", "w", "--json")
+            status, out, err = run_tool(path, "--response", "y", "--weight", "w", "--json",
+                                        *NO_FLOORS)
         self.assertEqual(status, 0, err)
         # a negative response is an ordinary value: nothing to note
         self.assertEqual(err, "")
@@ -538,7 +545,8 @@ class GroupSummaries(unittest.TestCase):
         # x = 1: events at 1, 2, 3, 4: the estimate is 1/2 from 2 to 3.
         text = "t,d,x\n1,1,1\n2,1,1\n3,1,1\n4,1,1\n5,0,0\n6,1,0\n7,0,0\n"
         with TempCsv(text) as path:
-            status, out, err = run_tool(path, "--time", "t", "--event", "d", "--json")
+            status, out, err = run_tool(path, "--time", "t", "--event", "d", "--json",
+                                        *NO_FLOORS)
         self.assertEqual(status, 0, err)
         ones, zeros = json.loads(out)["groups"]
         self.assertEqual(ones["median_time"], 2.5)
@@ -546,7 +554,7 @@ class GroupSummaries(unittest.TestCase):
     def test_large_weights_keep_the_columns_apart(self):
         text = "y,x,w\n1,1,2000000000\n2,1,1\n30,0,100000000\n40,0,7\n-1,1,1\n5,NA,1\n"
         with TempCsv(text) as path:
-            status, out, err = run_tool(path, "--response", "y", "--weight", "w")
+            status, out, err = run_tool(path, "--response", "y", "--weight", "w", *NO_FLOORS)
         self.assertEqual(status, 0, err)
         table = out.split("\n\n")[2].splitlines()
         self.assertEqual(table[0].split(), ["group", "rows", "weight", "mean", "y"])
@@ -562,8 +570,9 @@ class GroupSummaries(unittest.TestCase):
         # x = 0: an event at 5 of 3 at risk, then censored: never below 2/3.
         text = "t,d,x\n1,1,1\n2,1,1\n3,1,1\n5,1,0\n6,0,0\n7,0,0\n"
         with TempCsv(text) as path:
-            status, out, err = run_tool(path, "--time", "t", "--event", "d", "--json")
-            _, report, _ = run_tool(path, "--time", "t", "--event", "d")
+            status, out, err = run_tool(path, "--time", "t", "--event", "d", "--json",
+                                        *NO_FLOORS)
+            _, report, _ = run_tool(path, "--time", "t", "--event", "d", *NO_FLOORS)
         self.assertEqual(status, 0, err)
         ones, zeros = json.loads(out)["groups"]
         self.assertEqual((ones["events"], ones["median_time"]), (3, 2.0))
@@ -1528,8 +1537,10 @@ class Effects(unittest.TestCase):
         unbounded = "t,d,a\n" + "".join("%d,1,1\n" % t for t in (1, 2, 3)) + \
             "".join("%d,0,0\n" % t for t in (5, 6, 7))
         constant = "y,a\n" + "1,1\n" * 4 + "0,0\n" * 4
-        cases = [(unbounded, ["--time", "t", "--event", "d"], 3, "unbounded: one group has no event"),
-                 (constant, ["--response", "y"], 2, "no spread: both groups are constant")]
+        # six and eight rows: the automatic floors would leave them without a split
+        cases = [(unbounded, ["--time", "t", "--event", "d", *NO_FLOORS], 3,
+                  "unbounded: one group has no event"),
+                 (constant, ["--response", "y", *NO_FLOORS], 2, "no spread: both groups are constant")]
         for text, args, code, words in cases:
             with self.subTest(words=words), TempCsv(text) as path:
                 doc = self.run_json(path, *args)
