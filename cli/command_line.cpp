@@ -102,6 +102,23 @@ std::vector<int32_t> size_list(const std::vector<std::string>& given) {
   return sizes;
 }
 
+// --statistic: penalised, chosen or size:K (K read as a whole number; its
+// range is the library's).
+void read_statistic(const std::string& text, boolsplit_fit_options& options) {
+  const std::string prefix = "size:";
+  if (text == "penalised") {
+    options.statistic = BOOLSPLIT_STATISTIC_PENALISED;
+  } else if (text == "chosen") {
+    options.statistic = BOOLSPLIT_STATISTIC_CHOSEN;
+  } else if (text.compare(0, prefix.size(), prefix) == 0) {
+    options.statistic = BOOLSPLIT_STATISTIC_SIZE;
+    options.statistic_size = whole_number("--statistic", text.substr(prefix.size()));
+  } else {
+    throw UsageError("--statistic: " + excerpt(text) +
+                     " is none of penalised, chosen and size:K");
+  }
+}
+
 }  // namespace
 
 void read_shape(std::optional<int32_t> max_terms, const std::vector<int32_t>& max_sizes,
@@ -124,7 +141,7 @@ std::string refusal_of(int32_t nv, const boolsplit_fit_options& options) {
     const char* option;
     boolsplit_fit_options options;
   };
-  Probe single[7];
+  Probe single[12];
   for (Probe& p : single) boolsplit_fit_options_default(&p.options);
   single[0].option = "--penalty";
   single[0].options.penalty = options.penalty;
@@ -142,6 +159,20 @@ std::string refusal_of(int32_t nv, const boolsplit_fit_options& options) {
   single[5].options.folds = options.folds;
   single[6].option = "--bootstrap";
   single[6].options.bootstrap = options.bootstrap;
+  single[7].option = "--min-group";
+  single[7].options.min_group = options.min_group;
+  single[8].option = "--min-events";
+  single[8].options.survival = options.survival;
+  single[8].options.min_events = options.min_events;
+  single[9].option = "--cv-repeats";
+  single[9].options.cv_repeats = options.cv_repeats;
+  single[9].options.folds = options.folds;
+  single[10].option = "--statistic";
+  single[10].options.statistic = options.statistic;
+  single[10].options.statistic_size = options.statistic_size;
+  single[10].options.permutations = options.permutations;
+  single[11].option = "--cv-criterion";
+  single[11].options.cv_criterion = options.cv_criterion;
   for (const Probe& p : single) {
     const std::string own = reason_of(1, p.options);
     if (!own.empty()) throw UsageError(std::string(p.option) + ": " + own);
@@ -214,6 +245,29 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
   search->add_option("--bootstrap", bootstrap,
                      "search B bootstrap resamples of the rows too, for how often each predictor "
                      "and term comes back (with --seed; default 0: none)");
+  std::optional<std::string> min_group, min_events, cv_criterion, cv_repeats, statistic;
+  search->add_option("--min-group", min_group,
+                     "least weight in each group of a model; 0: no floor (default: automatic, " +
+                         std::to_string(BOOLSPLIT_FLOOR_SHARE_PERCENT) +
+                         " % of the weight with a response, at least " +
+                         std::to_string(BOOLSPLIT_FLOOR_LEAST_GROUP) + ")");
+  search->add_option("--min-events", min_events,
+                     "survival: least scored events in each group of a model; 0: no floor "
+                     "(default: automatic, " +
+                         std::to_string(BOOLSPLIT_FLOOR_LEAST_EVENTS) + ")");
+  bool copies = false;
+  search->add_flag("--weights-as-copies", copies,
+                   "validate a row of weight k as k independent identical individuals "
+                   "(default: a weight of its row; permutations and folds take whole rows)");
+  search->add_option("--cv-criterion", cv_criterion,
+                     "gain: the held-out gain against no split, which may choose size 0; "
+                     "score: the held-out score (default gain)");
+  search->add_option("--cv-repeats", cv_repeats,
+                     "deal the folds M times anew and average (default 1)");
+  search->add_option("--statistic", statistic,
+                     "the permutation test's statistic: penalised (the penalised best, the "
+                     "default), chosen (the score of the size the penalty chose) or size:K "
+                     "(the best score of size K)");
   bool best_mean = false;
   search->add_flag("--cv-best-mean", best_mean,
                    "choose the size of the best cross-validated mean instead of the smallest "
@@ -269,6 +323,20 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine& out) {
     if (threads) options.threads = whole_number("--threads", *threads);
     if (size) options.size = *size == "cv" ? BOOLSPLIT_FIT_SIZE_CV : whole_number("--size", *size);
     options.best_mean = best_mean ? 1 : 0;
+    if (min_group) options.min_group = whole_number("--min-group", *min_group);
+    if (min_events) options.min_events = whole_number("--min-events", *min_events);
+    if (copies) options.weights_as_copies = 1;
+    if (cv_criterion) {
+      if (*cv_criterion == "gain") {
+        options.cv_criterion = BOOLSPLIT_CV_GAIN;
+      } else if (*cv_criterion == "score") {
+        options.cv_criterion = BOOLSPLIT_CV_SCORE;
+      } else {
+        throw UsageError("--cv-criterion: " + excerpt(*cv_criterion) + " is neither gain nor score");
+      }
+    }
+    if (cv_repeats) options.cv_repeats = whole_number("--cv-repeats", *cv_repeats);
+    if (statistic) read_statistic(*statistic, options);
     refusal_of(1, options);
   } catch (const CLI::Success& e) {  // --help or --version
     return app.exit(e);

@@ -97,6 +97,17 @@ Json settings_json(const ResultView& r) {
   j["max_sizes"] = std::vector<int32_t>(o.max_sizes, o.max_sizes + o.max_terms);
   j["penalty_given"] = o.penalty;
   j["balance"] = o.balance;
+  // negative: automatic; the floors in force are the report's "floors"
+  j["min_group_given"] = o.min_group;
+  j["min_events_given"] = o.min_events;
+  j["weights_as_copies"] = o.weights_as_copies != 0;
+  j["cv_criterion"] = o.cv_criterion == BOOLSPLIT_CV_GAIN ? "gain" : "score";
+  j["cv_repeats"] = o.cv_repeats;
+  j["statistic"] = o.statistic == BOOLSPLIT_STATISTIC_SIZE      ? Json("size")
+                   : o.statistic == BOOLSPLIT_STATISTIC_CHOSEN ? Json("chosen")
+                                                               : Json("penalised");
+  j["statistic_size"] =
+      o.statistic == BOOLSPLIT_STATISTIC_SIZE ? Json(o.statistic_size) : Json(nullptr);
   return j;
 }
 
@@ -157,6 +168,10 @@ std::string json_report(const ResultView& r) {
                                                       : Json(asked);
   j["best"] = o.best;
   j["penalty"] = o.penalty;
+  j["floors"] = {{"min_group", o.min_group},
+                 {"min_events", o.min_events},
+                 {"automatic_min_group", o.automatic_min_group != 0},
+                 {"automatic_min_events", o.automatic_min_events != 0}};
   j["bin_width"] = o.bin_width;
   j["candidates"] = o.candidates;
   j["hull"] = hull_json(o);

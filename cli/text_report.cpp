@@ -165,12 +165,36 @@ std::string hull_section(const ResultView& r) {
          aligned_table(rows, {1, 6, 14, 14}, {true, false, false, false}, "  ", tails) + "\n";
 }
 
+// The floors on each group the search ran under, and where they came from.
+std::string floors_line(const ResultView& r) {
+  const boolsplit_fit_summary& o = r.summary;
+  const bool survival = r.data.mode == Mode::survival;
+  if (o.min_group == 0 && (!survival || o.min_events == 0)) {
+    return "Floors:      none (every group size allowed)\n";
+  }
+  std::string s = "Floors:      each group holds at least ";
+  s += o.min_group == 0 ? std::string("any weight")
+                        : format_count(o.min_group) + " of weight" +
+                              (o.automatic_min_group != 0
+                                   ? " (automatic: " + std::to_string(BOOLSPLIT_FLOOR_SHARE_PERCENT) +
+                                         " % of the weight with a response, at least " +
+                                         std::to_string(BOOLSPLIT_FLOOR_LEAST_GROUP) + ")"
+                                   : std::string(" (given)"));
+  if (survival) {
+    s += o.min_events == 0 ? std::string(" and any number of events")
+                           : " and " + format_count(o.min_events) + " scored events" +
+                                 (o.automatic_min_events != 0 ? " (automatic)" : " (given)");
+  }
+  return s + "\n";
+}
+
 std::string closing_section(const ResultView& r) {
   const boolsplit_fit_summary& o = r.summary;
   std::string s = "Penalty:     " + format_number(o.penalty, 7) + " per unit of model size";
   s += o.automatic_penalty != 0 ? " (automatic: " + format_number(BOOLSPLIT_AUTO_PENALTY_FACTOR, 7) +
                                       " x the best single-predictor score)\n"
                                 : std::string(" (given)\n");
+  s += floors_line(r);
   s += "Status:      " + std::to_string(o.status) + ", " + boolsplit_fit_status_text(r.fit) + "\n";
   s += "Candidates:  " + format_count(o.candidates) + " scored in " +
        format_number(o.seconds, 3) + " s\n";

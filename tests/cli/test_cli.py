@@ -35,6 +35,12 @@ LIBRARY = None
 SVG = "{http://www.w3.org/2000/svg}"
 
 
+# The floors off, for hand-made data sets of a few rows that the automatic
+# floors (at least 5 of weight and 5 events in each group) leave without a
+# split.
+NO_FLOORS = ("--min-group", "0", "--min-events", "0")
+
+
 def read_terminal(master, until=None):
     """What the tool wrote to the terminal `master`: everything (until it is
     closed), or up to and including the first chunk that holds `until`."""
@@ -451,7 +457,8 @@ class GroupSummaries(unittest.TestCase):
         # weight-0 row and the row with x missing are in neither group.
         text = "y,x,w\n1,1,1\n2,1,1\n3,1,1\n10,0,1\n20,0,3\n99,0,0\n-5,1,1\n7,NA,1\n"
         with TempCsv(text) as path:
-            status, out, err = run_tool(path, "--response", "y", "--weight", "w", "--json")
+            status, out, err = run_tool(path, "--response", "y", "--weight", "w", "--json",
+                                        *NO_FLOORS)
         self.assertEqual(status, 0, err)
         # a negative response is an ordinary value: nothing to note
         self.assertEqual(err, "")
@@ -538,7 +545,8 @@ class GroupSummaries(unittest.TestCase):
         # x = 1: events at 1, 2, 3, 4: the estimate is 1/2 from 2 to 3.
         text = "t,d,x\n1,1,1\n2,1,1\n3,1,1\n4,1,1\n5,0,0\n6,1,0\n7,0,0\n"
         with TempCsv(text) as path:
-            status, out, err = run_tool(path, "--time", "t", "--event", "d", "--json")
+            status, out, err = run_tool(path, "--time", "t", "--event", "d", "--json",
+                                        *NO_FLOORS)
         self.assertEqual(status, 0, err)
         ones, zeros = json.loads(out)["groups"]
         self.assertEqual(ones["median_time"], 2.5)
@@ -546,7 +554,7 @@ class GroupSummaries(unittest.TestCase):
     def test_large_weights_keep_the_columns_apart(self):
         text = "y,x,w\n1,1,2000000000\n2,1,1\n30,0,100000000\n40,0,7\n-1,1,1\n5,NA,1\n"
         with TempCsv(text) as path:
-            status, out, err = run_tool(path, "--response", "y", "--weight", "w")
+            status, out, err = run_tool(path, "--response", "y", "--weight", "w", *NO_FLOORS)
         self.assertEqual(status, 0, err)
         table = out.split("\n\n")[2].splitlines()
         self.assertEqual(table[0].split(), ["group", "rows", "weight", "mean", "y"])
@@ -562,8 +570,9 @@ class GroupSummaries(unittest.TestCase):
         # x = 0: an event at 5 of 3 at risk, then censored: never below 2/3.
         text = "t,d,x\n1,1,1\n2,1,1\n3,1,1\n5,1,0\n6,0,0\n7,0,0\n"
         with TempCsv(text) as path:
-            status, out, err = run_tool(path, "--time", "t", "--event", "d", "--json")
-            _, report, _ = run_tool(path, "--time", "t", "--event", "d")
+            status, out, err = run_tool(path, "--time", "t", "--event", "d", "--json",
+                                        *NO_FLOORS)
+            _, report, _ = run_tool(path, "--time", "t", "--event", "d", *NO_FLOORS)
         self.assertEqual(status, 0, err)
         ones, zeros = json.loads(out)["groups"]
         self.assertEqual((ones["events"], ones["median_time"]), (3, 2.0))
@@ -1222,6 +1231,107 @@ BAD_USAGE = [
      for seed in ("-1", str(2 ** 64), "99999999999999999999999", "0x10", "+5", "1.0", "", " 7")]
 
 
+class ValidationOptions(unittest.TestCase):
+    """The floors, the weights' reading, the cross-validation's criterion and
+    repeats and the test's statistic, as the library runs them."""
+
+    def json_of(self, *args, path=None):
+        status, out, err = run_tool(path or fixture("planted_small.csv"), "--json", "-q", *args)
+        self.assertEqual(status, 0, err)
+        return json.loads(out)
+
+    def test_refusals_name_the_option_with_the_librarys_reason(self):
+        cases = [(["--cv-criterion", "best"], "--cv-criterion: \"best\" is neither gain nor score"),
+                 (["--statistic", "size:0", "--permutations", "3"],
+                  "--statistic: statistic_size must be from 1 to 20, not 0"),
+                 (["--statistic", "largest"], "--statistic: \"largest\" is none of"),
+                 (["--cv-repeats", "1001", "--cv", "3"], "--cv-repeats: cv_repeats must be from 0 to 1000"),
+                 (["--min-group", "x"], "--min-group: \"x\" is not a whole number")]
+        for args, words in cases:
+            with self.subTest(args=args):
+                status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y", *args)
+                self.assertEqual((status, out), (2, ""))
+                self.assertIn(words, err)
+
+    def test_the_floors_in_force_are_reported(self):
+        rows = 600  # planted_small.csv: all weights 1
+        cases = [([], 30, True, "at least 30 of weight (automatic"),
+                 (["--min-group", "0"], 0, False, "none (every group size allowed)"),
+                 (["--min-group", "250"], 250, False, "at least 250 of weight (given)")]
+        for args, floor, automatic, words in cases:
+            with self.subTest(args=args):
+                doc = self.json_of("--response", "y", *args)
+                self.assertEqual(doc["floors"]["min_group"], floor)
+                self.assertEqual(doc["floors"]["automatic_min_group"], automatic)
+                self.assertEqual(doc["floors"]["min_events"], 0)  # regression
+                ones, zeros = doc["groups"]
+                self.assertGreaterEqual(min(ones["weight"], zeros["weight"]), floor)
+                self.assertLessEqual(ones["weight"] + zeros["weight"], rows)
+                _, text, _ = run_tool(fixture("planted_small.csv"), "-q", "--response", "y", *args)
+                self.assertIn("Floors:      " if floor else "Floors:      none", text)
+                self.assertIn(words, text)
+
+    def test_cross_validation_tables_agree_with_the_fold_values(self):
+        for criterion in ("gain", "score"):
+            with self.subTest(criterion=criterion):
+                doc = self.json_of("--response", "y", "--cv", "4", "--cv-repeats", "3",
+                                   "--cv-criterion", criterion, "--seed", "5")
+                cv = doc["cross_validation"]
+                self.assertEqual((cv["criterion"], cv["repeats"]), (criterion, 3))
+                self.assertEqual(cv["chosen_size"], cv[criterion + "_chosen_size"])
+                self.assertEqual(sum(c["repeats"] for c in cv["chosen_count"]), 3)
+                self.assertEqual(len(cv["fold_values"]), 3)
+                for column, table in (("gain", cv["gain_table"]), ("score", cv["table"])):
+                    for row in table:
+                        values = [f[column][row["size"]] for rep in cv["fold_values"] for f in rep
+                                  if f[column][row["size"]] is not None]
+                        self.assertEqual(len(values), row["folds"])
+                        if values:
+                            self.assertAlmostEqual(row["mean"], sum(values) / len(values), places=9)
+                self.assertEqual(cv["gain_table"][0]["mean"], 0.0)  # no split gains nothing
+                # every row with a response is held out once per repeat
+                for folds in cv["row_folds"]:
+                    self.assertEqual(len(folds), 600)
+                    self.assertEqual(set(folds), {1, 2, 3, 4})
+
+    def test_weights_as_copies_changes_the_units_but_not_unit_weights(self):
+        # with every weight 1 both readings give the same run; with weights
+        # of 2 the copies double the units and lose the rows' folds
+        with open(fixture("planted_small.csv"), newline="") as f:
+            rows = list(csv.reader(f))
+        text = ",".join(rows[0] + ["w"]) + "\n" + "".join(
+            ",".join(r + ["2"]) + "\n" for r in rows[1:])
+        base = ("--response", "y", "--cv", "3", "--permutations", "9")
+        plain = self.json_of(*base)
+        copies = self.json_of(*base, "--weights-as-copies")
+        self.assertEqual(plain["cross_validation"]["gain_table"],
+                         copies["cross_validation"]["gain_table"])
+        self.assertEqual(plain["permutation_test"]["permuted"], copies["permutation_test"]["permuted"])
+        with TempCsv(text) as path:
+            rows_doc = self.json_of(*base, "--weight", "w", path=path)
+            copy_doc = self.json_of(*base, "--weight", "w", "--weights-as-copies", path=path)
+        self.assertEqual((rows_doc["validation"]["rows"], rows_doc["validation"]["units"]), (600, 1200))
+        self.assertEqual(copy_doc["validation"]["rows"], 1200)
+        self.assertIsNotNone(rows_doc["cross_validation"]["row_folds"])
+        self.assertIsNone(copy_doc["cross_validation"]["row_folds"])
+
+    def test_the_statistic_choice_and_per_size_p_values(self):
+        base = ("--response", "y", "--permutations", "19", "--seed", "3")
+        penalised = self.json_of(*base)["permutation_test"]
+        doc = self.json_of(*base, "--statistic", "size:1")
+        test = doc["permutation_test"]
+        size1 = [s for s in test["size_p_values"] if s["size"] == 1][0]
+        # the statistic of size 1 is the size-1 row of the per-size test
+        self.assertEqual((test["exceed"], test["p_value"]), (size1["exceed"], size1["p_value"]))
+        self.assertEqual(test["size_p_values"], penalised["size_p_values"])
+        self.assertAlmostEqual(test["statistic"], doc["sizes"][0]["score"], delta=1e-5 * test["statistic"])
+        self.assertLessEqual(test["p_low"], test["exceed"] / 19)
+        self.assertGreaterEqual(test["p_high"], test["exceed"] / 19)
+        _, text, _ = run_tool(fixture("planted_small.csv"), "-q", *base, "--statistic", "size:1")
+        self.assertIn("(the best score of size 1)", text)
+        self.assertIn("  95 % interval:     ", text)
+
+
 class Validation(unittest.TestCase):
     """--permutations, --cv and --seed: the library's validation run."""
 
@@ -1528,8 +1638,10 @@ class Effects(unittest.TestCase):
         unbounded = "t,d,a\n" + "".join("%d,1,1\n" % t for t in (1, 2, 3)) + \
             "".join("%d,0,0\n" % t for t in (5, 6, 7))
         constant = "y,a\n" + "1,1\n" * 4 + "0,0\n" * 4
-        cases = [(unbounded, ["--time", "t", "--event", "d"], 3, "unbounded: one group has no event"),
-                 (constant, ["--response", "y"], 2, "no spread: both groups are constant")]
+        # six and eight rows: the automatic floors would leave them without a split
+        cases = [(unbounded, ["--time", "t", "--event", "d", *NO_FLOORS], 3,
+                  "unbounded: one group has no event"),
+                 (constant, ["--response", "y", *NO_FLOORS], 2, "no spread: both groups are constant")]
         for text, args, code, words in cases:
             with self.subTest(words=words), TempCsv(text) as path:
                 doc = self.run_json(path, *args)
