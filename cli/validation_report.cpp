@@ -241,8 +241,10 @@ void add_validation_json(Json& j, const ResultView& r) {
     for (double p : values) permuted.push_back(p);
     Json size_p = Json::array();
     for (const boolsplit_fit_model& row : size_rows(r)) {
-      size_p.push_back({{"size", row.size}, {"p_value", maybe(size_p_value(r, row.size))},
-                        {"exceed", s.size_exceed[row.size - 1]}});
+      size_p.push_back({{"size", row.size},
+                        {"statistic", s.size_statistic[row.size - 1]},
+                        {"exceed", s.size_exceed[row.size - 1]},
+                        {"p_value", maybe(size_p_value(r, row.size))}});
     }
     j["permutation_test"] = {{"permutations", s.permutations},
                              {"seed", s.seed},
@@ -251,7 +253,14 @@ void add_validation_json(Json& j, const ResultView& r) {
                              {"p_value", s.p_value},
                              {"p_low", s.p_low},
                              {"p_high", s.p_high},
-                             {"statistic_kind", statistic_words(r)},
+                             {"statistic_kind", s.statistic_kind == BOOLSPLIT_STATISTIC_SIZE
+                                                    ? "size"
+                                                : s.statistic_kind == BOOLSPLIT_STATISTIC_CHOSEN
+                                                    ? "chosen"
+                                                    : "penalised"},
+                             {"statistic_size", s.statistic_kind == BOOLSPLIT_STATISTIC_SIZE
+                                                    ? s.statistic_size
+                                                    : 0},
                              {"size_p_values", std::move(size_p)},
                              {"automatic_penalty", r.summary.automatic_penalty != 0},
                              {"quantiles", std::move(quantiles)},

@@ -163,10 +163,26 @@ class CrossValidation:
                 "score_chosen_size": self.score_chosen_size,
                 "gain_best_size": self.gain_best_size,
                 "gain_chosen_size": self.gain_chosen_size,
-                "chosen_count": [{"size": s, "repeats": c} for s, c in self.chosen_count],
+                # every size of the table, as the command-line tool writes it
+                "chosen_count": [{"size": k, "repeats": dict(self.chosen_count).get(k, 0)}
+                                 for k in range(len(self.table) + 1)],
                 "fold_scores": per_fold(self.fold_scores),
                 "fold_gains": per_fold(self.fold_gains),
+                "weights_as_copies": self.weights_as == "copies",
+                "fold_values": self._fold_values(),
                 "row_folds": None if self.row_folds is None else [list(f) for f in self.row_folds]}
+
+    def _fold_values(self):
+        """Per repeat, per fold: the gain of sizes 0.. and the score of sizes
+        1.. of the table (None where the size did not occur), as the
+        command-line tool's JSON lays them out."""
+        sizes = range(len(self.table) + 1)
+        out = []
+        for gains, scores in zip(self.fold_gains, self.fold_scores):
+            out.append([{"fold": f + 1, "gain": [g.get(k) for k in sizes],
+                         "score": [None if k == 0 else sc.get(k) for k in sizes]}
+                        for f, (g, sc) in enumerate(zip(gains, scores))])
+        return out
 
     def lines(self):
         repeats = f", {self.repeats} repeats" if self.repeats > 1 else ""
