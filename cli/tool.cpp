@@ -117,7 +117,19 @@ int run(const CommandLine& cl, boolsplit_search_fn search) {
     return interrupted_exit();
   }
   const std::string message = boolsplit_fit_message(fit.get());
-  if (s.status == 2) throw UsageError("--penalty: " + message);
+  if (s.status == 2) {
+    // No model, but a permutation test asked for still has its statistic
+    // (that of status 2): its p-value is reported beside the message.
+    if (s.validated != 1) throw UsageError("--penalty: " + message);
+    std::cerr << "boolsplit: note: --penalty: " << printable(message) << "\n";
+    const ResultView view = view_fit(data, cl, fit.get());
+    std::cout << (cl.json ? json_report(view) : validation_text(view)) << std::flush;
+    if (!std::cout) {
+      std::cerr << "boolsplit: cannot write to standard output\n";
+      return kFailure;
+    }
+    return 0;
+  }
   if (s.status == 5) {
     // A value the library refuses is shown where it stands in the file.
     locate_refused_response(table, data, s.input_status);

@@ -1863,6 +1863,20 @@ class BadInput(unittest.TestCase):
                                          "the best single predictor scores %.7g," % single,
                                          "must stay at least twice the penalty",
                                          "the penalty may be at most %.7g" % (single / 2)])
+        # With a permutation test the run still answers: the statistic of
+        # status 2 (the best single score minus the penalty, at least 0) is
+        # tested, and the message is a note beside it.
+        penalty = 0.6 * single
+        code, out, err = run_tool(fixture("planted_small.csv"), *args,
+                                  "--penalty", "%.7g" % penalty, "--permutations", "9", "--json",
+                                  "-q")
+        self.assertEqual(code, 0, err)
+        self.assertIn("note: --penalty: the penalty %.7g is too large" % penalty, err)
+        doc = json.loads(out)
+        self.assertEqual(doc["status"], 2)
+        test = doc["permutation_test"]
+        self.assertAlmostEqual(test["statistic"], single - float("%.7g" % penalty), places=3)
+        self.assertEqual(test["p_value"], (1 + test["exceed"]) / 10)
 
 
 def folder_state(d):
