@@ -15,7 +15,7 @@
 
 #include "boolsplit_model.h"
 #include "fit/fit_jobs.h"
-#include "fit/fit_random.h"
+#include "api/validation_generator.h"
 #include "fit/fit_reruns.h"
 
 namespace boolsplit {
@@ -90,8 +90,8 @@ int32_t run_bootstrap(const BootstrapRequest& q, BootstrapTable& table, std::str
   }
 
   uint64_t seeding = q.seed;
-  for (int i = 0; i < 8; ++i) splitmix64_next(seeding);  // outputs 1..8: the validation run's
-  Xoshiro rng(seeding);
+  for (int i = 0; i < 8; ++i) validation::splitmix64(seeding);  // outputs 1..8: the validation run's
+  validation::Xoshiro256 rng(seeding);
 
   std::vector<Outcome> outcomes(static_cast<size_t>(q.resamples));
   std::vector<std::string> failures(static_cast<size_t>(q.resamples));
