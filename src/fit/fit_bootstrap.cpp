@@ -21,10 +21,6 @@
 namespace boolsplit {
 namespace {
 
-struct ResultFree {
-  void operator()(boolsplit_result* r) const { boolsplit_result_free(r); }
-};
-
 // What one resample's search gave.
 struct Outcome {
   int32_t status = -1;
@@ -113,14 +109,8 @@ int32_t run_bootstrap(const BootstrapRequest& q, BootstrapTable& table, std::str
   run.work = [&](int32_t job, int32_t worker, const int32_t* stop) -> int32_t {
     boolsplit_data resample = d;
     resample.weights = weights[static_cast<size_t>(worker)].data();
-    boolsplit_options o = q.options;
-    o.threads = 1;
-    o.progress = nullptr;
-    o.progress_user = nullptr;
-    o.cancel = stop;
-    boolsplit_result* raw = nullptr;
-    const int32_t status = boolsplit_search(&resample, &o, &raw);
-    std::unique_ptr<boolsplit_result, ResultFree> result(raw);
+    SearchResult result;
+    const int32_t status = job_search(resample, q.options, stop, result);
     if (status == BOOLSPLIT_STATUS_CANCELLED) return 7;
     Outcome& out = outcomes[static_cast<size_t>(job)];
     out.status = status;

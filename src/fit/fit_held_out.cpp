@@ -23,10 +23,6 @@
 namespace boolsplit {
 namespace {
 
-struct ResultFree {
-  void operator()(boolsplit_result* r) const { boolsplit_result_free(r); }
-};
-
 // The lists of a fold's model; empty when its training search has none.
 struct FoldModel {
   std::vector<int32_t> lst1, lst0;
@@ -94,14 +90,8 @@ int32_t held_out_effect(const HeldOutRequest& q, boolsplit_effect& effect, std::
     }
     const boolsplit_data training{static_cast<int32_t>(n), d.nv, x.data(), y.data(),
                                   survival ? event.data() : nullptr, nullptr};
-    boolsplit_options o = q.options;
-    o.threads = 1;
-    o.progress = nullptr;
-    o.progress_user = nullptr;
-    o.cancel = stop;
-    boolsplit_result* raw = nullptr;
-    const int32_t status = boolsplit_search(&training, &o, &raw);
-    std::unique_ptr<boolsplit_result, ResultFree> result(raw);
+    SearchResult result;
+    const int32_t status = job_search(training, q.options, stop, result);
     if (status == BOOLSPLIT_STATUS_CANCELLED) return 7;
     if (status == 2) return 0;  // no model of any size on these training data
     if (!completed(status)) {

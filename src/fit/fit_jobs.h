@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+#include "boolsplit_search.h"
 
 namespace boolsplit {
 
@@ -33,5 +36,25 @@ int32_t job_threads(int32_t threads, int32_t count);
 // stopped before, or the status of the failed job of the lowest number
 // (its number in *failed when failed is not NULL).
 int32_t run_jobs(const JobRun& run, int32_t* failed);
+
+struct ResultFree {
+  void operator()(boolsplit_result* r) const { boolsplit_result_free(r); }
+};
+using SearchResult = std::unique_ptr<boolsplit_result, ResultFree>;
+
+// The search of one job: the options on one thread (the jobs share the
+// threads), without the host's progress, stopped by the run's flag.
+inline int32_t job_search(const boolsplit_data& data, const boolsplit_options& options,
+                          const int32_t* stop, SearchResult& result) {
+  boolsplit_options o = options;
+  o.threads = 1;
+  o.progress = nullptr;
+  o.progress_user = nullptr;
+  o.cancel = stop;
+  boolsplit_result* raw = nullptr;
+  const int32_t status = boolsplit_search(&data, &o, &raw);
+  result.reset(raw);
+  return status;
+}
 
 }  // namespace boolsplit
