@@ -308,6 +308,12 @@ typedef struct boolsplit_validation_summary {
   int32_t size_exceed[BOOLSPLIT_MAX_MODEL];  /* permuted bests of size s >= it */
   double size_p_value[BOOLSPLIT_MAX_MODEL];  /* (1 + size_exceed) / (R + 1); NaN when the
                                               * whole data had no such size */
+  /* the line of the one-standard-error rule in each column: the best
+   * candidate's mean minus its standard error (NaN when the column has no
+   * candidate or the standard error is NaN); the rule chooses the smallest
+   * candidate whose mean reaches it */
+  double score_one_se_line;
+  double gain_one_se_line;
 } boolsplit_validation_summary;
 
 /* The scalars and the cross-validation table; 0 when an argument is NULL,

@@ -247,6 +247,27 @@ TEST(Validation, PlantedDataGiveTheSmallestPValueAndKeepThePlantedSize) {
     EXPECT_EQ(terms_of(r.final1), (boolsplit_test::Terms{{1, 2}, {3}})) << survival;
     EXPECT_EQ(s.cv[2].folds, 5);
     EXPECT_GT(s.cv[2].mean, s.cv[0].mean + 2 * s.cv[0].std_error) << survival;
+    // The one-standard-error line of each column is its best candidate's
+    // mean minus that standard error, and the chosen size is the smallest
+    // candidate reaching it.
+    struct Column {
+      const boolsplit_cv_row* rows;
+      int32_t count, best, chosen;
+      double line;
+    };
+    for (const Column& c : {Column{s.gain, 21, s.gain_best_size, s.gain_chosen_size,
+                                   s.gain_one_se_line},
+                            Column{s.cv, 20, s.score_best_size, s.score_chosen_size,
+                                   s.score_one_se_line}}) {
+      const int32_t first = c.rows[0].size;
+      const boolsplit_cv_row& best = c.rows[c.best - first];
+      EXPECT_EQ(c.line, best.mean - best.std_error) << survival;
+      int32_t smallest = -1;
+      for (int32_t i = 0; i < c.count && smallest < 0; ++i) {
+        if (c.rows[i].folds == 5 && c.rows[i].mean >= c.line) smallest = c.rows[i].size;
+      }
+      EXPECT_EQ(c.chosen, smallest) << survival;
+    }
   }
 }
 

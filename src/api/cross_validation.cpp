@@ -273,16 +273,19 @@ void table(const std::vector<double>& x, int32_t stride, int32_t first, int32_t 
 // one-standard-error rule the smallest candidate within one standard
 // error of it. Returns {best, chosen} as sizes (0: none, or size 0 itself
 // when it is a row).
+// *line receives the one-standard-error line (NaN without a candidate).
 std::pair<int32_t, int32_t> choose(const boolsplit_cv_row* rows, int32_t count, int32_t needed,
-                                   bool best_mean) {
+                                   bool best_mean, double* line = nullptr) {
   int32_t best = -1;
   for (int32_t c = 0; c < count; ++c) {
     if (rows[c].folds == needed && (best < 0 || rows[c].mean > rows[best].mean)) best = c;
   }
+  if (line != nullptr) *line = kNaN;
   if (best < 0) return {0, 0};
+  const double threshold = rows[best].mean - rows[best].std_error;
+  if (line != nullptr) *line = threshold;
   int32_t chosen = best;
   if (!best_mean) {
-    const double threshold = rows[best].mean - rows[best].std_error;
     for (int32_t c = 0; c < best; ++c) {
       if (rows[c].folds == needed && rows[c].mean >= threshold) {
         chosen = c;
@@ -304,8 +307,8 @@ void cv_tables(boolsplit_validation& v) {
     if (s.cv[size - 1].folds > 0) s.cv_sizes = size;
   }
   table(v.fold_gains, kMaxModel + 1, 0, kMaxModel + 1, 0, m, k, s.gain);
-  const auto score = choose(s.cv, kMaxModel, m * k, by_mean);
-  const auto gained = choose(s.gain, kMaxModel + 1, m * k, by_mean);
+  const auto score = choose(s.cv, kMaxModel, m * k, by_mean, &s.score_one_se_line);
+  const auto gained = choose(s.gain, kMaxModel + 1, m * k, by_mean, &s.gain_one_se_line);
   s.score_best_size = score.first;
   s.score_chosen_size = score.second;
   s.gain_best_size = gained.first;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -80,6 +81,7 @@ int32_t validate(const boolsplit_data* d, const boolsplit_options* o,
   s.cv_repeats = std::max(vo->cv_repeats, 1);
   s.statistic_kind = vo->statistic;
   s.statistic_size = vo->statistic == BOOLSPLIT_STATISTIC_SIZE ? vo->statistic_size : 0;
+  s.score_one_se_line = s.gain_one_se_line = std::numeric_limits<double>::quiet_NaN();
   const Units units = expand(*d, o->survival != 0, vo->weights_as_copies != 0);
   s.units = units.total_weight();
   s.rows = units.n;

@@ -698,6 +698,8 @@ class Run {
       row.mean /= f;
       row.std_error /= f;
     }
+    vs.score_one_se_line /= f;
+    vs.gain_one_se_line /= f;
     for (float& x : vs.size_statistic) x = static_cast<float>(x / f);
     const int32_t count = boolsplit_validation_permuted(fit_.validation, nullptr, 0);
     std::vector<float> permuted(static_cast<size_t>(std::max(count, 0)));
