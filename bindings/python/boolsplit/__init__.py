@@ -25,6 +25,7 @@ from ._result import STATUS_TEXT, HullPoint, InputError, SearchError, SearchResu
 from ._search import search
 from ._estimators import BoolSplitRegressor, BoolSplitSurvival, NotFittedError, survival_target
 from ._plot import plot_fit as plot
+from ._progress import ProgressDisplay
 from ._survival import KaplanMeier, kaplan_meier
 from ._validation import (CrossValidation, CvRow, PermutationTest, SizeRow,
                           ValidationCancelled, ValidationError)
@@ -45,4 +46,4 @@ __all__ = ["search", "SearchResult", "HullPoint", "Model", "GroupSummary", "Sear
            "NEITHER", "InputError", "lowlevel", "load_library", "library_path", "__version__",
            "BoolSplitRegressor", "BoolSplitSurvival", "NotFittedError", "survival_target",
            "KaplanMeier", "kaplan_meier", "plot", "PermutationTest", "CrossValidation", "CvRow",
-           "SizeRow", "ValidationError", "ValidationCancelled"]
+           "SizeRow", "ValidationError", "ValidationCancelled", "ProgressDisplay"]

@@ -21,7 +21,7 @@ from ctypes import POINTER, byref, c_char_p, c_double, c_int8, c_int32, c_void_p
 from dataclasses import dataclass
 from typing import Any, Callable, Optional
 
-from . import _inputs, _native
+from . import _inputs, _native, _progress
 from ._result import InputError, SearchError, from_fit
 from ._validation import ValidationCancelled, ValidationError
 
@@ -35,11 +35,13 @@ _SPELLING = {"folds": "cv", "statistic_size": "statistic"}
 class FitCall:
     """What one search hands to the library: boolsplit_fit_data and
     boolsplit_fit_options (pointing into ``keep``, which must stay alive
-    through the call) and the validation run's progress callback."""
+    through the call), the validation run's progress callback and the
+    progress display (a ProgressDisplay or None)."""
     data: _native.FitData
     options: _native.FitOptions
     keep: Any
     progress: Optional[Callable] = None
+    display: Optional[Any] = None
 
 
 def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, max_sizes=None,
@@ -88,8 +90,15 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, ma
     number of threads. cv_rule: "one-se" (the smallest size within one
     standard error of the best mean) or "best" (the best mean). With
     either, ``result.sizes`` holds the whole data's best expression of
-    every size. progress: called as progress(search, searches, share)
-    during the run; a true return stops it (ValidationCancelled); Ctrl-C
+    every size. progress: None (the default) shows the progress of a call
+    that runs longer than about 2 s on standard error when it is a
+    terminal (one line, rewritten and cleared at the end) or in a Jupyter
+    notebook (a text output updated in place), and nothing otherwise (the
+    environment variable BOOLSPLIT_PROGRESS=0 turns it off, =1 on); False
+    shows nothing, True always shows it; a ``boolsplit.ProgressDisplay``
+    chooses the stream, the style and the delay. A callable is instead
+    called as progress(search, searches, share) during the validation run;
+    a true return stops it (ValidationCancelled); Ctrl-C
     stops it too (KeyboardInterrupt). The run follows every search that gave results, also
     one without a split scoring above 0 (``split_found`` False; ``sizes``
     may then be empty), as in the command-line tool; after status 2 (no
@@ -163,7 +172,8 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, ma
         response = _inputs.response_vector(y, "y", n)
         events = None
     wts = None if weights is None else _inputs.weight_vector(weights, n)
-    call = _fit_call(matrix, response, events, wts, given_names, options, progress)
+    call = _fit_call(matrix, response, events, wts, given_names, options)
+    call.progress, call.display = progress_choice(progress)
     with _call(call) as fit:
         summary = fit.summary()
         too_large = summary.status == _native.STATUS_PENALTY_TOO_LARGE
@@ -271,7 +281,25 @@ def reported_size(size):
     return _inputs.whole_number(size, "size")
 
 
-def _fit_call(matrix, response, events, weights, names, options, progress):
+def progress_choice(progress):
+    """(the user's callback, the display) of ``progress``: None the
+    default display (or none), False neither, True a display on standard
+    error, a ProgressDisplay that display, a callable the callback."""
+    if progress is None:
+        return None, _progress.default_display()
+    if progress is False:
+        return None, None
+    if progress is True:
+        return None, _progress.ProgressDisplay()
+    if isinstance(progress, _progress.ProgressDisplay):
+        return None, progress
+    if callable(progress):
+        return progress, None
+    raise ValueError("progress must be None, True, False, a boolsplit.ProgressDisplay or a "
+                     f"callable; got {progress!r}")
+
+
+def _fit_call(matrix, response, events, weights, names, options):
     """The FitCall of the read data: predictors as bytes column by column,
     responses and events as doubles (NaN missing), weights as int32 (NULL:
     every weight 1), names as UTF-8 (NULL: the library's x1, x2, ...)."""
@@ -293,7 +321,7 @@ def _fit_call(matrix, response, events, weights, names, options, progress):
                                                     for s in names])
         keep.append(encoded)
         data.names = ctypes.cast(encoded, POINTER(c_char_p))
-    return FitCall(data, options, keep, progress)
+    return FitCall(data, options, keep)
 
 
 def _call(call):
@@ -316,11 +344,21 @@ def _call(call):
             return 1 if stop else 0
         callback = _native.RUN_PROGRESS(report)  # alive through the call
         call.options.run_progress = callback
+    display = call.display
+    if display is not None:
+        # kept alive through the call with the display
+        hooks = _display_hooks(display, threading.current_thread() is not threading.main_thread())
+        call.options.progress, call.options.run_progress, call.options.bootstrap_progress = hooks
+        display.start()
     handle = c_void_p()
 
     def run():
         _native.routine("boolsplit_fit_run")(byref(call.data), byref(call.options), byref(handle))
-    interrupted = _interruptible(run, cancel)
+    try:
+        interrupted = _interruptible(run, cancel, display.tick if display is not None else None)
+    finally:
+        if display is not None:
+            display.close()
     fit = _native.Fit(handle.value)
     if interrupted is not None or stopped:
         fit.close()
@@ -330,15 +368,44 @@ def _call(call):
     return fit
 
 
-def _interruptible(run, cancel):
+def _display_hooks(display, draw):
+    """The library's three progress callbacks (the search's, the
+    validation run's, the bootstrap's) feeding ``display``, which they
+    also draw when ``draw`` (a call off the main thread, whose waiting
+    loop is the library call itself). Nothing raised in them leaves them,
+    and they never stop the run."""
+    def of_search(_user, step, done, planned):
+        try:
+            display.search(step, done, planned)
+            if draw:
+                display.tick()
+        except BaseException:  # noqa: B902 - the display never stops the search
+            pass
+        return 0
+
+    def of_run(what):
+        def report(_user, search, searches, share):
+            try:
+                display.run(what, search, searches, share)
+                if draw:
+                    display.tick()
+            except BaseException:  # noqa: B902 - the display never stops the run
+                pass
+            return 0
+        return _native.RUN_PROGRESS(report)
+    return _native.SEARCH_PROGRESS(of_search), of_run("validation"), of_run("bootstrap")
+
+
+def _interruptible(run, cancel, tick=None):
     """Calls run(), a library call that stops soon after ``cancel`` is set.
 
     On the main thread, run() goes to a worker thread while the main thread
     waits, so that Ctrl-C reaches Python's SIGINT handler at once: whatever
     the handler raises (KeyboardInterrupt with the default handler) sets
     the cancel flag and is returned once the library has returned; a
-    handler that does not raise lets the call go on. Other threads (which
-    never see signals) call run() themselves."""
+    handler that does not raise lets the call go on. ``tick`` (when given)
+    is called on the main thread about ten times a second while it waits.
+    Other threads (which never see signals) call run() themselves."""
     if threading.current_thread() is not threading.main_thread():
         run()
         return None
@@ -355,6 +422,8 @@ def _interruptible(run, cancel):
     while worker.is_alive():
         try:
             worker.join(0.1)
+            if tick is not None:
+                tick()
         except BaseException as exc:  # noqa: B902 - kept and raised after the call
             if pending is None:
                 pending = exc

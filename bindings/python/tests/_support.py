@@ -15,6 +15,9 @@ HEADER = os.path.join(REPO_ROOT, "include", "boolsplit.h")
 if PACKAGE_ROOT not in sys.path:
     sys.path.insert(0, PACKAGE_ROOT)
 
+# no progress display in the tests unless one asks for it
+os.environ.setdefault("BOOLSPLIT_PROGRESS", "0")
+
 import boolsplit  # noqa: E402
 from boolsplit import lowlevel  # noqa: E402
 

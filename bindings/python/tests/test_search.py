@@ -5,6 +5,7 @@ give the same search, Ctrl-C stops a search with KeyboardInterrupt, and
 searches from several threads run at the same time."""
 
 import _thread
+import io
 import os
 import random
 import signal
@@ -156,15 +157,26 @@ class Interruption(unittest.TestCase):
         return boolsplit.search(rows, y, permutations=100000, threads=1,
                                 progress=lambda *_: False)
 
+    def displayed_search(self):
+        # the progress display drawn from the start: Ctrl-C still stops the search
+        self.terminal = io.StringIO()
+        self.terminal.isatty = lambda: True
+        return boolsplit.search(self.rows, self.y, max_sizes=(2, 2), threads=1,
+                                progress=boolsplit.ProgressDisplay(stream=self.terminal, after=0))
+
     def test_ctrl_c_raises_keyboard_interrupt(self):
-        for label, run in (("search", self.long_search), ("validation", self.long_validation)):
+        # (what, the call, seconds before Ctrl-C: the display's first count comes
+        # about 0.3 s into the call)
+        for label, run, delay in (("search", self.long_search, 0.3),
+                                  ("validation", self.long_validation, 0.3),
+                                  ("search with the progress display", self.displayed_search, 1.0)):
             with self.subTest(label):
                 sent = []
 
                 def interrupt():
                     sent.append(time.monotonic())
                     _thread.interrupt_main()
-                timer = threading.Timer(0.3, interrupt)
+                timer = threading.Timer(delay, interrupt)
                 # started inside the block, so that however late the
                 # interrupt comes it meets the block, never the test runner
                 with self.assertRaises(KeyboardInterrupt):
@@ -176,6 +188,9 @@ class Interruption(unittest.TestCase):
                 self.assertLess(stopped - sent[0], 1.5)
                 self.assertEqual(self.unraisable, [])
                 self.assertIs(signal.getsignal(signal.SIGINT), signal.default_int_handler)
+                if run == self.displayed_search:  # drawn, then cleared
+                    self.assertIn("boolsplit search step ", self.terminal.getvalue())
+                    self.assertRegex(self.terminal.getvalue(), r"\r +\r$")
         # the next search runs as usual
         rows, y = planted_regression()
         self.assertIn(boolsplit.search(rows, y).status, (0, 1))
