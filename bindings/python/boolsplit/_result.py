@@ -310,10 +310,15 @@ class SearchResult:
 
     def _stability_lines(self):
         lines = []
+        if self.permutation_test is not None or self.cross_validation is not None:
+            # the validation run's sections, as the command-line tool's report has them
+            lines += [""] + _validation.size_lines(self.sizes, self.permutation_test)
         if self.permutation_test is not None:
-            lines.extend(self.permutation_test.lines())
+            lines += [""] + self.permutation_test.lines(self.mode, self.penalty)
         if self.cross_validation is not None:
-            lines.extend(self.cross_validation.lines())
+            lines += [""] + self.cross_validation.lines(self.mode)
+        if len(lines) > 1:
+            lines.append("")
         if self.zero_time_events:
             lines.append(f"{self.zero_time_events} events at time 0 take no part in the "
                          f"log-rank score")

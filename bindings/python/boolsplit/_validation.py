@@ -10,6 +10,7 @@ share done (0 to 1); a true return value stops the run
 
 from __future__ import annotations
 
+import math
 from dataclasses import dataclass
 from typing import Optional, Tuple
 
@@ -69,18 +70,33 @@ class PermutationTest:
                                    "exceed": r.exceed, "p_value": r.p_value}
                                   for r in self.size_p_values]}
 
-    def lines(self):
-        what = {"penalised": "the penalised best score", "chosen": "the chosen size's score",
+    def lines(self, mode="regression", penalty=None):
+        """The test as the command-line tool's text report lays it out;
+        ``mode`` names what was permuted, ``penalty`` the given penalty
+        (with an automatic one the permuted searches choose their own)."""
+        what = {"penalised": "the search's penalised best score",
+                "chosen": "the score of the size the penalty chose",
                 "size": f"the best score of size {self.statistic_size}"}[self.statistic_kind]
-        out = [f"permutation test ({self.permutations} permutations, seed {self.seed}): "
-               f"statistic ({what}) {self.statistic:.6g}, {self.exceed} permuted at or above it, "
-               f"p-value {self.p_value:.4g} (95 % interval {_shown(self.p_low)} to "
-               f"{_shown(self.p_high)})"]
-        if self.size_p_values:
-            out.append("  size  best score  p-value")
-            out.extend(f"  {r.size:4d} {r.statistic:11.6g} {r.p_value:8.4g}"
-                       for r in self.size_p_values)
-        return out
+        permuted = "times and events" if mode == "survival" else "response"
+        quantiles = "".join(f"  {number(100 * p, 3)}% {number(v, 5)}" for p, v in self.quantiles)
+        if self.automatic_penalty or penalty is None:
+            rule = "automatic, chosen anew by every permuted search"
+        else:
+            rule = (f"{number(penalty, 7)} in every search; a permuted search for which it is "
+                    "too large (status 2) counts its best single score minus the penalty, or 0 "
+                    "when that is below 0")
+        return [f"Permutation test ({count(self.permutations)} permutations of the {permuted}, "
+                f"seed {self.seed}):",
+                f"  statistic:         {number(self.statistic, 7)} ({what})",
+                f"  as large or more:  {count(self.exceed)} of {count(self.permutations)} "
+                "permuted searches",
+                f"  p-value:           {number(self.p_value, 4)} = (1 + {self.exceed}) / "
+                f"({self.permutations} + 1), adjusted for the whole search",
+                f"  95 % interval:     {number(self.p_low, 4)} to {number(self.p_high, 4)} (of "
+                "the chance that a permuted search reaches the statistic; more permutations "
+                "narrow it)",
+                "  permuted quantiles:" + quantiles,
+                f"  penalty:           {rule}"]
 
 
 @dataclass(frozen=True)
@@ -184,29 +200,141 @@ class CrossValidation:
                         for f, (g, sc) in enumerate(zip(gains, scores))])
         return out
 
-    def lines(self):
-        repeats = f", {self.repeats} repeats" if self.repeats > 1 else ""
-        out = [f"cross-validation ({self.folds} folds{repeats}, seed {self.seed}, weights as "
-               f"{self.weights_as}; {self.rule} rule by the held-out {self.criterion}): "
-               f"chosen size {self.chosen_size}" +
-               (f" {self.model.expression}" if self.model is not None else
-                " (no split)" if self.chosen_size == 0 else ""),
-               "held-out gain and score by size (held-out scores carry no balance weight)",
-               "  size folds        gain   std error       score   std error  chosen"]
-        score = {r.size: r for r in self.table}
+    def candidate(self, row):
+        """Whether a row of the table of the run's criterion occurred in
+        every fold of every repeat (the rows the rule chooses among)."""
+        return row is not None and row.folds == self.folds * self.repeats
+
+    def lines(self, mode="regression"):
+        """The cross-validation as the command-line tool's text report lays
+        it out (its table of every size, the means and standard errors of
+        both columns, how often each size was chosen), the rows the rule
+        chooses among marked; the choice is the library's."""
+        survival = mode == "survival"
+        gain = self.criterion == "gain"
+        dealt = f" dealt {self.repeats} times" if self.repeats > 1 else ""
+        dealing = "a row of weight k as k copies" if self.weights_as == "copies" else "whole rows"
+        out = [f"Cross-validation of the model size ({self.folds} folds{dealt}, seed "
+               f"{self.seed}, {dealing}; chosen by the held-out {self.criterion}):",
+               "  gain: the held-out log-rank z of the expression group, signed by the training "
+               "direction (0: no split)" if survival else
+               "  gain: the held-out mean squared error of no split minus the model's "
+               "(0: no split)",
+               "  score: the held-out " + ("log-rank chi-square" if survival else
+                                           "between-group sum of squares per unit of weight") +
+               "; held-out scores carry no balance weight"]
+        scores = {r.size: r for r in self.table}
+        gains = {r.size: r for r in self.gain_table}
         counts = dict(self.chosen_count)
-        for g in self.gain_table:
-            s = score.get(g.size)
-            out.append(f"  {g.size:4d} {g.folds:5d} {_shown(g.mean, 11)} "
-                       f"{_shown(g.std_error, 11)} "
-                       f"{_shown(s.mean if s else None, 11)} "
-                       f"{_shown(s.std_error if s else None, 11)} {counts.get(g.size, 0):7d}")
+        column = gains if gain else scores
+        rows = [["", "size", "folds", "mean gain", "std. error", "mean score", "std. error",
+                 "chosen", "candidate"]]
+        for size in range(len(self.table) + 1):
+            g = gains.get(size)
+            row = ["*" if size == self.chosen_size else "", str(size),
+                   str(g.folds if g else 0), *_cells(g)]
+            row += ["", ""] if size == 0 else _cells(scores.get(size))
+            row += [f"{counts.get(size, 0)} of {self.repeats}",
+                    "yes" if self.candidate(column.get(size)) else "no"]
+            rows.append(row)
+        out += aligned(rows, (1, 6, 7, 14, 14, 14, 14, 10, 11),
+                       (True,) + (False,) * 8, "  ")
+        out.append("  chosen: how often each size was chosen, one dealing of the folds at a time")
+        out.append(f"  candidate: the size occurred in every fold ({self.folds * self.repeats}); "
+                   "the rule chooses among these sizes")
+        if self.chosen_size == 0:
+            out.append("  chosen size:       0: no size predicts held-out rows better than no "
+                       "split" if gain else
+                       "  No model size occurred in every fold: no size was chosen.")
+            return out
+        if self.rule == "best mean":
+            why = "the best mean"
+        elif self.chosen_size == self.best_size:
+            why = "the best mean; no smaller size within one standard error of it"
+        else:
+            why = (f"the smallest within one standard error of the best mean, size "
+                   f"{self.best_size}")
+        out.append(f"  chosen size:       {self.chosen_size} ({why})")
+        if self.model is not None:
+            out.append(f"  final model:       {self.model.expression}")
         return out
 
 
-def _shown(v, width=0):
-    text = "-" if v is None else f"{v:.6g}"
-    return text.rjust(width)
+def number(v, digits, keep_zeros=False):
+    """A number as the command-line tool writes it: ``digits`` significant
+    digits in fixed notation (trailing zeros dropped unless ``keep_zeros``),
+    in exponent notation below 1e-4 or from 1e15; "-" for None."""
+    if v is None:
+        return "-"
+    if math.isnan(v):
+        return "nan"
+    if math.isinf(v):
+        return "inf" if v > 0 else "-inf"
+    magnitude = abs(v)
+    if magnitude != 0.0 and (magnitude >= 1e15 or magnitude < 1e-4):
+        return f"{v:.{digits}g}"
+    if magnitude >= 1.0:
+        decimals = digits - (math.floor(math.log10(magnitude)) + 1)
+    elif magnitude > 0.0:
+        decimals = digits - math.floor(math.log10(magnitude)) - 1
+    else:
+        decimals = digits - 1
+    text = f"{v:.{max(decimals, 0)}f}"
+    if not keep_zeros and "." in text:
+        text = text.rstrip("0").rstrip(".")
+    return "0" if text == "-0" else text
+
+
+def count(n):
+    """A whole number with its thousands separated by commas."""
+    return f"{n:,}"
+
+
+def aligned(rows, widths, left, indent, tails=()):
+    """The rows of text cells as lines of columns at least ``widths`` wide
+    (a right-aligned column two wider than its widest cell), each line
+    followed by its entry of ``tails``."""
+    w = list(widths)
+    for row in rows:
+        for c, cell in enumerate(row[:len(w)]):
+            w[c] = max(w[c], len(cell) + (0 if left[c] else 2))
+    out = []
+    for r, row in enumerate(rows):
+        line = "".join(cell.ljust(w[c]) if left[c] else cell.rjust(w[c])
+                       for c, cell in enumerate(row[:len(w)]))
+        out.append(indent + line + (tails[r] if r < len(tails) else ""))
+    return out
+
+
+def _cells(row):
+    """A table row's mean and standard error as cells ("-" where there is none)."""
+    if row is None or row.folds == 0:
+        return ["-", "-"]
+    return [number(row.mean, 7, True), number(row.std_error, 7, True)]
+
+
+def size_lines(sizes, test=None):
+    """The whole data's best expression of every size as the command-line
+    tool's text report lays it out, with each size's p-value after a
+    permutation test; the size the penalty chose marked."""
+    p_values = {r.size: r.p_value for r in test.size_p_values} if test is not None else None
+    head = ["", "size", "best score", "penalised", "hull"]
+    rows, tails = [head + (["p-value"] if p_values is not None else [])], ["  expression"]
+    for r in sizes:
+        row = ["*" if r.chosen else "", str(r.size), number(r.score, 7, True),
+               number(r.penalised, 7, True), "yes" if r.on_hull else "no"]
+        if p_values is not None:
+            p = p_values.get(r.size)
+            row.append("-" if p is None else number(p, 4))
+        rows.append(row)
+        tails.append("  " + r.model.expression)
+    widths = (1, 6, 14, 14, 6) + ((8,) if p_values is not None else ())
+    out = ["Best expression of every model size (whole data):"]
+    out += aligned(rows, widths, (True,) + (False,) * (len(widths) - 1), "  ", tails)
+    if p_values is not None:
+        out.append("  p-value of a size: the share of permuted searches whose best score of "
+                   "that size reaches the whole data's")
+    return out
 
 
 @dataclass(frozen=True)

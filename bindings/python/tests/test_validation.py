@@ -136,6 +136,9 @@ class SameAsTheTool(unittest.TestCase):
             self.skipTest("the command-line tool is not built (set BOOLSPLIT_CLI)")
 
     def tool_json(self, header, columns, args):
+        return json.loads(self.tool_output(header, columns, ["--json", *args]))
+
+    def tool_output(self, header, columns, args):
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "data.csv")
             with open(path, "w") as f:
@@ -143,10 +146,10 @@ class SameAsTheTool(unittest.TestCase):
                 for row in zip(*columns):
                     f.write(",".join("" if v is None else (repr(v) if isinstance(v, float) else str(v))
                                      for v in row) + "\n")
-            p = subprocess.run([self.tool, "search", path, "--json", "-q", *args],
+            p = subprocess.run([self.tool, "search", path, "-q", *args],
                                capture_output=True, text=True, timeout=600)
         self.assertEqual(p.returncode, 0, p.stderr)
-        return json.loads(p.stdout)
+        return p.stdout
 
     def compare(self, res, doc):
         # every field the tool writes, equal (the package may write more)
@@ -182,6 +185,62 @@ class SameAsTheTool(unittest.TestCase):
                               "2,1", "--permutations", "9", "--cv", "4", "--seed", "3",
                               "--cv-best-mean"])
         self.compare(res, doc)
+
+    def test_printed_validation_is_the_tools_report(self):
+        # print(result) lays the validation run out as the tool's text report
+        # does; it adds only the cross-validation's candidate column and its note
+        rows, y = planted_regression(n=160, nv=5, seed=21, missing=0.05)
+        y = [float32(v) for v in y]
+        wt = [(i % 3) for i in range(len(rows))]
+        srows, time, event = planted_survival(n=200, nv=5, seed=13)
+        time = [float32(t) for t in time]
+        cases = [  # (label, data, the package's options, the tool's)
+            ("regression, defaults", (rows, {"y": y}), dict(permutations=9, cv=3),
+             ["--permutations", "9", "--cv", "3"]),
+            ("regression, a given penalty, the score, repeats, a size's statistic, copies",
+             (rows, {"y": y, "weights": wt}),
+             dict(permutations=9, cv=3, penalty=0.05, cv_criterion="score", cv_repeats=2,
+                  statistic=2, weights_as="copies", seed=5),
+             ["--weight", "w", "--permutations", "9", "--cv", "3", "--penalty", "0.05",
+              "--cv-criterion", "score", "--cv-repeats", "2", "--statistic", "size:2",
+              "--weights-as-copies", "--seed", "5"]),
+            ("survival, the best mean", (srows, {"time": time, "event": event}),
+             dict(permutations=9, cv=4, seed=3, cv_rule="best"),
+             ["--permutations", "9", "--cv", "4", "--seed", "3", "--cv-best-mean"]),
+            ("survival, folds only", (srows, {"time": time, "event": event}), dict(cv=3), ["--cv", "3"]),
+        ]
+        names = ["p1", "p2", "p3", "p4", "p5"]
+        for label, (x, given), options, args in cases:
+            with self.subTest(label):
+                res = boolsplit.search(x, names=names, **given, **options, **SEARCH)
+                columns = [[r[j] if r[j] >= 0 else None for r in x] for j in range(5)]
+                header = names + [{"y": "y", "time": "t", "event": "d", "weights": "w"}[k]
+                                  for k in given]
+                mode = (["--response", "y"] if "y" in given else ["--time", "t", "--event", "d"])
+                text = self.tool_output(header, columns + list(given.values()),
+                                        [*mode, "--max-terms", "2", "--max-sizes", "2,1", *args])
+                tool = text[text.index("Best expression of every model size"):
+                            text.index("Validation:  ")]
+                printed = str(res)
+                mine = printed[printed.index("Best expression of every model size"):]
+                mine = "\n".join(line for line in mine.split("\n")
+                                 if not line.startswith("  candidate: "))
+                if res.cross_validation is not None:
+                    # the candidate column: every size the rule may choose
+                    table = mine[mine.index("     size  folds     mean gain"):].split("\n")
+                    table = table[:table.index("  chosen: how often each size was chosen, one "
+                                               "dealing of the folds at a time")]
+                    every = res.cross_validation.folds * res.cross_validation.repeats
+                    for line in table[1:]:
+                        cells = line.split()
+                        cells = cells[1:] if cells[0] == "*" else cells
+                        size, folds = int(cells[0]), int(cells[1])
+                        candidate = folds == every and (size > 0 or "gain" in label or
+                                                        "score" not in label)
+                        self.assertEqual(cells[-1], "yes" if candidate else "no", line)
+                    mine = "\n".join(line[:-len("  candidate")] if line in table else line
+                                     for line in mine.split("\n"))
+                self.assertEqual(mine.rstrip("\n"), tool.rstrip("\n"))
 
     def test_no_split_found(self):
         rows, y, time, event = no_split_data()
