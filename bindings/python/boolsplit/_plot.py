@@ -1,8 +1,8 @@
 """Pictures of a search with matplotlib (imported only here, when a plot is
 asked for): the hull of best score against model size, the histogram of
 all candidate scores by model size, the Kaplan-Meier curves of the two
-groups with the numbers at risk, and after a bootstrap how often each
-predictor is in a resample's model."""
+groups with the numbers at risk, the cross-validation of the model size,
+and after a bootstrap how often each predictor is in a resample's model."""
 
 from __future__ import annotations
 
@@ -162,23 +162,114 @@ def plot_bootstrap(result, ax, rows=15):
             fontsize="small")
 
 
+CV_COLOURS = {"candidate": "#202020", "fewer": "#9a9a9a", "chosen": "#d62728",
+              "line": "#5a5a5a"}
+
+
+def cv_column(cv):
+    """(rows, the one-standard-error line or None, the axis label) of the
+    column the run's criterion chose by: the gain of sizes 0 (no split)
+    up, or the score of sizes 1 up; rows without a mean are left out."""
+    if cv.criterion == "gain":
+        rows, line, label = cv.gain_table, cv.gain_one_se_line, "held-out gain"
+    else:
+        rows, line, label = cv.table, cv.score_one_se_line, "held-out score"
+    return [r for r in rows if r.folds > 0 and r.mean is not None], line, label
+
+
+def plot_cv(cv, ax):
+    """The cross-validation of the model size: the mean of every size in
+    the criterion's column with a bar of one standard error, the sizes
+    seen in every fold (the candidates) filled, the others hollow, the
+    one-standard-error line dashed and the chosen size ringed; all of it
+    as the library's summary gives it."""
+    repeats = f" x {cv.repeats}" if cv.repeats > 1 else ""
+    ax.set_title(f"Cross-validation ({cv.folds} folds{repeats}, {cv.rule})")
+    rows, line, label = cv_column(cv)
+    gain = cv.criterion == "gain"
+    ax.set_xlabel("model size (0: no split)" if gain else "model size")
+    ax.set_ylabel(label)
+    if not rows:
+        ax.text(0.5, 0.5, "no size occurred in a fold", ha="center", transform=ax.transAxes)
+        return
+    barred = [r for r in rows if r.std_error is not None and r.std_error > 0]
+    handles = []
+    if barred:
+        bars = ax.errorbar([r.size for r in barred], [r.mean for r in barred],
+                           yerr=[r.std_error for r in barred], fmt="none",
+                           ecolor=CV_COLOURS["line"], elinewidth=1.2, capsize=3, zorder=2)
+        bars.lines[2][0].set_gid("cv-bars")  # the LineCollection of the bars
+    groups = (("candidate", [r for r in rows if cv.candidate(r)], "mean \u00b1 1 SE"),
+              ("fewer", [r for r in rows if not cv.candidate(r)], "seen in fewer folds"))
+    for kind, chosen_rows, text in groups:
+        if not chosen_rows:
+            continue
+        filled = kind == "candidate"
+        points, = ax.plot([r.size for r in chosen_rows], [r.mean for r in chosen_rows], "o",
+                          markersize=6, color=CV_COLOURS[kind], zorder=3,
+                          markerfacecolor=CV_COLOURS[kind] if filled else "white",
+                          label=text, gid=f"cv-{kind}")
+        handles.append(points)
+    if line is not None:
+        handles.append(ax.axhline(line, linestyle="--", linewidth=1, color=CV_COLOURS["line"],
+                                  zorder=1, label="1-SE line", gid="cv-one-se-line"))
+    by_size = {r.size: r for r in rows}
+    chosen = by_size.get(cv.chosen_size) if gain or cv.chosen_size > 0 else None
+    tops = [r.mean + (r.std_error or 0.0) for r in rows]
+    bottoms = [r.mean - (r.std_error or 0.0) for r in rows]
+    if line is not None:
+        tops.append(line)
+        bottoms.append(line)
+    low, high = min(bottoms), max(tops)
+    span = high - low if high > low else max(abs(high), 1.0)
+    if chosen is not None:
+        ring, = ax.plot([chosen.size], [chosen.mean], "o", markersize=13, fillstyle="none",
+                        markeredgewidth=2, color=CV_COLOURS["chosen"], zorder=4, label="chosen",
+                        gid="cv-chosen")
+        handles.append(ring)
+        # above its bar and above those of its neighbours, which the word spans
+        near = [r.mean + (r.std_error or 0.0) for r in rows if abs(r.size - chosen.size) <= 1]
+        ax.annotate("chosen", (chosen.size, max(near) + 0.05 * span), ha="center", va="bottom",
+                    color=CV_COLOURS["chosen"], fontsize="small", gid="cv-chosen-label")
+        high = max(high, max(near) + 0.15 * span)  # the word's own height above it
+    # the data in the lower three quarters; the key in the band above them,
+    # where it covers no point or bar
+    low -= 0.06 * span
+    ax.set_ylim(low, high + 0.38 * (high - low))
+    sizes = [r.size for r in rows]
+    ax.set_xlim(min(sizes) - 0.6, max(sizes) + 0.6)
+    step = 1 if max(sizes) - min(sizes) <= 12 else 2
+    ax.set_xticks(range(min(sizes), max(sizes) + 1, step))
+    ax.legend(handles=handles, loc="upper center", ncol=2, fontsize="small", framealpha=1.0,
+              borderaxespad=0.4)
+
+
 def plot_fit(fitted, axes=None):
-    """The panels of a fitted estimator or a SearchResult side by side (the
-    Kaplan-Meier curves only for a fitted survival estimator, which keeps
-    the groups of its training rows); returns the figure."""
+    """The panels of a fitted estimator or a SearchResult (the hull, the
+    histogram; the Kaplan-Meier curves of the two groups in survival; the
+    cross-validation of the model size when folds ran; the bootstrap's
+    stability when it ran), on a new figure (one row of up to three
+    panels, else two rows) or on the Axes given, one per panel; returns
+    the figure."""
     result = getattr(fitted, "result_", fitted)
     km = getattr(fitted, "km_", None)
+    if km is None:
+        km = getattr(result, "km", None)
+    cv = getattr(result, "cross_validation", None)
     boot = getattr(result, "bootstrap", None) is not None
-    panels = 2 + (km is not None) + boot
+    panels = 2 + (km is not None) + (cv is not None) + boot
     if axes is None:
         plt = _pyplot()
+        rows = 1 if panels <= 3 else 2
+        columns = -(-panels // rows)
         # the numbers at risk below the Kaplan-Meier axis need room of their own
-        figure, axes = plt.subplots(1, panels, figsize=(5.2 * panels, 5.4 if km is not None else 4.8),
-                                    constrained_layout=True)
-        axes = list(axes)
-        engine = getattr(figure, "get_layout_engine", None)  # matplotlib 3.5 and later
-        if km is not None and engine is not None:
-            engine().set(rect=(0, 0.08, 1, 0.92))
+        height = 5.4 if km is not None else 4.8
+        figure, grid = plt.subplots(rows, columns, figsize=(5.6 * columns, height * rows),
+                                    constrained_layout=True, squeeze=False)
+        axes = [ax for row in grid for ax in row]
+        for spare in axes[panels:]:
+            spare.remove()
+        axes = axes[:panels]
     else:
         axes = list(axes)
         if len(axes) != panels:
@@ -186,11 +277,16 @@ def plot_fit(fitted, axes=None):
         figure = axes[0].figure
     plot_hull(result, axes[0])
     plot_histogram(result, axes[1])
+    k = 2
     if km is not None:
         labels = {EXPRESSION_GROUP: "expression true", COMPLEMENT_GROUP: "complement true"}
-        plot_km(km, labels, axes[2])
+        plot_km(km, labels, axes[k])
+        k += 1
+    if cv is not None:
+        plot_cv(cv, axes[k])
+        k += 1
     if boot:
-        plot_bootstrap(result, axes[-1])
+        plot_bootstrap(result, axes[k])
     if result.expression is not None:
         figure.suptitle(title_lines(f"boolsplit: {result.expression}"))
     return figure

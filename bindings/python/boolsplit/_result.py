@@ -138,6 +138,9 @@ class SearchResult:
     # the floors in force: min_group, min_events (0: off; min_events 0 in
     # regression) and automatic_min_group, automatic_min_events
     floors: Dict[str, Any] = field(default_factory=dict)
+    # survival with a model: {1: KaplanMeier of the expression group, 0: of
+    # the complement group} on the rows the search grouped
+    km: Optional[Dict[int, Any]] = None
 
     @property
     def expression(self):
@@ -186,10 +189,11 @@ class SearchResult:
         return self.evaluate(X, size)
 
     def plot(self, axes=None):
-        """The hull and the histogram of candidate scores (and, after a
-        bootstrap, how often each predictor is in a resample's model) with
-        matplotlib (one Axes per panel, or a new figure); returns the
-        figure."""
+        """The hull and the histogram of candidate scores, and, when they
+        are known, the Kaplan-Meier curves of the two groups (survival),
+        the cross-validation of the model size (cv) and how often each
+        predictor is in a bootstrap resample's model, with matplotlib (one
+        Axes per panel, or a new figure); returns the figure."""
         from ._plot import plot_fit
         return plot_fit(self, axes)
 

@@ -21,7 +21,7 @@ from ctypes import POINTER, byref, c_char_p, c_double, c_int8, c_int32, c_void_p
 from dataclasses import dataclass
 from typing import Any, Callable, Optional
 
-from . import _inputs, _native, _progress
+from . import _inputs, _native, _progress, _survival
 from ._result import InputError, SearchError, from_fit
 from ._validation import ValidationCancelled, ValidationError
 
@@ -189,7 +189,12 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, ma
             if validation == _native.STATUS_REFUSED:
                 raise ValueError(fit.message())
             raise ValidationError(validation, fit.message())
-        return from_fit(fit, survival)
+        result = from_fit(fit, survival)
+        if survival and result.model is not None:
+            groups = fit.classify(_native.SIZE_CHOSEN, n, matrix.nv, call.data.x)
+            if groups is not None:
+                result.km = _survival.group_curves(groups, response, wts or [1] * n, events)
+        return result
 
 
 def _refuse(text):

@@ -54,6 +54,18 @@ def kaplan_meier(time, weight, event):
     return KaplanMeier(time=times, n_risk=n_risk, n_event=n_event, n_censor=n_censor, surv=surv)
 
 
+def group_curves(groups, time, weight, event, codes=(1, 0)):
+    """{code: KaplanMeier} of the rows of each group code (a row of weight 0,
+    a missing time (None) or a missing event (NaN) takes no part)."""
+    curves = {}
+    for code in codes:
+        rows = [k for k, g in enumerate(groups)
+                if g == code and weight[k] > 0 and time[k] is not None and event[k] == event[k]]
+        curves[code] = kaplan_meier([time[k] for k in rows], [weight[k] for k in rows],
+                                    [event[k] for k in rows])
+    return curves
+
+
 def observed_expected(groups, time, weight, event, codes=(1, 0)):
     """Weighted observed and expected events of each group code among the
     rows in one of ``codes`` (the log-rank comparison's O and E)."""

@@ -160,6 +160,10 @@ class CrossValidation:
     fold_scores: Tuple[Tuple[dict, ...], ...] = ()
     fold_gains: Tuple[Tuple[dict, ...], ...] = ()
     row_folds: Optional[Tuple[Tuple[int, ...], ...]] = None
+    # each column's one-standard-error line (its best candidate's mean
+    # minus that mean's standard error; None without one)
+    score_one_se_line: Optional[float] = None
+    gain_one_se_line: Optional[float] = None
 
     def to_dict(self):
         def rows(table):
@@ -404,7 +408,8 @@ def read(fit, models, automatic_penalty):
             tuple((k, s.chosen_count[k]) for k in range(MAX_MODEL + 1) if s.chosen_count[k]),
             _frozen(fit.fold_values(CV_SCORE, repeats, s.folds, range(1, count + 1))),
             _frozen(fit.fold_values(CV_GAIN, repeats, s.folds, range(0, count + 1))),
-            fit.row_folds(repeats, fit.summary().n))
+            fit.row_folds(repeats, fit.summary().n), optional(s.score_one_se_line),
+            optional(s.gain_one_se_line))
     return test, cv, sizes
 
 
