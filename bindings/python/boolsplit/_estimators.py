@@ -151,7 +151,8 @@ class _BoolSplitBase(_Base):
     def plot(self, axes=None):
         """Draws the hull of best score against model size and the histogram
         of candidate scores (and, for survival, the Kaplan-Meier curves of
-        the two groups) with matplotlib; returns the figure."""
+        the two groups; with ``cv``, the cross-validation of the model size)
+        with matplotlib; returns the figure."""
         self._check_fitted()
         from ._plot import plot_fit
         return plot_fit(self, axes)

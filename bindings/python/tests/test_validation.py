@@ -194,6 +194,7 @@ class SameAsTheTool(unittest.TestCase):
         wt = [(i % 3) for i in range(len(rows))]
         srows, time, event = planted_survival(n=200, nv=5, seed=13)
         time = [float32(t) for t in time]
+        empty = no_split_data()
         cases = [  # (label, data, the package's options, the tool's)
             ("regression, defaults", (rows, {"y": y}), dict(permutations=9, cv=3),
              ["--permutations", "9", "--cv", "3"]),
@@ -207,14 +208,18 @@ class SameAsTheTool(unittest.TestCase):
             ("survival, the best mean", (srows, {"time": time, "event": event}),
              dict(permutations=9, cv=4, seed=3, cv_rule="best"),
              ["--permutations", "9", "--cv", "4", "--seed", "3", "--cv-best-mean"]),
-            ("survival, folds only", (srows, {"time": time, "event": event}), dict(cv=3), ["--cv", "3"]),
+            ("survival, folds only", (srows, {"time": time, "event": event}), dict(cv=3),
+             ["--cv", "3"]),
+            ("no split found", (empty[0], {"y": empty[1]}), dict(permutations=7, cv=3, seed=12),
+             ["--permutations", "7", "--cv", "3", "--seed", "12"]),
         ]
         names = ["p1", "p2", "p3", "p4", "p5"]
         for label, (x, given), options, args in cases:
             with self.subTest(label):
-                res = boolsplit.search(x, names=names, **given, **options, **SEARCH)
-                columns = [[r[j] if r[j] >= 0 else None for r in x] for j in range(5)]
-                header = names + [{"y": "y", "time": "t", "event": "d", "weights": "w"}[k]
+                nv = len(x[0])
+                res = boolsplit.search(x, names=names[:nv], **given, **options, **SEARCH)
+                columns = [[r[j] if r[j] >= 0 else None for r in x] for j in range(nv)]
+                header = names[:nv] + [{"y": "y", "time": "t", "event": "d", "weights": "w"}[k]
                                   for k in given]
                 mode = (["--response", "y"] if "y" in given else ["--time", "t", "--event", "d"])
                 text = self.tool_output(header, columns + list(given.values()),
