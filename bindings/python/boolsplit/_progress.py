@@ -23,6 +23,7 @@ from __future__ import annotations
 
 import math
 import os
+import shutil
 import sys
 import threading
 import time
@@ -221,6 +222,10 @@ class ProgressDisplay:
 
     def _draw(self, line):
         if self._style == TERMINAL:
+            if self._out is sys.__stderr__ or self._out is sys.stderr:
+                # a line wider than the terminal would wrap, and "\r" would not reach its start
+                room = shutil.get_terminal_size((100, 24)).columns - 1
+                line = line[:max(room, 20)]
             padding = " " * max(0, self._width - len(line))
             self._out.write("\r" + line + padding)
             self._out.flush()
