@@ -112,7 +112,7 @@ km_legend <- function(labels, colours) {
     keep[k] <- keep[k] - 1L
     labels[k] <- paste0(substr(full[k], 1L, keep[k]), "...")
   }
-  place(labels, cex, TRUE)
+  c(place(labels, cex, TRUE)["rect"], list(labels = labels, cex = cex))
 }
 
 plot_km <- function(x, ...) {
@@ -143,7 +143,7 @@ plot_km <- function(x, ...) {
   }
   labels <- c(expression = paste("expression:", x$model$expression),
               complement = paste("complement:", x$model$complement))
-  km_legend(labels, colours)
+  key <- km_legend(labels, colours)
   at <- axTicks(1)
   at_risk <- km_at_risk(x, at)
   mtext("at risk", side = 1, line = 4, adj = 0, cex = 0.8)
@@ -152,7 +152,7 @@ plot_km <- function(x, ...) {
     mtext(format(at_risk[[group]]), side = 1, line = 4 + k, at = at, cex = 0.8,
           col = colours[[group]])
   }
-  invisible(list(curves = curves, at_risk = at_risk))
+  invisible(list(curves = curves, at_risk = at_risk, key = key))
 }
 
 # The bootstrap's stability: the share of resamples whose model names each
