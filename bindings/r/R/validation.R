@@ -169,8 +169,8 @@ plot_cv <- function(x, ...) {
   top <- column$mean + half
   candidate <- column$folds == v$folds * v$repeats
   chosen <- v$chosen_size
+  # with the score, 0 is no choice and has no row; with the gain, no split
   ringed <- which(column$size == chosen)
-  if (length(ringed) && !gain && chosen == 0L) ringed <- integer()
 
   keys <- c("mean", if (any(!candidate)) "fewer", if (!is.na(line)) "line",
             if (length(ringed)) "chosen")
@@ -185,23 +185,26 @@ plot_cv <- function(x, ...) {
   xlim <- range(column$size) + c(-0.5, 0.5)
   ylim <- range(0, column$mean - half, top, line, na.rm = TRUE)
   label_cex <- 0.8
+  # the ring's radius (pch 1 at cex ring_cex) in inches
+  ring_cex <- 2.2
+  ring <- 0.375 * ring_cex * par("cex") * par("ps") / 72
+  label_at <- NA_real_
+  plot.window(xlim, ylim)
   if (length(ringed)) {
-    # the label's bottom above every bar and point under its width, the
-    # range grown until it fits (the room it needs depends on the range)
-    plot.window(xlim, ylim)
-    span <- 0.5 * strwidth("chosen", cex = label_cex) + 0.3
-    under <- abs(column$size - chosen) <= span
-    floor_y <- max(top[under], column$mean[under])
-    for (step in 1:4) {
-      plot.window(xlim, ylim)
-      gap <- 0.4 * strheight("chosen", cex = label_cex)
-      need <- floor_y + gap + strheight("chosen", cex = label_cex)
+    # the label's bottom above every bar, point and the ring under its
+    # width, the range grown until it fits (the room it needs in the
+    # data's units depends on the range)
+    for (step in 1:5) {
+      span <- 0.5 * strwidth("chosen", cex = label_cex) + max(0.15, xinch(ring))
+      under <- abs(column$size - chosen) <= span
+      label_at <- max(top[under], column$mean[under] + yinch(0.05),
+                      column$mean[ringed] + yinch(ring)) +
+        0.3 * strheight("chosen", cex = label_cex)
+      need <- label_at + strheight("chosen", cex = label_cex)
       if (need <= ylim[2L]) break
       ylim[2L] <- need
+      plot.window(xlim, ylim)
     }
-    plot.window(xlim, ylim)
-  } else {
-    plot.window(xlim, ylim)
   }
   box()
   axis(1, at = column$size)
@@ -223,9 +226,9 @@ plot_cv <- function(x, ...) {
   points(column$size[!candidate], column$mean[!candidate], pch = 21, bg = "white",
          col = cv_colours[["fewer"]])
   if (length(ringed)) {
-    points(chosen, column$mean[ringed], pch = 1, cex = 2.2, lwd = 2, col = cv_colours[["chosen"]])
-    gap <- 0.4 * strheight("chosen", cex = label_cex)
-    text(chosen, floor_y + gap, "chosen", adj = c(0.5, 0), cex = label_cex,
+    points(chosen, column$mean[ringed], pch = 1, cex = ring_cex, lwd = 2,
+           col = cv_colours[["chosen"]])
+    text(chosen, label_at, "chosen", adj = c(0.5, 0), cex = label_cex,
          col = cv_colours[["chosen"]])
   }
   usr <- par("usr")
