@@ -250,14 +250,15 @@ group_means <- function(object, group) {
   as.double(out)
 }
 
-# The group of each row of the data (the rows the fit saw, as a formula's
-# na.action left them).
+# The fitted value of every row the fit saw (as a formula's na.action left
+# them): its group's mean (regression) or its group, 1, 0 or NA (survival).
 fitted.boolsplit <- function(object, ...) {
   group <- object$fitted
   out <- if (object$mode == "regression") group_means(object, group) else as.integer(group)
   stats::napredict(object$na.action, out)
 }
 
+# Regression only: the response minus the group's mean.
 residuals.boolsplit <- function(object, ...) {
   if (object$mode != "regression") {
     stop_input("residuals are defined for regression fits (a continuous response), ",
@@ -284,6 +285,8 @@ predict.boolsplit <- function(object, newdata, type = c("group", "response"), si
   if (type == "response") group_means(object, group) else group
 }
 
+# The group of every row of newdata (missing or NULL: of the fit's rows)
+# under the model of `size`, as size_model reads it.
 predict_group <- function(object, newdata, size) {
   model <- size_model(object, size)
   if (missing(newdata) || is.null(newdata)) {
