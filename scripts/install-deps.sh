@@ -5,7 +5,9 @@
 #                                    (`make demo`)
 #   scripts/install-deps.sh --all    also R (with survival), numpy, pandas,
 #                                    scikit-learn, matplotlib, Open MPI and the
-#                                    fuzzing toolchain
+#                                    fuzzing toolchain, and the LaTeX that
+#                                    R CMD build and check need to build the
+#                                    R package's vignette
 # As root it runs apt-get; otherwise it prints the command and stops.
 set -euo pipefail
 
@@ -13,7 +15,8 @@ required=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev python3)
 optional=(python3-numpy python3-pandas python3-sklearn python3-matplotlib python3-venv python3-setuptools python3-wheel python3-pip
           r-base-core r-cran-testthat r-cran-survival clang libclang-rt-14-dev valgrind
-          libopenmpi-dev openmpi-bin)
+          libopenmpi-dev openmpi-bin
+          texlive-latex-base texlive-latex-recommended texlive-fonts-recommended)
 
 tool=(cmake make g++ libcli11-dev nlohmann-json3-dev)
 

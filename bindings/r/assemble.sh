@@ -5,7 +5,8 @@
 # src/Makevars compiles with -I. -Iinclude -Isrc). The folders are those of the project's
 # library-folders.txt, which is copied too so that configure reads the same
 # list. The Version: line of the package's DESCRIPTION is written from the
-# library's version (include/boolsplit_version.h). Run it before
+# library's version (include/boolsplit_version.h), and the project's
+# example data examples/planted.csv goes to inst/extdata. Run it before
 # R CMD INSTALL or R CMD build:
 #   bindings/r/assemble.sh && R CMD INSTALL bindings/r
 # With an argument it fills the src/ of that copy of the package instead.
@@ -38,6 +39,11 @@ if [ -z "$version" ]; then
 fi
 sed "s/^Version:.*/Version: $version/" "$package/DESCRIPTION" > "$package/DESCRIPTION.new"
 mv "$package/DESCRIPTION.new" "$package/DESCRIPTION"
+
+# the example data set the vignette and the examples read
+# (system.file("extdata", "planted.csv", package = "boolsplit"))
+mkdir -p "$package/inst/extdata"
+cp "$root/examples/planted.csv" "$package/inst/extdata/"
 
 copied=0
 for dir in $folders; do

@@ -128,8 +128,8 @@ formula_predictors <- function(mf, mt, xlevels = NULL) {
   if (length(refused)) {
     stop_input("these predictors are not binary:\n  ", paste(refused, collapse = "\n  "))
   }
-  x <- matrix(unlist(columns, use.names = FALSE), nrow = nrow(mf),
-              dimnames = list(rownames(mf), names(columns)))
+  x <- matrix(as.double(unlist(columns, use.names = FALSE)), nrow = nrow(mf),
+              ncol = length(columns), dimnames = list(rownames(mf), names(columns)))
   if (anyDuplicated(colnames(x))) {
     stop_input("two predictors get the same name: ",
                paste(unique(colnames(x)[duplicated(colnames(x))]), collapse = ", "))

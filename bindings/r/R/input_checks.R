@@ -27,7 +27,8 @@ predictor_matrix <- function(x, what = "x") {
                  if (sum(!usable) > 10L) paste0(" and ", sum(!usable) - 10L, " more"))
     }
     columns <- names(x)
-    x <- matrix(as.double(unlist(x, use.names = FALSE)), nrow = nrow(x),
+    # ncol given: without rows unlist() gives nothing to count the columns by
+    x <- matrix(as.double(unlist(x, use.names = FALSE)), nrow = nrow(x), ncol = length(columns),
                 dimnames = list(NULL, columns))
   } else if (is.matrix(x) && (is.logical(x) || is.numeric(x))) {
     storage.mode(x) <- "double"
@@ -35,7 +36,9 @@ predictor_matrix <- function(x, what = "x") {
     stop_input("'", what, "' must be a logical or numeric matrix or a data frame")
   }
   if (nrow(x) < 1L || ncol(x) < 1L) {
-    stop_input("'", what, "' needs at least one row and one column")
+    stop_input("'", what, "' has ", nrow(x), if (nrow(x) == 1L) " row" else " rows", " and ",
+               ncol(x), if (ncol(x) == 1L) " column" else " columns",
+               ": it needs at least one row and one column")
   }
   if (is.null(colnames(x))) colnames(x) <- paste0("x", seq_len(ncol(x)))
   columns <- colnames(x)

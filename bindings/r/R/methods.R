@@ -2,6 +2,21 @@
 
 format_number <- function(v, digits) format(signif(v, digits), digits = digits)
 
+# A table as print.data.frame shows it without row names, every column in
+# full on one line (no wrapping of wide tables): the columns named in
+# `left` (text such as expressions) left-aligned under their names, the
+# others right-aligned. NA prints as an empty cell.
+print_columns <- function(table, left = character()) {
+  columns <- lapply(names(table), function(name) {
+    cells <- as.character(table[[name]])
+    cells[is.na(cells)] <- ""
+    format(c(name, cells), justify = if (name %in% left) "left" else "right")
+  })
+  lines <- do.call(paste, c(columns, sep = " "))
+  cat(sub(" +$", "", paste0(" ", lines)), sep = "\n")
+  invisible(table)
+}
+
 print_header <- function(x) {
   cat("boolsplit search (", x$mode, ", ", length(x$fitted), " observations, ",
       length(x$predictors), " predictors)\n", sep = "")
@@ -91,7 +106,7 @@ print_effect <- function(x, digits) {
 print_bootstrap <- function(x, digits, rows = 10L) {
   b <- x$bootstrap
   if (is.null(b)) return(invisible())
-  cat("Bootstrap (", b$resamples, " resamples, seed ", format(b$seed), "): ",
+  cat("Bootstrap (", b$resamples, " resamples, seed ", seed_text(b$seed), "): ",
       b$with_model, " with a model; the reported expression came back in ",
       b$same_expression, " (", format_number(100 * b$same_share, digits), "%)\n", sep = "")
   p <- b$predictors[order(-b$predictors$count, seq_len(nrow(b$predictors))), , drop = FALSE]
@@ -223,7 +238,56 @@ size_model <- function(object, size) {
   model
 }
 
-predict.boolsplit <- function(object, newdata, size = NULL, ...) {
+# The mean response of the reported model's groups from the fit's group
+# table, for rows of the groups `group` (TRUE, FALSE or NA): NA for
+# neither group, and everywhere without a group table.
+group_means <- function(object, group) {
+  if (object$mode != "regression") {
+    stop_input("the response of a survival fit has no group mean: use type = \"group\"")
+  }
+  means <- if (is.null(object$groups)) c(NA_real_, NA_real_) else object$groups$mean
+  out <- ifelse(group, means[1L], means[2L])
+  as.double(out)
+}
+
+# The fitted value of every row the fit saw (as a formula's na.action left
+# them): its group's mean (regression) or its group, 1, 0 or NA (survival).
+fitted.boolsplit <- function(object, ...) {
+  group <- object$fitted
+  out <- if (object$mode == "regression") group_means(object, group) else as.integer(group)
+  stats::napredict(object$na.action, out)
+}
+
+# Regression only: the response minus the group's mean.
+residuals.boolsplit <- function(object, ...) {
+  if (object$mode != "regression") {
+    stop_input("residuals are defined for regression fits (a continuous response), ",
+               "not for survival fits")
+  }
+  out <- object$response - group_means(object, object$fitted)
+  stats::naresid(object$na.action, out)
+}
+
+predict.boolsplit <- function(object, newdata, type = c("group", "response"), size = NULL,
+                              ...) {
+  type <- match.arg(type)
+  if (type == "response") {
+    if (object$mode != "regression") {
+      stop_input("type = \"response\" gives the group's mean response of a regression fit; ",
+                 "a survival fit has type = \"group\" only")
+    }
+    if (!is.null(size) && size_model(object, size)$size != object$size) {
+      stop_input("the group means are those of the reported model (size ", object$size,
+                 "): prune(fit, ", deparse(size), ") reports the model of that size")
+    }
+  }
+  group <- predict_group(object, newdata, size)
+  if (type == "response") group_means(object, group) else group
+}
+
+# The group of every row of newdata (missing or NULL: of the fit's rows)
+# under the model of `size`, as size_model reads it.
+predict_group <- function(object, newdata, size) {
   model <- size_model(object, size)
   if (missing(newdata) || is.null(newdata)) {
     if (model$size == object$size && !is.null(object$model)) return(object$fitted)

@@ -91,6 +91,30 @@ km_at_risk <- function(x, at) {
              complement = count(x$km$complement))
 }
 
+# The key of the curves above the plotting area, from its left edge, where
+# it covers no curve: the text shrinks (down to cex 0.6) to fit the area's
+# width, and the longest labels are then cut with "..." until the key
+# fits, so that it reaches past neither edge.
+km_legend <- function(labels, colours) {
+  usr <- par("usr")
+  room <- usr[2L] - usr[1L]
+  place <- function(text, cex, plot) {
+    legend(usr[1L], usr[4L], xjust = 0, yjust = 0, xpd = TRUE, bty = "n", lwd = 2,
+           col = colours, legend = text, cex = cex, plot = plot)
+  }
+  width <- function(text, cex) place(text, cex, FALSE)$rect$w
+  cex <- 0.8
+  while (cex > 0.6 && width(labels, cex) > room) cex <- cex - 0.05
+  full <- labels
+  keep <- nchar(full)
+  while (max(keep) > 12L && width(labels, cex) > room) {
+    k <- which.max(keep)
+    keep[k] <- keep[k] - 1L
+    labels[k] <- paste0(substr(full[k], 1L, keep[k]), "...")
+  }
+  c(place(labels, cex, TRUE)["rect"], list(labels = labels, cex = cex))
+}
+
 plot_km <- function(x, ...) {
   main <- "Kaplan-Meier curves of the two groups"
   if (x$mode != "survival") {
@@ -103,7 +127,8 @@ plot_km <- function(x, ...) {
   curves <- x$km
   colours <- c(expression = "#d62728", complement = "#1f77b4")
   end <- max(c(0, unlist(lapply(curves, `[[`, "time"))))
-  old <- par(mar = pmax(par("mar"), c(8.5, 4.1, 4.1, 1.1)))
+  # room below for the numbers at risk, above for the key
+  old <- par(mar = pmax(par("mar"), c(8.5, 4.1, 5.4, 1.1)))
   on.exit(par(old))
   plot(NA, xlim = c(0, if (end > 0) end else 1), ylim = c(0, 1), xlab = "", ylab = "survival",
        main = main, ...)
@@ -118,7 +143,7 @@ plot_km <- function(x, ...) {
   }
   labels <- c(expression = paste("expression:", x$model$expression),
               complement = paste("complement:", x$model$complement))
-  legend("topright", bty = "n", lwd = 2, col = colours, legend = labels, cex = 0.8)
+  key <- km_legend(labels, colours)
   at <- axTicks(1)
   at_risk <- km_at_risk(x, at)
   mtext("at risk", side = 1, line = 4, adj = 0, cex = 0.8)
@@ -127,7 +152,7 @@ plot_km <- function(x, ...) {
     mtext(format(at_risk[[group]]), side = 1, line = 4 + k, at = at, cex = 0.8,
           col = colours[[group]])
   }
-  invisible(list(curves = curves, at_risk = at_risk))
+  invisible(list(curves = curves, at_risk = at_risk, key = key))
 }
 
 # The bootstrap's stability: the share of resamples whose model names each

@@ -125,10 +125,14 @@ boolsplit(x, ...)
     scored on the held-out fold (between-group sum of squares per unit of
     weight, or the log-rank chi-square). Survival folds hold the events
     evenly.}
-  \item{seed}{a whole number from 0 to \eqn{2^{53}}: the seed of the
-    permutations and the folds (\code{NULL}, the default: 1). The generator is the library's, so a seed
-    gives the same results in R, Python and the command-line tool, for any
-    number of threads.}
+  \item{seed}{the seed of the permutations, the folds and the bootstrap
+    (\code{NULL}, the default: 1), from 0 to \eqn{2^{64} - 1}: a whole
+    number up to \eqn{2^{53}} (beyond it an R number does not hold every
+    whole number), or a larger one as text of its decimal digits
+    (\code{"18446744073709551615"}; digits only, no sign or spaces). The
+    generator is the library's, so a seed gives the same results in R,
+    Python and the command-line tool, for any number of threads. The fit
+    keeps the seed as a number up to \eqn{2^{53}} and as text above.}
   \item{cv_rule}{\code{"one-se"}: the smallest size whose mean held-out
     score is within one standard error of the best mean; \code{"best"}:
     the size of the best mean. With the score criterion only sizes found
@@ -318,7 +322,9 @@ boolsplit(x, ...)
     the last bin also everything above) and model size (columns).}
   \item{predictors}{the column names of \code{x}.}
   \item{fitted}{the group of each row of \code{x}: \code{TRUE} expression,
-    \code{FALSE} complement, \code{NA} neither.}
+    \code{FALSE} complement, \code{NA} neither (the method
+    \code{fitted()} gives the groups' means instead; see
+    \code{\link{predict.boolsplit}}).}
   \item{response, event, weights}{the response (or the times), the events
     (survival) and the weights of the rows, as passed to the search.}
   \item{usable_rows}{the rows with a weight above 0 and a response (what
@@ -366,8 +372,12 @@ boolsplit(x, ...)
     gain is no split), the choices of each column (\code{score_best_size},
     \code{score_chosen_size}, \code{gain_best_size},
     \code{gain_chosen_size}), \code{chosen_count} (how many repeats chose
-    each size, named from 0) and \code{model}, the whole data's best
-    expression of the chosen size.}
+    each size, named from 0), \code{score_one_se_line} and
+    \code{gain_one_se_line} (the line of the one-standard-error rule in
+    each column: the best candidate's mean minus its standard error,
+    \code{NA} without one; the rule chooses the smallest candidate, a size
+    found in every fold, whose mean reaches it) and \code{model}, the whole
+    data's best expression of the chosen size.}
   \item{floors}{the floors the search ran under: \code{min_group},
     \code{min_events} (0: off; 0 in regression), \code{automatic_min_group},
     \code{automatic_min_events} and \code{total_weight}, the weight of the

@@ -7,6 +7,7 @@
  */
 #include <math.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <R.h>
@@ -69,11 +70,69 @@ int arg_logical(SEXP v, const char *name) {
   return LOGICAL(v)[0];
 }
 
+/* The text of a refused seed as the command-line tool shows it: quoted,
+ * at most 40 bytes (then the length of the whole), bytes outside
+ * printable ASCII as \\xNN. */
+static void seed_excerpt(const char *text, char *out, size_t room) {
+  const size_t length = strlen(text);
+  size_t at = 0;
+  out[at++] = '"';
+  for (size_t i = 0; i < length && i < 40 && at + 5 < room; ++i) {
+    const unsigned char c = (unsigned char)text[i];
+    if (c >= 0x20 && c < 0x7f && c != '\\') {
+      out[at++] = (char)c;
+    } else {
+      snprintf(out + at, room - at, "\\x%02x", c);
+      at += 4;
+    }
+  }
+  out[at++] = '"';
+  out[at] = '\0';
+  if (length > 40) snprintf(out + at, room - at, "... (%.0f bytes)", (double)length);
+}
+
+/* Decimal digits only (no sign, space or other base), 0 to 2^64 - 1. */
+static int seed_digits(const char *text, uint64_t *value) {
+  uint64_t v = 0;
+  if (*text == '\0') return 0;
+  for (const char *c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return 0;
+    const uint64_t digit = (uint64_t)(*c - '0');
+    if (v > (UINT64_MAX - digit) / 10) return 0;
+    v = 10 * v + digit;
+  }
+  *value = v;
+  return 1;
+}
+
 uint64_t arg_seed(SEXP v, const char *name) {
+  if (isString(v) && XLENGTH(v) == 1 && STRING_ELT(v, 0) != NA_STRING) {
+    const char *text = CHAR(STRING_ELT(v, 0));
+    uint64_t value = 0;
+    if (!seed_digits(text, &value)) {
+      char shown[256];
+      seed_excerpt(text, shown, sizeof shown);
+      error("boolsplit: '%s': %s is not a whole number from 0 to 18446744073709551615", name,
+            shown);
+    }
+    return value;
+  }
   const double value = is_number_type(v, 0) && XLENGTH(v) == 1 ? element(v, 0) : NAN;
+  if (value > SEED_LIMIT && value == floor(value) && isfinite(value))
+    error("boolsplit: '%s' must be one whole number from 0 to 2^53 (beyond it a number "
+          "does not hold every whole number exactly): give a larger seed as text of its "
+          "decimal digits, such as \"18446744073709551615\"", name);
   if (!(value >= 0 && value <= SEED_LIMIT) || value != floor(value))
-    error("boolsplit: '%s' must be one whole number from 0 to 2^53", name);
+    error("boolsplit: '%s' must be one whole number from 0 to 2^53, or text of decimal digits "
+          "from \"0\" to \"18446744073709551615\"", name);
   return (uint64_t)value;
+}
+
+SEXP new_seed(uint64_t seed) {
+  if (seed <= ((uint64_t)1 << 53)) return ScalarReal((double)seed);
+  char text[24];
+  snprintf(text, sizeof text, "%llu", (unsigned long long)seed);
+  return mkString(text);
 }
 
 void arg_ints(SEXP v, const char *name, int32_t *out, R_xlen_t count) {

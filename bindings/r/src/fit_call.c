@@ -9,7 +9,8 @@
  *   weights   n whole numbers
  *   options   a named list: max_terms, max_sizes (NULL: the default),
  *             penalty (negative: automatic), balance, threads,
- *             permutations, folds, seed, best_mean, size (a number, or
+ *             permutations, folds, seed (a whole number to 2^53, or its
+ *             decimal digits as text up to 2^64 - 1), best_mean, size (a number, or
  *             "cv" for the cross-validated size), bootstrap, min_group and
  *             min_events (negative: automatic, 0: off), weights_as ("rows" or
  *             "copies"), cv_criterion ("gain" or "score"), cv_repeats,
@@ -35,8 +36,9 @@
  *   group 0, or NULL), effect and held_out_effect (boolsplit_fit_effect's
  *   figures, pairs group 1 first, or NULL), zero_time_events, validation
  *   (the run's results, or NULL when none completed: the test with its
- *   per-size p-values and interval, the score and gain tables, every
- *   fold's values and every row's fold), bootstrap_status, bootstrap (its
+ *   per-size p-values and interval, the score and gain tables with each
+ *   one's one-standard-error line, every fold's values and every row's
+ *   fold; a seed above 2^53 as its digits), bootstrap_status, bootstrap (its
  *   counts and term table, or NULL) and the floors in force (min_group,
  *   min_events, automatic_min_group, automatic_min_events, total_weight).
  * A model is a list: size, score, penalised, on_hull, chosen, reported, lst1 and
@@ -519,10 +521,11 @@ static SEXP validation_value(const boolsplit_fit *fit, int32_t n) {
       "weights_as_copies", "rows", "cv_criterion", "cv_repeats", "gain", "score_best_size",
       "score_chosen_size", "gain_best_size", "gain_chosen_size", "chosen_count",
       "statistic_kind", "statistic_size", "whole_status", "p_low", "p_high", "size_statistic",
-      "size_exceed", "size_p_value", "fold_values", "row_folds", NULL};
+      "size_exceed", "size_p_value", "fold_values", "row_folds", "score_one_se_line",
+      "gain_one_se_line", NULL};
   SEXP out = PROTECT(new_list(names));
   list_set(out, "permutations", ScalarInteger(s.permutations));
-  list_set(out, "seed", ScalarReal((double)s.seed));
+  list_set(out, "seed", new_seed(s.seed));
   list_set(out, "statistic", ScalarReal(s.statistic));
   list_set(out, "exceed", ScalarInteger(s.exceed));
   list_set(out, "p_value", ScalarReal(s.p_value));
@@ -592,6 +595,9 @@ static SEXP validation_value(const boolsplit_fit *fit, int32_t n) {
   list_set(out, "size_p_value", new_doubles(s.size_p_value, BOOLSPLIT_MAX_MODEL));
   list_set(out, "fold_values", fold_values(fit, &s));
   list_set(out, "row_folds", row_folds(fit, &s, n));
+  /* the one-standard-error line of each column (NA: none) */
+  list_set(out, "score_one_se_line", new_doubles(&s.score_one_se_line, 1));
+  list_set(out, "gain_one_se_line", new_doubles(&s.gain_one_se_line, 1));
   UNPROTECT(3);
   return out;
 }
@@ -641,7 +647,7 @@ static SEXP bootstrap_value(const boolsplit_fit *fit, int32_t nv) {
       "penalty_too_large", "search_status", "predictors", "terms", NULL};
   SEXP out = PROTECT(new_list(names));
   list_set(out, "resamples", ScalarInteger(b.resamples));
-  list_set(out, "seed", ScalarReal((double)b.seed));
+  list_set(out, "seed", new_seed(b.seed));
   list_set(out, "units", ScalarReal((double)b.units));
   list_set(out, "with_model", ScalarInteger(b.with_model));
   list_set(out, "same_expression", ScalarInteger(b.same_expression));

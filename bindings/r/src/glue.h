@@ -36,7 +36,9 @@ int32_t arg_int(SEXP v, const char *name);
 /* TRUE or FALSE. */
 int arg_logical(SEXP v, const char *name);
 
-/* One whole number from 0 to 2^53 (the whole numbers a double holds). */
+/* A seed: one whole number from 0 to 2^53 (the whole numbers a double
+ * holds), or one string of decimal digits from "0" to
+ * "18446744073709551615" (no sign, space or other base). */
 uint64_t arg_seed(SEXP v, const char *name);
 
 /* count whole numbers within 32 bits into out. */
@@ -56,6 +58,9 @@ SEXP list_get(SEXP list, const char *name);
 SEXP new_ints(const int32_t *v, R_xlen_t length);
 SEXP new_doubles(const double *v, R_xlen_t length); /* NaN becomes NA */
 SEXP new_counts(const int64_t *v, R_xlen_t length); /* 64-bit counts as doubles */
+/* A seed as arg_seed takes it: a number up to 2^53, else its decimal
+ * digits as text (a double would round it). */
+SEXP new_seed(uint64_t seed);
 /* Row groups as R's logicals: TRUE group 1, FALSE group 0, NA neither. */
 SEXP new_groups(const int32_t *group, R_xlen_t length);
 /* A list named by names (NULL-terminated); the caller protects it. */

@@ -188,3 +188,22 @@ test_that("a validation without a split equals the command-line tool's", {
     expect_identical(length(json$sizes), nrow(fit$sizes))
   }
 })
+
+test_that("the largest seed, given as text, is the tool's --seed of the same digits", {
+  cli_tool()
+  d <- planted_regression(n = 150, seed = 23)
+  seed <- "18446744073709551615"
+  columns <- c(as.data.frame(d$x), list(y = d$y))
+  fit <- boolsplit(d$x, d$y, max_sizes = c(2, 1), permutations = 9, cv = 3, seed = seed)
+  json <- run_tool(columns, c("--response", "y", "--max-sizes", "2,1", "--permutations", "9",
+                              "--cv", "3", "--seed", seed))
+  t <- json$permutation_test
+  expect_identical(c(t$exceed, t$p_value),
+                   c(as.numeric(fit$permutation_test$exceed), fit$permutation_test$p_value))
+  expect_identical(as_float(t$permuted), fit$permutation_test$permuted)
+  # the same folds, row by row
+  folds <- json$cross_validation$row_folds
+  expect_identical(as.integer(unlist(folds)), as.vector(fit$cv_row_folds))
+  expect_identical(as.integer(json$cross_validation$chosen_size), fit$cross_validation$chosen_size)
+  expect_identical(fit$permutation_test$seed, seed)
+})

@@ -12,6 +12,9 @@ test_that("bad inputs are rejected with a message naming the problem", {
     list(quote(boolsplit(data.frame(a = c("0", "1")), 1:2)), "logical or numeric columns; not: a"),
     list(quote(boolsplit(as.character(x), y)), "matrix or a data frame"),
     list(quote(boolsplit(x[0, ], numeric())), "at least one row"),
+    list(quote(boolsplit(as.data.frame(x)[0, ], numeric())),
+         "'x' has 0 rows and 8 columns: it needs at least one row and one column"),
+    list(quote(boolsplit(y ~ ., data = data.frame(x, y = y)[0, ])), "no rows are left to search"),
     list(quote(boolsplit(`colnames<-`(x[, 1:2], c("a", "a")), y)), "unique"),
     list(quote(boolsplit(x, y[-1])), "'y' has 39 elements but 'x' has 40 rows"),
     list(quote(boolsplit(x, rep(NA_real_, 40))), "no row has both a weight above 0 and a response"),
@@ -229,7 +232,10 @@ test_that("the native routine reads its arguments in one style", {
     list(quote(fit_call(balance = Inf)), "balance must be a finite number of 0 or more, not inf"),
     list(quote(fit_call(threads = 1.5)), "'threads' must be one whole number"),
     list(quote(fit_call(folds = 1)), "'cv': folds must be 0 \\(no cross-validation\\) or from 2"),
-    list(quote(fit_call(seed = 2^54)), "'seed' must be one whole number from 0 to 2\\^53"),
+    list(quote(fit_call(seed = 2^54)), "'seed' must be one whole number from 0 to 2\\^53 .*as text"),
+    list(quote(fit_call(seed = c("1", "2"))), "'seed' must be one whole number from 0 to 2\\^53, or text"),
+    list(quote(fit_call(seed = "1e3")),
+         "'seed': \"1e3\" is not a whole number from 0 to 18446744073709551615$"),
     list(quote(fit_call(best_mean = NULL)), "'best_mean' must be TRUE or FALSE"),
     list(quote(fit_call(progress = NA)), "'progress' must be TRUE or FALSE"))
   for (case in cases) {
@@ -246,4 +252,16 @@ test_that("the native routine reads its arguments in one style", {
     expect_identical(raw$status, 5L, label = deparse(case[[1]]))
     expect_match(raw$message, case[[2]], label = deparse(case[[1]]))
   }
+})
+
+test_that("data of zero rows are refused, and new data of zero rows get no groups", {
+  d <- planted_regression(n = 60, seed = 8)
+  frame <- data.frame(d$x, y = d$y)
+  by_matrix <- boolsplit(d$x, d$y)
+  by_formula <- boolsplit(y ~ ., data = frame)
+  # no R error about dimnames from building an empty matrix
+  expect_identical(predict(by_matrix, as.data.frame(d$x)[0, ]), logical())
+  expect_identical(predict(by_matrix, d$x[0, ]), logical())
+  expect_identical(predict(by_formula, frame[0, ]), logical())
+  expect_identical(predict(by_formula, frame[0, ], type = "response"), numeric())
 })

@@ -125,3 +125,134 @@ test_that("bad validation arguments are refused with the problem named", {
     expect_error(do.call(boolsplit, c(list(d$x, d$y), case$args)), case$message)
   }
 })
+
+test_that("a seed runs from 0 to 2^64 - 1: a number up to 2^53, text beyond", {
+  d <- planted_regression(n = 60, seed = 12)
+  run <- function(seed) {
+    boolsplit(d$x, d$y, max_sizes = c(2, 1), permutations = 5, cv = 2, seed = seed)
+  }
+  limit <- run(2^53)
+  # the text of a number is that number; 2^53 + 1 is a seed of its own, kept
+  # as text (a double would round it to 2^53)
+  same <- run("9007199254740992")
+  above <- run("9007199254740993")
+  expect_identical(same$permutation_test$permuted, limit$permutation_test$permuted)
+  expect_identical(same$cv_row_folds, limit$cv_row_folds)
+  expect_identical(limit$permutation_test$seed, 2^53)
+  expect_identical(above$permutation_test$seed, "9007199254740993")
+  expect_identical(above$cross_validation$seed, "9007199254740993")
+  expect_false(identical(above$permutation_test$permuted, limit$permutation_test$permuted))
+  expect_identical(run("12")$permutation_test$permuted, run(12L)$permutation_test$permuted)
+  # printed in all their digits
+  expect_output(print(limit), "Permutation test \\(5 permutations, seed 9007199254740992\\)")
+  expect_output(print(above), "Cross-validation \\(2 folds, seed 9007199254740993,")
+  # the largest seed, and a fit repeated from its call
+  top <- boolsplit(d$x, d$y, max_sizes = c(2, 1), permutations = 5, cv = 2,
+                   seed = "18446744073709551615")
+  expect_identical(top$permutation_test$seed, "18446744073709551615")
+  expect_identical(eval(top$call)$permutation_test$permuted, top$permutation_test$permuted)
+
+  refused <- list(
+    list("18446744073709551616", "\"18446744073709551616\" is not a whole number from 0 to 18446744073709551615"),
+    list("-1", "\"-1\" is not a whole number from 0"),
+    list(" 7", "\" 7\" is not a whole number from 0"),
+    list("", "\"\" is not a whole number from 0"),
+    list("0x10", "\"0x10\" is not a whole number from 0"),
+    list(strrep("9", 60), paste0("\"", strrep("9", 40), "\"\\.\\.\\. \\(60 bytes\\) is not")),
+    list(2^53 + 2, "from 0 to 2\\^53 \\(beyond it a number does not hold every whole number"),
+    list(NA_character_, "'seed' must be one whole number from 0 to 2\\^53, or text"),
+    list(1.5, "'seed' must be one whole number from 0 to 2\\^53, or text"),
+    list(-1, "'seed' must be one whole number from 0 to 2\\^53, or text"),
+    list(TRUE, "'seed' must be one whole number from 0 to 2\\^53, or text"))
+  for (case in refused) {
+    expect_error(run(case[[1]]), case[[2]], label = format(case[[1]]))
+  }
+})
+
+test_that("the one-standard-error lines are the ones the rule chose by", {
+  d <- planted_regression(n = 240, seed = 11)
+  d$y <- d$y + rnorm(240, sd = 1.5)
+  for (criterion in c("gain", "score")) {
+    fit <- boolsplit(d$x, d$y, cv = 5, seed = 3, cv_criterion = criterion)
+    v <- fit$cross_validation
+    for (column in c("gain", "score")) {
+      table <- if (column == "gain") fit$cv_gain else fit$cv
+      line <- v[[paste0(column, "_one_se_line")]]
+      candidate <- table$folds == v$folds * v$repeats
+      expect_true(is.finite(line), label = column)
+      # the smallest candidate reaching the line, and the best candidate's
+      # mean one standard error above it
+      expect_identical(min(table$size[candidate & table$mean >= line]),
+                       v[[paste0(column, "_chosen_size")]], label = column)
+      best <- which(candidate)[which.max(table$mean[candidate])]
+      expect_equal(table$mean[best] - table$std_error[best], line, label = column)
+    }
+  }
+})
+
+test_that("the tables print expressions left-aligned and mark sizes seen in fewer folds", {
+  d <- planted_regression(n = 240, seed = 11)
+  d$y <- d$y + rnorm(240, sd = 1.5)
+  fit <- boolsplit(d$x, d$y, cv = 5, seed = 3)
+  # this fixture has a size found in only some of the folds
+  partial <- fit$cv_gain$size[fit$cv_gain$folds < 5L]
+  expect_true(length(partial) > 0L)
+  printed <- capture.output(print(summary(fit)))
+  first <- grep("^Best expression of every model size", printed)
+  header <- printed[first + 1L]
+  rows <- printed[first + 1L + seq_len(nrow(fit$sizes))]
+  at <- regexpr("expression", header, fixed = TRUE)
+  expect_identical(substring(rows, at), fit$sizes$expression)
+  expect_identical(substring(header, at), "expression")
+
+  cv_first <- grep("^Cross-validated held-out score by model size", printed)
+  table <- printed[cv_first + 1L + seq_len(nrow(fit$cv_gain))]
+  for (size in fit$cv_gain$size) {
+    marked <- grepl(paste0("^ +", size, " +\\(", fit$cv_gain$folds[size + 1L], "\\) "),
+                    table[size + 1L])
+    expect_identical(marked, size %in% partial, label = paste("size", size))
+  }
+  expect_match(printed, "^\\(k\\): the size was found in only k of the 5 folds; only sizes found in every fold are candidates of the rule$",
+               all = FALSE)
+  # without such sizes, no note
+  full <- boolsplit(d$x, d$y, max_sizes = c(2, 1), cv = 3, seed = 3)
+  expect_true(all(full$cv_gain$folds == 3L))
+  expect_false(any(grepl("^\\(k\\)", capture.output(print(summary(full))))))
+})
+
+test_that("the plots draw without a warning, the cross-validation panel its criterion's column", {
+  d <- planted_regression(n = 160, seed = 7)
+  s <- planted_survival(n = 160, seed = 7)
+  fits <- list(
+    gain = boolsplit(d$x, d$y, max_sizes = c(2, 1), cv = 4, seed = 2),
+    score = boolsplit(d$x, d$y, max_sizes = c(2, 1), cv = 4, seed = 2, cv_criterion = "score"),
+    repeats = boolsplit(d$x, d$y, max_sizes = c(2, 1), cv = 3, cv_repeats = 2, seed = 2),
+    survival = boolsplit(s$x, time = s$time, event = s$event, cv = 4, seed = 2),
+    survival_score = boolsplit(s$x, time = s$time, event = s$event, cv = 4, seed = 2,
+                               cv_criterion = "score"))
+  old <- options(warn = 2)
+  on.exit(options(old))
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off(), add = TRUE)
+  for (name in names(fits)) {
+    fit <- fits[[name]]
+    plot(fit)
+    drawn <- boolsplit:::plot_cv(fit)
+    column <- if (fit$cross_validation$criterion == "gain") fit$cv_gain else fit$cv
+    expect_identical(drawn$size, column$size[column$folds > 0L], label = name)
+    expect_identical(drawn$mean, column$mean[column$folds > 0L], label = name)
+    if (fit$mode == "survival") plot(fit, type = "km")
+  }
+  expect_identical(fits$gain$cross_validation$criterion, "gain")
+  expect_true(0L %in% boolsplit:::plot_cv(fits$gain)$size)  # size 0 is no split
+  expect_false(0L %in% boolsplit:::plot_cv(fits$score)$size)
+  # expressions longer than the panel is wide
+  long <- s$x
+  colnames(long) <- paste0(colnames(long), strrep("_long_predictor_name", 3))
+  wide <- boolsplit(long, time = s$time, event = s$event, max_terms = 3)
+  key <- plot(wide, type = "km")$key
+  usr <- par("usr")
+  expect_gte(key$rect$left, usr[1L])
+  expect_lte(key$rect$left + key$rect$w, usr[2L])
+  expect_match(key$labels[[1L]], "^expression: .*\\.\\.\\.$")
+})
