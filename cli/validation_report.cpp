@@ -214,7 +214,19 @@ std::string validation_text(const ResultView& r) {
          format_number(r.summary.validation_seconds, 3) + " s\n";
 }
 
+std::string interrupted_validation_text(const ResultView& r) {
+  return "validation interrupted after " + std::to_string(r.interrupted_searches) + " of " +
+         std::to_string(r.planned_searches) + " searches";
+}
+
 void add_validation_json(Json& j, const ResultView& r) {
+  if (r.validation_interrupted) {
+    j["validation"] = {{"interrupted", true},
+                       {"searches", r.interrupted_searches},
+                       {"planned_searches", r.planned_searches},
+                       {"seconds", r.summary.validation_seconds}};
+    return;
+  }
   if (!r.validated) return;
   const auto& s = r.validation;
   Json sizes = Json::array();
@@ -292,9 +304,11 @@ void add_validation_json(Json& j, const ResultView& r) {
     add_fold_json(cv, r);
     j["cross_validation"] = std::move(cv);
   }
-  j["validation"] = {
-      {"units", s.units},     {"rows", s.rows},
-      {"searches", s.searches}, {"seconds", r.summary.validation_seconds}};
+  j["validation"] = {{"interrupted", false},
+                     {"units", s.units},
+                     {"rows", s.rows},
+                     {"searches", s.searches},
+                     {"seconds", r.summary.validation_seconds}};
 }
 
 }  // namespace boolsplit_cli
