@@ -118,7 +118,7 @@ def long_search_text(n=3000, nv=60, seed=7):
 LONG_SEARCH = ["--response", "y", "--max-sizes", "2,2", "--threads", "1"]
 
 
-def interrupt_tool(path, *args, stderr_tty=False):
+def interrupt_tool(path, *args, stderr_tty=False, until=b"% of"):
     """Starts `boolsplit search PATH ARGS`, sends SIGINT once the search runs
     (on a terminal: once its progress line shows; otherwise after half a
     second) and returns (status, stdout, stderr); the tool must end within
@@ -138,7 +138,7 @@ def interrupt_tool(path, *args, stderr_tty=False):
     master, slave = pty.openpty()
     p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=slave, preexec_fn=default_sigint)
     os.close(slave)
-    seen = read_terminal(master, until=b"% of")
+    seen = read_terminal(master, until=until)
     p.send_signal(signal.SIGINT)
     out = p.stdout.read()
     p.stdout.close()
@@ -1064,6 +1064,75 @@ class Interrupt(unittest.TestCase):
                 # the plan of a long search, but no progress line
                 self.assertTrue(err.endswith("\n\nboolsplit: interrupted\n"), err)
                 self.assertNotIn("\r", err)
+
+
+def planted_text(n=400, nv=25, seed=3):
+    """Random data with y raised where p0 AND p1: a whole-data search of a
+    twentieth of a second, a run of 1000 permutations of minutes."""
+    rng = random.Random(seed)
+    lines = [",".join(["y"] + ["p%d" % j for j in range(nv)])]
+    for _ in range(n):
+        x = [rng.randint(0, 1) for _ in range(nv)]
+        lines.append(",".join(["%.3f" % (rng.random() + x[0] * x[1])] + [str(v) for v in x]))
+    return "\n".join(lines) + "\n"
+
+
+class InterruptedValidation(unittest.TestCase):
+    """Ctrl-C in the validation run: the whole-data search is reported in
+    full (text, JSON with the validation marked interrupted, the plot),
+    then how far the run came on standard error, with status 130."""
+
+    RUN = ["--response", "y", "--threads", "1", "--permutations", "1000"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.data = TempCsv(planted_text())
+        cls.path = cls.data.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.data.__exit__(None, None, None)
+
+    def interrupted_line(self, err):
+        found = re.search(r"boolsplit: validation interrupted after (\d+) of 1001 searches\n$", err)
+        self.assertIsNotNone(found, err[-300:])
+        self.assertTrue(1 <= int(found.group(1)) < 1001, found.group(0))
+
+    def test_the_text_report_of_the_search_then_the_interruption(self):
+        with tempfile.TemporaryDirectory() as folder:
+            plot = os.path.join(folder, "plot.svg")
+            status, out, err = interrupt_tool(self.path, *self.RUN, "--plot", plot)
+            self.assertEqual(status, 130, err)
+            self.assertIn("Model of size 2:\n  expression:  p0 AND p1\n", out)
+            self.assertIn("expression true", out)
+            self.assertIn("<- chosen", out)
+            self.assertNotIn("Permutation test", out)
+            self.interrupted_line(err)
+            self.assertNotIn("boolsplit: interrupted", err)
+            self.assertTrue(ET.parse(plot).getroot().tag.endswith("svg"))
+
+    def test_json_marks_the_validation_interrupted(self):
+        status, out, err = interrupt_tool(self.path, *self.RUN, "--json")
+        self.assertEqual(status, 130, err)
+        doc = json.loads(out)
+        self.assertEqual((doc["status"], doc["size"]), (0, 2))
+        self.assertEqual(doc["model"]["expression"], "p0 AND p1")
+        self.assertEqual(len(doc["groups"]), 2)
+        run = doc["validation"]
+        self.assertIs(run["interrupted"], True)
+        self.assertEqual(run["planned_searches"], 1001)
+        self.assertNotIn("permutation_test", doc)
+        self.interrupted_line(err)
+        self.assertIn("boolsplit: validation interrupted after %d of 1001 searches" % run["searches"],
+                      err)
+
+    def test_the_progress_line_shows_the_time_left(self):
+        status, out, err = interrupt_tool(self.path, *self.RUN, stderr_tty=True, until=b" left")
+        self.assertEqual(status, 130, err)
+        self.assertRegex(err, r"\r\x1b\[K  validating: search \d+ of 1001, [\d.]+ % done, "
+                              r"[\d.]+ s elapsed, about [\d.]+ (s|min [\d]+ s) left")
+        self.assertIn("Model of size 2:", out)
+        self.assertTrue(err.endswith("searches\r\n"), err[-200:])
 
 
 class ReadmeSample(unittest.TestCase):
