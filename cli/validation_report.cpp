@@ -299,6 +299,8 @@ void add_validation_json(Json& j, const ResultView& r) {
                {"score_chosen_size", s.score_chosen_size},
                {"gain_best_size", s.gain_best_size},
                {"gain_chosen_size", s.gain_chosen_size},
+               {"score_one_se_line", maybe(s.score_one_se_line)},
+               {"gain_one_se_line", maybe(s.gain_one_se_line)},
                {"chosen_count", std::move(chosen)}};
     cv["model"] = s.chosen_size > 0 ? model_json(r, s.chosen_size, false) : Json(nullptr);
     add_fold_json(cv, r);

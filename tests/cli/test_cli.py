@@ -1502,20 +1502,80 @@ class Validation(unittest.TestCase):
         self.assertEqual(self.json_of(path, *args, "--seed", "007")["permutation_test"],
                          self.json_of(path, *args, "--seed", "7")["permutation_test"])
 
-    def test_the_plot_draws_the_curve_its_error_bars_and_the_chosen_size(self):
+    def cv_panel(self, path, *args):
+        """The --json report and the SVG's cross-validation panel of a run."""
         with tempfile.TemporaryDirectory() as d:
             svg = os.path.join(d, "out.svg")
-            status, out, err = run_tool(fixture("planted_small.csv"), "--plot", svg, "--json", "-q",
-                                        "--response", "y", "--cv", "3")
+            status, out, err = run_tool(path, "--plot", svg, "--json", "-q", "--response", "y", *args)
             self.assertEqual(status, 0, err)
             root = ET.parse(svg).getroot()
-        doc = json.loads(out)
-        rows = [r for r in doc["cross_validation"]["table"] if r["folds"] > 0]
-        classes = [e.get("class") for e in root.iter()]
-        self.assertEqual(classes.count("cv-point"), len(rows))
-        self.assertEqual(classes.count("error-bar"), sum(1 for r in rows if r["std_error"] is not None))
-        self.assertEqual(classes.count("cv-curve"), 1)
-        self.assertEqual(classes.count("cv-chosen"), 1)
+        (panel,) = [g for g in root.iter(SVG + "g") if g.get("class") == "cross-validation"]
+        return json.loads(out)["cross_validation"], panel
+
+    def test_the_panel_draws_the_criterions_column_its_line_key_and_chosen_size(self):
+        # Data on which some sizes occur in fewer than all 8 folds.
+        rng = random.Random(5)
+        lines = ["y," + ",".join("p%d" % j for j in range(12))]
+        for _ in range(150):
+            x = [rng.randint(0, 1) for _ in range(12)]
+            lines.append(",".join(["%.3f" % (rng.random() + 0.6 * x[0] * x[1] + 0.4 * x[2])] +
+                                  [str(v) for v in x]))
+        cases = [("gain", None, ["--cv", "8"], "gain_table", "gain_one_se_line"),
+                 ("score", None, ["--cv", "8", "--cv-criterion", "score"], "table",
+                  "score_one_se_line"),
+                 ("gain, every size a candidate", fixture("planted_small.csv"), ["--cv", "3"],
+                  "gain_table", "gain_one_se_line")]
+        with TempCsv("\n".join(lines) + "\n") as generated:
+            for what, path, args, table, line_key in cases:
+                with self.subTest(what):
+                    cv, panel = self.cv_panel(path or generated, *args)
+                    self.check_cv_panel(cv, panel, cv[table], cv[line_key])
+
+    def check_cv_panel(self, cv, panel, table, line):
+        every = cv["folds"] * cv["repeats"]
+        rows = [r for r in table if r["folds"] > 0]
+        points = [c for c in panel.iter(SVG + "circle") if c.get("class") == "cv-point"]
+        # one point a size of the criterion's column, size 0 (no split) with the gain
+        self.assertEqual([int(c.get("data-size")) for c in points], [r["size"] for r in rows])
+        self.assertEqual(rows[0]["size"], 0 if cv["criterion"] == "gain" else 1)
+        self.assertEqual([c.get("data-candidate") == "1" for c in points],
+                         [r["folds"] == every for r in rows])
+        for c, r in zip(points, rows):
+            self.assertEqual(c.get("fill") != "white", r["folds"] == every)
+        # a bar only where the standard error is a number above 0
+        bars = [p for p in panel.iter(SVG + "path") if p.get("class") == "error-bar"]
+        self.assertEqual(len(bars), sum(1 for r in rows if r["std_error"] not in (None, 0)))
+        # the dashed line of the rule, at the summary's value
+        drawn = [e for e in panel.iter(SVG + "line") if e.get("class") == "cv-one-se-line"]
+        self.assertEqual(len(drawn), 0 if line is None else 1)
+        if line is not None:
+            self.assertAlmostEqual(float(drawn[0].get("data-value")), line, places=12)
+            self.assertEqual(drawn[0].get("y1"), drawn[0].get("y2"))
+        # the chosen size ringed, its label above every bar and point under it
+        (ring,) = [c for c in panel.iter(SVG + "circle") if c.get("class") == "cv-chosen"]
+        self.assertEqual(int(ring.get("data-size")), cv["chosen_size"])
+        (label,) = [t for t in panel.iter(SVG + "text") if t.get("class") == "cv-chosen-label"]
+        self.assertEqual(label.text, "chosen")
+        lx, ly = float(label.get("x")), float(label.get("y"))
+        self.assertEqual(lx, float(ring.get("cx")))
+        self.assertLess(ly, float(ring.get("cy")) - float(ring.get("r")))
+        for c in points:
+            if abs(float(c.get("cx")) - lx) < 25:
+                self.assertLess(ly, float(c.get("cy")) - float(c.get("r")))
+        for bar in bars:
+            numbers = [float(v) for v in re.findall(r"-?[\d.]+", bar.get("d"))]
+            if abs(numbers[0] - lx) < 25:
+                self.assertLess(ly, min(numbers[1], numbers[2]))
+        # the key, below the axis, names what is drawn
+        (key,) = [g for g in panel.iter(SVG + "g") if g.get("class") == "cv-key"]
+        texts = [t.text for t in key.iter(SVG + "text")]
+        fewer = any(r["folds"] < every for r in rows)
+        self.assertEqual(texts, ["mean \u00b1 1 SE"] + (["seen in fewer folds"] if fewer else []) +
+                         (["1-SE line"] if line is not None else []) + ["chosen (one-SE rule)"])
+        axis_y = max(float(e.get("y1")) for g in panel.iter(SVG + "g") if g.get("class") == "axes"
+                     for e in g.iter(SVG + "line") if e.get("y1") == e.get("y2"))
+        for t in key.iter(SVG + "text"):
+            self.assertGreater(float(t.get("y")), axis_y + 30)
 
     def test_bad_settings_are_refused(self):
         for options, part in [(["--cv", "1"], "--cv: folds must be 0 (no cross-validation) or from 2"),
