@@ -13,8 +13,7 @@
 // --cv a panel shows the cross-validated value of every size in the column
 // of the run's criterion (the gain from size 0, or the score), with the
 // one-standard-error line, the candidates and the chosen size, and with
-// --bootstrap a last
-// one how often each predictor and term came back.
+// --bootstrap a last one how often each predictor and term came back.
 #include "svg_plot.h"
 
 #include <algorithm>
