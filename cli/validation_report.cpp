@@ -21,6 +21,20 @@ using Json = nlohmann::ordered_json;
 
 std::string percent(double p) { return format_number(100.0 * p, 3) + "%"; }
 
+// What a permuted search of status 2 counts, by the test's statistic (as
+// boolsplit_validation.h defines it).
+std::string status_two_statistic(const boolsplit_validation_summary& s) {
+  switch (s.statistic_kind) {
+    case BOOLSPLIT_STATISTIC_SIZE:
+      return "has no model of size " + std::to_string(s.statistic_size) +
+             ", so it counts below every statistic";
+    case BOOLSPLIT_STATISTIC_CHOSEN:
+      return "counts its best single score";
+    default:
+      return "counts its best single score minus the penalty, or 0 when that is below 0";
+  }
+}
+
 // A double that may be NaN: null in JSON.
 Json maybe(double v) { return std::isnan(v) ? Json(nullptr) : Json(v); }
 
@@ -104,8 +118,8 @@ std::string permutation_section(const ResultView& r) {
   t += r.summary.automatic_penalty != 0
            ? "  penalty:           automatic, chosen anew by every permuted search\n"
            : "  penalty:           " + format_number(r.command.options.penalty, 7) +
-                 " in every search; a permuted search for which it is too large (status 2) "
-                 "counts its best single score minus the penalty, or 0 when that is below 0\n";
+                 " in every search; a permuted search for which it is too large (status 2) " +
+                 status_two_statistic(s) + "\n";
   return t + "\n";
 }
 

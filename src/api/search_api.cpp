@@ -153,6 +153,7 @@ int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup
   }
   r.status = ierr;
   r.pen = pen;
+  if (ierr == 2) r.single_best = std::max(st.size_score[1], 0.0f);
   r.candidates = st.candidates;
   r.steps = st.step;
   std::copy(st.step_candidates, st.step_candidates + kMaxSteps, r.step_candidates);

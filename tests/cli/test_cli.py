@@ -1482,6 +1482,21 @@ class Validation(unittest.TestCase):
             self.assertIn("a permuted search for which it is too large (status 2) counts its best "
                           "single score minus the penalty, or 0 when that is below 0", text)
         low, high = runs[0.1], runs[0.12]
+        # With the chosen size's score as the statistic such a search counts
+        # its best single score itself, below twice the penalty: the
+        # penalised statistic plus the penalty where that is above 0, else
+        # a score below the penalty (not the penalty).
+        args = ("--response", "y", "--permutations", "19", "--seed", "3", "--penalty", "0.1",
+                "--statistic", "chosen")
+        single = self.json_of(path, *args)["permutation_test"]["permuted"]
+        status, text, err = run_tool(path, "-q", *args)
+        self.assertIn("a permuted search for which it is too large (status 2) counts its best "
+                      "single score\n", text)
+        for v, s in zip(low, single):
+            if v == 0.0:
+                self.assertTrue(0.0 <= s < 0.1, (v, s))
+            elif v < 0.1:
+                self.assertAlmostEqual(s, v + 0.1, places=5)
         self.assertIn(0.0, low)
         clipped = [k for k, v in enumerate(low) if 0 < v < 0.1]
         self.assertTrue(clipped, low)
