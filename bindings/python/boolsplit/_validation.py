@@ -123,7 +123,9 @@ class CrossValidation:
     ``fold_gains`` are [repeat][fold] -> {size: held-out value};
     ``row_folds`` the fold of every row in each repeat (0 for a row of
     weight 0; None with weights as copies, whose copies of a row may fall
-    into different folds)."""
+    into different folds). ``score_one_se_line`` and ``gain_one_se_line``
+    are each column's line of the one-standard-error rule (the best
+    candidate's mean less its standard error; None without one)."""
 
     folds: int
     seed: int
@@ -144,6 +146,8 @@ class CrossValidation:
     fold_scores: Tuple[Tuple[dict, ...], ...] = ()
     fold_gains: Tuple[Tuple[dict, ...], ...] = ()
     row_folds: Optional[Tuple[Tuple[int, ...], ...]] = None
+    score_one_se_line: Optional[float] = None
+    gain_one_se_line: Optional[float] = None
 
     def to_dict(self):
         def rows(table):
@@ -163,6 +167,8 @@ class CrossValidation:
                 "score_chosen_size": self.score_chosen_size,
                 "gain_best_size": self.gain_best_size,
                 "gain_chosen_size": self.gain_chosen_size,
+                "score_one_se_line": self.score_one_se_line,
+                "gain_one_se_line": self.gain_one_se_line,
                 # every size of the table, as the command-line tool writes it
                 "chosen_count": [{"size": k, "repeats": dict(self.chosen_count).get(k, 0)}
                                  for k in range(len(self.table) + 1)],
@@ -276,7 +282,8 @@ def read(fit, models, automatic_penalty):
             tuple((k, s.chosen_count[k]) for k in range(MAX_MODEL + 1) if s.chosen_count[k]),
             _frozen(fit.fold_values(CV_SCORE, repeats, s.folds, range(1, count + 1))),
             _frozen(fit.fold_values(CV_GAIN, repeats, s.folds, range(0, count + 1))),
-            fit.row_folds(repeats, fit.summary().n))
+            fit.row_folds(repeats, fit.summary().n),
+            optional(s.score_one_se_line), optional(s.gain_one_se_line))
     return test, cv, sizes
 
 
