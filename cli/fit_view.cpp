@@ -30,7 +30,7 @@ std::vector<std::vector<std::string>> ResultView::terms(int32_t size, int32_t fo
 }
 
 ResultView view_fit(const SearchData& data, const CommandLine& command, const boolsplit_fit* fit) {
-  ResultView r{data, command, fit, {}, false, {}, false, {}, false, {}, false, {}, {}, {}};
+  ResultView r{data, command, fit, {}, false, {}, false, {}, false, {}, false, 0, 0, false, {}, {}, {}};
   boolsplit_fit_summary_get(fit, &r.summary);
   // The search's choice is shown only when some split scores above 0; a
   // size asked for is shown whenever the fit reports it.
@@ -41,6 +41,15 @@ ResultView view_fit(const SearchData& data, const CommandLine& command, const bo
   }
   r.validated = r.summary.validated != 0 &&
                 boolsplit_fit_validation_summary(fit, &r.validation) == 1;
+  if (r.summary.validation_status == BOOLSPLIT_STATUS_CANCELLED) {
+    boolsplit_validation_summary run{};
+    boolsplit_validation_summary_get(boolsplit_fit_validation(fit), &run);
+    const boolsplit_fit_options& o = command.options;
+    r.validation_interrupted = true;
+    r.interrupted_searches = run.searches;
+    r.planned_searches =
+        1 + int64_t{o.permutations} + int64_t{o.folds} * std::max(o.cv_repeats, 1);
+  }
   r.bootstrapped = r.summary.bootstrapped != 0 &&
                    boolsplit_fit_bootstrap_summary(fit, &r.bootstrap) == 1;
   if (r.bootstrapped) {

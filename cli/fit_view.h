@@ -28,6 +28,11 @@ struct ResultView {
   boolsplit_groups groups{};
   bool validated = false;  // --permutations or --cv, and the run completed
   boolsplit_validation_summary validation{};
+  // The run stopped by Ctrl-C (status 7) after `searches` of its `planned`
+  // searches, the whole-data search's results kept.
+  bool validation_interrupted = false;
+  int32_t interrupted_searches = 0;
+  int64_t planned_searches = 0;
   // --bootstrap, and it completed: its summary, the resamples naming each
   // predictor and the term table, the most frequent term first.
   struct BootstrapTerm {

@@ -1,6 +1,8 @@
-// Ctrl-C (SIGINT). While a search runs it asks the search to stop: the
+// Ctrl-C (SIGINT). While the fit runs it asks the fit to stop: the
 // handler sets the cancel flag the library polls, the search returns
-// status 7 and the tool exits with status 130 without printing a report.
+// status 7 and the tool exits with status 130 without printing a report;
+// in the validation run (after the whole-data search) the tool reports
+// the whole-data search, says how far the run came and exits with 130.
 // At any other time the tool stops at once with status 130.
 #pragma once
 

@@ -4,7 +4,7 @@
 // for a validation run the search, the searches and the share done).
 // Output: "\r  step 2: 45% of 1,234,567 candidates, 12 s elapsed, about 15 s
 // left in this step" or "\r  validating: search 3 of 20, 12.5 % done, 1.2 s
-// elapsed" on standard error, then the line cleared.
+// elapsed, about 8.4 s left" on standard error, then the line cleared.
 // Work: none; everything runs on the thread of the search.
 #include "search_progress.h"
 
@@ -18,6 +18,12 @@
 #include "number_format.h"
 
 namespace boolsplit_cli {
+namespace {
+
+// The time a rate is measured before the line shows the time left.
+constexpr double kMeasuredSeconds = 0.5;
+
+}  // namespace
 
 SearchProgress::SearchProgress(bool enabled)
     : shown_(enabled && isatty(STDERR_FILENO) == 1), start_(Clock::now()), step_start_(start_) {}
@@ -45,7 +51,7 @@ void SearchProgress::show(int32_t step, int64_t done, int64_t planned) {
   }
   line += format_duration(elapsed) + " elapsed";
   // The rate of the step so far, once it has been measured for a while.
-  if (planned > 0 && done > 0 && done < planned && in_step >= 0.5) {
+  if (planned > 0 && done > 0 && done < planned && in_step >= kMeasuredSeconds) {
     const double left = in_step * static_cast<double>(planned - done) / static_cast<double>(done);
     line += ", about " + format_duration(left) + " left in this step";
   }
@@ -81,8 +87,13 @@ int32_t RunProgress::report(void* self, int32_t search, int32_t searches, double
   if (search < searches && now - p->last_ < std::chrono::milliseconds(100)) return 0;
   p->last_ = now;
   const double s = std::chrono::duration<double>(now - p->start_).count();
-  std::fprintf(stderr, "\r\033[K  %s %d of %d, %.1f %% done, %s elapsed", p->what_, search,
-               searches, 100.0 * share, format_duration(s).c_str());
+  std::string left;
+  // The run's rate so far, once it has been measured for a while.
+  if (share > 0.0 && share < 1.0 && s >= kMeasuredSeconds) {
+    left = ", about " + format_duration(s * (1.0 - share) / share) + " left";
+  }
+  std::fprintf(stderr, "\r\033[K  %s %d of %d, %.1f %% done, %s elapsed%s", p->what_, search,
+               searches, 100.0 * share, format_duration(s).c_str(), left.c_str());
   std::fflush(stderr);
   p->written_ = true;
   return 0;

@@ -41,8 +41,9 @@ class SearchProgress {
 
 // The progress of a validation run (or the bootstrap) on standard error, when it is a
 // terminal and `enabled`: the search of the run and the run's share done,
-// in the format of the search's line, rewritten at most ten times a second
-// and cleared when the run ends.
+// in the format of the search's line, with the time left (from the share
+// done and the time elapsed, once measured for half a second), rewritten
+// at most ten times a second and cleared when the run ends.
 class RunProgress {
  public:
   // `what` names the run and its unit ("validating: search").

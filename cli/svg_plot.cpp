@@ -10,8 +10,10 @@
 // be read against the hull point of the same size. In survival mode a
 // lower panel shows the Kaplan-Meier curves of the two groups with the
 // numbers at risk; each curve carries its data (data-* attributes). With
-// --cv a panel shows the cross-validation curve and with --bootstrap a last
-// one how often each predictor and term came back.
+// --cv a panel shows the cross-validated value of every size in the column
+// of the run's criterion (the gain from size 0, or the score), with the
+// one-standard-error line, the candidates and the chosen size, and with
+// --bootstrap a last one how often each predictor and term came back.
 #include "svg_plot.h"
 
 #include <algorithm>
@@ -467,58 +469,202 @@ std::string km_panel(const ResultView& r) {
   return s;
 }
 
-// The cross-validation curve: the mean held-out score of every size with
-// one standard error either side, the chosen size marked; drawn below the
-// other panels (from top_y), across the whole width.
+// The cross-validation panel: the column of the run's criterion (the gain,
+// sizes 0..20, 0 being no split; or the score, sizes 1..20), each size's
+// mean held-out value with a bar of one standard error either side (none
+// where it is 0 or unknown), the candidates (sizes found in every fold of
+// every repeat) filled dark and the sizes seen in fewer folds hollow grey,
+// the dashed line of the one-standard-error rule, the chosen size ringed
+// with its label above the bars and points under it, and a key below the
+// axis. The line, the candidates' fold count and the chosen size are the
+// summary's: the plot computes no rule. Drawn below the other panels (from
+// top_y), across the whole width.
+struct CvPoint {
+  int32_t size = 0;
+  int32_t folds = 0;
+  double mean = 0;
+  double std_error = NAN;  // NaN: no bar
+  bool candidate = false;
+  bool has_bar() const { return std::isfinite(std_error) && std_error > 0; }
+  double high() const { return has_bar() ? mean + std_error : mean; }
+  double low() const { return has_bar() ? mean - std_error : mean; }
+};
+
+constexpr const char* kCandidateColour = "#1f3b73";
+constexpr const char* kFewerFoldsColour = "#aaa";
+constexpr const char* kChosenColour = "#d62728";
+constexpr const char* kLineColour = "#1f77b4";
+constexpr double kLabelHalfWidth = 24;  // half the width of "chosen" at 12 px
+constexpr double kPointRadius = 4, kChosenRadius = 8;
+
 std::string cv_panel(const ResultView& r, double top_y) {
   const auto& s = r.validation;
-  Scales sc;
-  sc.sizes = std::max(1, s.cv_sizes);
-  double top = 0;
-  for (int32_t k = 0; k < s.cv_sizes; ++k) {
-    const boolsplit_cv_row& row = s.cv[k];
-    if (row.folds == 0) continue;
-    const double se = std::isnan(row.std_error) ? 0.0 : row.std_error;
-    top = std::max(top, row.mean + se);
+  const bool gain = s.cv_criterion == BOOLSPLIT_CV_GAIN;
+  const int32_t first = gain ? 0 : 1;
+  const int32_t last = std::max(first, std::min(s.cv_sizes, BOOLSPLIT_MAX_MODEL));
+  const int64_t every_fold = int64_t{s.folds} * std::max(s.cv_repeats, 1);
+  std::vector<CvPoint> points;
+  for (int32_t size = first; size <= last; ++size) {
+    const boolsplit_cv_row& row = gain ? s.gain[size] : s.cv[size - 1];
+    if (row.folds == 0 || !std::isfinite(row.mean)) continue;
+    points.push_back({size, row.folds, row.mean, row.std_error, row.folds == every_fold});
   }
-  sc.top = (std::isfinite(top) && top > 0) ? top * 1.05 : 1;
-  const std::string title = "Cross-validated score by model size (" + std::to_string(s.folds) +
-                            " folds, seed " + std::to_string(s.seed) + ")";
-  std::string out = "<g class=\"cross-validation\" transform=\"translate(0," + num(top_y) + ")\">\n";
-  out += axes(sc, kLeftX0, kRightX1, title, "model size", "mean held-out score");
-  std::string points;
-  for (int32_t k = 0; k < s.cv_sizes; ++k) {
-    const boolsplit_cv_row& row = s.cv[k];
-    if (row.folds == 0) continue;
-    const double x = sc.x(row.size, kLeftX0, kRightX1);
-    points += (points.empty() ? "" : " ") + num(x) + "," + num(sc.y(std::max(0.0, row.mean)));
-    if (!std::isnan(row.std_error)) {
-      const double lo = sc.y(std::max(0.0, row.mean - row.std_error));
-      const double hi = sc.y(row.mean + row.std_error);
-      out += "<path class=\"error-bar\" d=\"M" + num(x) + " " + num(lo) + " V" + num(hi) + " M" +
-             num(x - 5) + " " + num(lo) + " H" + num(x + 5) + " M" + num(x - 5) + " " + num(hi) +
-             " H" + num(x + 5) + "\" stroke=\"#555\" fill=\"none\"/>\n";
+  const double line = gain ? s.gain_one_se_line : s.score_one_se_line;
+  const bool has_line = std::isfinite(line);
+  const CvPoint* chosen = nullptr;
+  bool fewer = false;
+  for (const CvPoint& p : points) {
+    if (p.size == s.chosen_size && (gain || p.size > 0)) chosen = &p;
+    fewer = fewer || !p.candidate;
+  }
+
+  // y: every bar, point and the line, 0 (no split, or the least score)
+  // among them, with room above for the label.
+  double lo = 0, hi = 0;
+  for (const CvPoint& p : points) {
+    lo = std::min(lo, p.low());
+    hi = std::max(hi, p.high());
+  }
+  if (has_line) {
+    lo = std::min(lo, line);
+    hi = std::max(hi, line);
+  }
+  if (!(hi > lo)) hi = lo + 1;
+  const double range = hi - lo;
+  lo -= 0.05 * range;
+  hi += 0.15 * range;
+  const double x0 = kLeftX0, x1 = kRightX1;
+  const int32_t columns = last - first + 1;
+  auto x_of = [&](double size) { return x0 + (size - first + 0.5) / columns * (x1 - x0); };
+  auto y_of = [&](double v) { return kBottom - (v - lo) / (hi - lo) * (kBottom - kTop); };
+
+  const std::string what = gain ? "gain" : "score";
+  const std::string title = "Cross-validated " + what + " by model size (" +
+                            std::to_string(s.folds) + " folds" +
+                            (s.cv_repeats > 1 ? " x " + std::to_string(s.cv_repeats) + " repeats"
+                                              : std::string()) +
+                            ", seed " + std::to_string(s.seed) + ")";
+  std::string out = "<g class=\"cross-validation\" data-criterion=\"" + what +
+                    "\" transform=\"translate(0," + num(top_y) + ")\">\n";
+  // the axes
+  out += "<g class=\"axes\" font-size=\"12\" fill=\"#333\">\n";
+  out += "<text x=\"" + num((x0 + x1) / 2) + "\" y=\"" + num(kTop - 14) +
+         "\" text-anchor=\"middle\" font-size=\"14\" font-weight=\"bold\">" + escaped(title) +
+         "</text>\n";
+  const double step = tick_step(hi - lo, 5);
+  for (double v = std::ceil(lo / step) * step; v <= hi; v += step) {
+    const double y = y_of(v);
+    const double shown = std::fabs(v) < 1e-9 * step ? 0.0 : v;
+    out += "<line x1=\"" + num(x0 - 5) + "\" y1=\"" + num(y) + "\" x2=\"" + num(x1) + "\" y2=\"" +
+           num(y) + "\" stroke=\"" + (shown == 0.0 ? "#999" : "#ddd") + "\"/>\n";
+    out += "<text x=\"" + num(x0 - 8) + "\" y=\"" + num(y + 4) + "\" text-anchor=\"end\">" +
+           escaped(format_number(shown, 4)) + "</text>\n";
+  }
+  out += "<line x1=\"" + num(x0) + "\" y1=\"" + num(kBottom) + "\" x2=\"" + num(x1) + "\" y2=\"" +
+         num(kBottom) + "\" stroke=\"#333\"/>\n";
+  out += "<line x1=\"" + num(x0) + "\" y1=\"" + num(kTop) + "\" x2=\"" + num(x0) + "\" y2=\"" +
+         num(kBottom) + "\" stroke=\"#333\"/>\n";
+  for (int32_t k = first; k <= last; ++k) {
+    const double x = x_of(k);
+    out += "<line x1=\"" + num(x) + "\" y1=\"" + num(kBottom) + "\" x2=\"" + num(x) + "\" y2=\"" +
+           num(kBottom + 5) + "\" stroke=\"#333\"/>\n";
+    out += "<text x=\"" + num(x) + "\" y=\"" + num(kBottom + 18) + "\" text-anchor=\"middle\">" +
+           std::to_string(k) + "</text>\n";
+  }
+  out += "<text x=\"" + num((x0 + x1) / 2) + "\" y=\"" + num(kBottom + 36) +
+         "\" text-anchor=\"middle\">" +
+         escaped(gain ? "model size (0: no split)" : "model size") + "</text>\n";
+  out += "<text transform=\"translate(" + num(x0 - 52) + "," + num((kTop + kBottom) / 2) +
+         ") rotate(-90)\" text-anchor=\"middle\">held-out " + what + "</text>\n";
+  out += "</g>\n";
+
+  if (has_line) {
+    out += "<line class=\"cv-one-se-line\" x1=\"" + num(x0) + "\" y1=\"" + num(y_of(line)) +
+           "\" x2=\"" + num(x1) + "\" y2=\"" + num(y_of(line)) + "\" stroke=\"" + kLineColour +
+           "\" stroke-dasharray=\"6,4\" stroke-width=\"1.5\" data-value=\"" +
+           escaped(exact(line)) + "\"><title>one-standard-error line: " +
+           escaped(format_number(line, 6)) + "</title></line>\n";
+  }
+  std::string curve;
+  for (const CvPoint& p : points) {
+    curve += (curve.empty() ? "" : " ") + num(x_of(p.size)) + "," + num(y_of(p.mean));
+  }
+  if (points.size() > 1) {
+    out += "<polyline class=\"cv-curve\" points=\"" + curve +
+           "\" fill=\"none\" stroke=\"#bbb\" stroke-width=\"1\"/>\n";
+  }
+  for (const CvPoint& p : points) {
+    const double x = x_of(p.size);
+    const char* colour = p.candidate ? kCandidateColour : kFewerFoldsColour;
+    if (p.has_bar()) {
+      const double top = y_of(p.high()), bottom = y_of(p.low());
+      out += "<path class=\"error-bar\" d=\"M" + num(x) + " " + num(bottom) + " V" + num(top) +
+             " M" + num(x - 5) + " " + num(bottom) + " H" + num(x + 5) + " M" + num(x - 5) + " " +
+             num(top) + " H" + num(x + 5) + "\" stroke=\"" + colour + "\" fill=\"none\"/>\n";
     }
-    out += "<circle class=\"cv-point\" cx=\"" + num(x) + "\" cy=\"" +
-           num(sc.y(std::max(0.0, row.mean))) + "\" r=\"4\" fill=\"" +
-           (row.folds == s.folds ? "#2ca02c" : "#bbb") + "\"><title>size " +
-           std::to_string(row.size) + ": mean " + escaped(format_number(row.mean, 6)) +
-           ", standard error " + escaped(format_number(row.std_error, 4)) + ", " +
-           std::to_string(row.folds) + " folds</title></circle>\n";
+    out += "<circle class=\"cv-point\" data-size=\"" + std::to_string(p.size) +
+           "\" data-candidate=\"" + (p.candidate ? "1" : "0") + "\" cx=\"" + num(x) + "\" cy=\"" +
+           num(y_of(p.mean)) + "\" r=\"" + num(kPointRadius) + "\" fill=\"" +
+           (p.candidate ? kCandidateColour : "white") + "\" stroke=\"" + colour +
+           "\" stroke-width=\"1.5\"><title>size " + std::to_string(p.size) +
+           (p.size == 0 ? " (no split)" : "") + ": mean " + escaped(format_number(p.mean, 6)) +
+           ", standard error " + escaped(format_number(p.std_error, 4)) + ", " +
+           std::to_string(p.folds) + " of " + std::to_string(every_fold) +
+           " folds</title></circle>\n";
   }
-  if (!points.empty()) {
-    out += "<polyline class=\"cv-curve\" points=\"" + points +
-           "\" fill=\"none\" stroke=\"#2ca02c\" stroke-width=\"2\"/>\n";
+  if (chosen != nullptr) {
+    const double cx = x_of(chosen->size), cy = y_of(chosen->mean);
+    out += "<circle class=\"cv-chosen\" data-size=\"" + std::to_string(chosen->size) +
+           "\" cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" + num(kChosenRadius) +
+           "\" fill=\"none\" stroke=\"" + kChosenColour + "\" stroke-width=\"2\"/>\n";
+    // Above everything drawn under the label's width: the bars' tops, the
+    // points and the ring.
+    double clear = cy - kChosenRadius;
+    for (const CvPoint& p : points) {
+      if (std::fabs(x_of(p.size) - cx) > kLabelHalfWidth + 6) continue;
+      clear = std::min(clear, y_of(p.high()) - kPointRadius);
+      clear = std::min(clear, y_of(p.mean) - kPointRadius);
+    }
+    const double label_y = std::max(kTop + 10, clear - 6);
+    out += "<text class=\"cv-chosen-label\" x=\"" + num(cx) + "\" y=\"" + num(label_y) +
+           "\" text-anchor=\"middle\" font-size=\"12\" fill=\"" + kChosenColour + "\">chosen</text>\n";
   }
-  if (s.chosen_size > 0) {
-    const boolsplit_cv_row& row = s.cv[s.chosen_size - 1];
-    const double cx = sc.x(row.size, kLeftX0, kRightX1), cy = sc.y(std::max(0.0, row.mean));
-    out += "<circle class=\"cv-chosen\" cx=\"" + num(cx) + "\" cy=\"" + num(cy) +
-           "\" r=\"8\" fill=\"none\" stroke=\"#d62728\" stroke-width=\"2\"/>\n";
-    out += "<text x=\"" + num(cx + 10) + "\" y=\"" + num(cy + 18) +
-           "\" font-size=\"12\" fill=\"#d62728\">chosen size " + std::to_string(row.size) +
-           (s.best_mean != 0 ? " (best mean)" : " (one-SE rule)") + "</text>\n";
+
+  // The key, below the axis label, outside the plotting area.
+  struct Entry {
+    std::string mark, text;
+  };
+  std::vector<Entry> key;
+  const double ky = kBottom + 62;
+  auto bar_mark = [&](double x, const char* colour, bool filled) {
+    return "<path d=\"M" + num(x) + " " + num(ky - 9) + " V" + num(ky + 5) + " M" + num(x - 4) +
+           " " + num(ky - 9) + " H" + num(x + 4) + " M" + num(x - 4) + " " + num(ky + 5) + " H" +
+           num(x + 4) + "\" stroke=\"" + colour + "\" fill=\"none\"/><circle cx=\"" + num(x) +
+           "\" cy=\"" + num(ky - 2) + "\" r=\"" + num(kPointRadius) + "\" fill=\"" +
+           (filled ? colour : "white") + "\" stroke=\"" + colour + "\" stroke-width=\"1.5\"/>";
+  };
+  std::string items;
+  double kx = x0;
+  auto add = [&](const std::string& mark, const std::string& text) {
+    items += mark + "<text x=\"" + num(kx + 14) + "\" y=\"" + num(ky + 2) + "\">" + escaped(text) +
+             "</text>\n";
+    kx += 14 + 7.0 * static_cast<double>(text.size()) + 28;
+  };
+  add(bar_mark(kx + 4, kCandidateColour, true), "mean \u00b1 1 SE");
+  if (fewer) add(bar_mark(kx + 4, kFewerFoldsColour, false), "seen in fewer folds");
+  if (has_line) {
+    add("<line x1=\"" + num(kx - 6) + "\" y1=\"" + num(ky - 2) + "\" x2=\"" + num(kx + 10) +
+            "\" y2=\"" + num(ky - 2) + "\" stroke=\"" + kLineColour +
+            "\" stroke-dasharray=\"6,4\" stroke-width=\"1.5\"/>",
+        "1-SE line");
   }
+  if (chosen != nullptr) {
+    add("<circle cx=\"" + num(kx + 4) + "\" cy=\"" + num(ky - 2) + "\" r=\"" +
+            num(kChosenRadius - 2) + "\" fill=\"none\" stroke=\"" + kChosenColour +
+            "\" stroke-width=\"2\"/>",
+        std::string("chosen") + (s.best_mean != 0 ? " (best mean)" : " (one-SE rule)"));
+  }
+  out += "<g class=\"cv-key\" font-size=\"12\" fill=\"#333\">\n" + items + "</g>\n";
   return out + "</g>\n";
 }
 

@@ -17,7 +17,10 @@
 // Exit status: 0 on success, 2 for a bad command line, a bad input file or
 // settings the library refuses (the plot's path among them, checked before
 // the search), 1 when the library or an output fails, 130 after Ctrl-C
-// (nothing on standard output). predict (predict.cpp) classifies the rows
+// (nothing on standard output; but Ctrl-C in the validation run reports
+// the whole-data search in full, JSON with the validation marked
+// interrupted, and the plot, then "validation interrupted after r of R
+// searches" on standard error). predict (predict.cpp) classifies the rows
 // of a file under a saved report's model, with the same exit statuses.
 #include "tool.h"
 
@@ -112,14 +115,26 @@ int run(const CommandLine& cl, boolsplit_search_fn search) {
   if (!fit) throw std::bad_alloc();
   boolsplit_fit_summary s{};
   boolsplit_fit_summary_get(fit.get(), &s);
-  if (s.status == BOOLSPLIT_STATUS_CANCELLED || s.validation_status == BOOLSPLIT_STATUS_CANCELLED ||
-      s.bootstrap_status == BOOLSPLIT_STATUS_CANCELLED || interrupted()) {
+  // Ctrl-C in the validation run keeps the whole-data search's results:
+  // they are reported, then the interruption, with status 130. Anywhere
+  // else it leaves no report.
+  const bool run_stopped = s.validation_status == BOOLSPLIT_STATUS_CANCELLED &&
+                           s.status != BOOLSPLIT_STATUS_CANCELLED;
+  if (s.status == BOOLSPLIT_STATUS_CANCELLED || s.bootstrap_status == BOOLSPLIT_STATUS_CANCELLED ||
+      (interrupted() && !run_stopped)) {
     return interrupted_exit();
   }
   const std::string message = boolsplit_fit_message(fit.get());
   if (s.status == 2) {
     // No model, but a permutation test asked for still has its statistic
     // (that of status 2): its p-value is reported beside the message.
+    if (run_stopped) {
+      std::cerr << "boolsplit: note: --penalty: " << printable(message) << "\n";
+      const ResultView view = view_fit(data, cl, fit.get());
+      if (cl.json) std::cout << json_report(view) << std::flush;
+      std::cerr << "boolsplit: " << interrupted_validation_text(view) << "\n";
+      return kInterrupted;
+    }
     if (s.validated != 1) throw UsageError("--penalty: " + message);
     std::cerr << "boolsplit: note: --penalty: " << printable(message) << "\n";
     const ResultView view = view_fit(data, cl, fit.get());
@@ -140,7 +155,7 @@ int run(const CommandLine& cl, boolsplit_search_fn search) {
               << ")\n";
     return kFailure;
   }
-  if (s.validation_status != -1 && s.validated == 0) {
+  if (s.validation_status != -1 && s.validated == 0 && !run_stopped) {
     if (s.validation_status == 5) throw UsageError("cannot validate: " + message);
     std::cerr << "boolsplit: the validation failed (status " << s.validation_status
               << "): " << message << "\n";
@@ -174,6 +189,10 @@ int run(const CommandLine& cl, boolsplit_search_fn search) {
       std::cerr << "boolsplit: " << e.what() << " (any old file there is left as it was)\n";
       status = kFailure;
     }
+  }
+  if (run_stopped) {
+    std::cerr << "boolsplit: " << interrupted_validation_text(view) << "\n";
+    return kInterrupted;
   }
   return status;
 }

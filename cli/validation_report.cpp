@@ -21,6 +21,20 @@ using Json = nlohmann::ordered_json;
 
 std::string percent(double p) { return format_number(100.0 * p, 3) + "%"; }
 
+// What a permuted search of status 2 counts, by the test's statistic (as
+// boolsplit_validation.h defines it).
+std::string status_two_statistic(const boolsplit_validation_summary& s) {
+  switch (s.statistic_kind) {
+    case BOOLSPLIT_STATISTIC_SIZE:
+      return "has no model of size " + std::to_string(s.statistic_size) +
+             ", so it counts below every statistic";
+    case BOOLSPLIT_STATISTIC_CHOSEN:
+      return "counts its best single score";
+    default:
+      return "counts its best single score minus the penalty, or 0 when that is below 0";
+  }
+}
+
 // A double that may be NaN: null in JSON.
 Json maybe(double v) { return std::isnan(v) ? Json(nullptr) : Json(v); }
 
@@ -104,8 +118,8 @@ std::string permutation_section(const ResultView& r) {
   t += r.summary.automatic_penalty != 0
            ? "  penalty:           automatic, chosen anew by every permuted search\n"
            : "  penalty:           " + format_number(r.command.options.penalty, 7) +
-                 " in every search; a permuted search for which it is too large (status 2) "
-                 "counts its best single score minus the penalty, or 0 when that is below 0\n";
+                 " in every search; a permuted search for which it is too large (status 2) " +
+                 status_two_statistic(s) + "\n";
   return t + "\n";
 }
 
@@ -214,7 +228,19 @@ std::string validation_text(const ResultView& r) {
          format_number(r.summary.validation_seconds, 3) + " s\n";
 }
 
+std::string interrupted_validation_text(const ResultView& r) {
+  return "validation interrupted after " + std::to_string(r.interrupted_searches) + " of " +
+         std::to_string(r.planned_searches) + " searches";
+}
+
 void add_validation_json(Json& j, const ResultView& r) {
+  if (r.validation_interrupted) {
+    j["validation"] = {{"interrupted", true},
+                       {"searches", r.interrupted_searches},
+                       {"planned_searches", r.planned_searches},
+                       {"seconds", r.summary.validation_seconds}};
+    return;
+  }
   if (!r.validated) return;
   const auto& s = r.validation;
   Json sizes = Json::array();
@@ -287,14 +313,18 @@ void add_validation_json(Json& j, const ResultView& r) {
                {"score_chosen_size", s.score_chosen_size},
                {"gain_best_size", s.gain_best_size},
                {"gain_chosen_size", s.gain_chosen_size},
+               {"score_one_se_line", maybe(s.score_one_se_line)},
+               {"gain_one_se_line", maybe(s.gain_one_se_line)},
                {"chosen_count", std::move(chosen)}};
     cv["model"] = s.chosen_size > 0 ? model_json(r, s.chosen_size, false) : Json(nullptr);
     add_fold_json(cv, r);
     j["cross_validation"] = std::move(cv);
   }
-  j["validation"] = {
-      {"units", s.units},     {"rows", s.rows},
-      {"searches", s.searches}, {"seconds", r.summary.validation_seconds}};
+  j["validation"] = {{"interrupted", false},
+                     {"units", s.units},
+                     {"rows", s.rows},
+                     {"searches", s.searches},
+                     {"seconds", r.summary.validation_seconds}};
 }
 
 }  // namespace boolsplit_cli

@@ -12,6 +12,9 @@ namespace boolsplit_cli {
 
 std::string validation_text(const ResultView& r);
 
+// "validation interrupted after r of R searches", for a run Ctrl-C stopped.
+std::string interrupted_validation_text(const ResultView& r);
+
 // Adds the objects to the --json document.
 void add_validation_json(nlohmann::ordered_json& j, const ResultView& r);
 

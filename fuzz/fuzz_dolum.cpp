@@ -21,6 +21,8 @@
 // dolum_'s on the same values (the predictors as the bytes the search
 // takes) bit for bit.
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "boolsplit_search.h"
 #include "search/search_engine.h"
@@ -281,6 +283,20 @@ void check_search_api(const Problem& p, const Outputs& dolum_outputs, int32_t th
   Problem sized = p;
   sized.nwork = kIntMax;
   if (rejected(sized)) FUZZ_CHECK(status == 5);
+  // Values dolum_ runs but the re-entrant search refuses, in words: a
+  // negative weight, a penalty or balance that is not a finite number, a
+  // negative balance.
+  bool refused_value = !std::isfinite(p.pen) || !std::isfinite(p.texp) || p.texp < 0.0f;
+  for (int32_t w : p.wt) refused_value = refused_value || w < 0;
+  if (refused_value && st != 5) {
+    FUZZ_CHECK(status == 5);
+    const bool other_refusal = rejected(sized);
+    FUZZ_CHECK(other_refusal ||
+               std::string(boolsplit_result_message(r)).find(" must ") != std::string::npos ||
+               std::string(boolsplit_result_message(r)).find(") is negative") != std::string::npos);
+    boolsplit_result_free(r);
+    return;
+  }
   if (st == 5) {
     boolsplit_result_free(r);
     return;

@@ -11,6 +11,7 @@
 // increasing sizes, the chosen model's lists are well-formed output lists
 // and every size's model is written only where the size has a score.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -76,7 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        o.max_terms > 10 || (n > 0 && d.y == nullptr) ||
                        (n > 0 && nv > 0 && d.x == nullptr) ||
                        (o.survival != 0 && n > 0 && d.event == nullptr);
-  if (refused) FUZZ_CHECK(status == 5);
+  // values refused whatever else: a penalty or balance that is not a
+  // finite number, a negative balance, a negative weight
+  bool bad_value = !std::isfinite(o.penalty) || !std::isfinite(o.balance) || o.balance < 0.0f;
+  for (int32_t i = 0; d.weights != nullptr && i < n; ++i) bad_value = bad_value || d.weights[i] < 0;
+  if (refused || (!no_data && !no_options && bad_value)) FUZZ_CHECK(status == 5);
   if (status == 5) FUZZ_CHECK(std::strlen(boolsplit_result_message(r)) > 0);
   boolsplit_summary sum;
   FUZZ_CHECK(boolsplit_result_summary(r, &sum) == 1 && sum.status == status);

@@ -268,7 +268,14 @@ typedef struct boolsplit_fit_summary {
   int64_t total_weight;      /* of the usable rows */
   int32_t notes;             /* texts of boolsplit_fit_note */
   int32_t validated;         /* 1 when a validation run completed */
-  int32_t validation_status; /* boolsplit_validate's status (-1: not run) */
+  int32_t validation_status; /* boolsplit_validate's status (-1: not run). 7 (cancelled):
+                              * the fit keeps every result of its whole-data search (the
+                              * models, the reported model with its groups, the histogram;
+                              * a size the folds were to choose is not reported, a note
+                              * says so), the bootstrap does not run, and the message is
+                              * "validation interrupted after r of R searches" (r the
+                              * run's finished searches, its whole-data search among them;
+                              * R the planned 1 + permutations + folds x repeats) */
   double seconds;            /* of the search; of the validation run in validation_seconds */
   double validation_seconds; /* with the training searches of the held-out effect */
   /* survival: the weighted events of usable rows (weight above 0, a time) whose time is 0 as

@@ -15,8 +15,12 @@
  *   7  the search was cancelled (by the progress callback or the cancel
  *      flag), or the progress callback threw an exception (the message
  *      says which); no results.
- * Status 5 has a message naming the check that failed and its limit
- * (boolsplit_result_message).
+ * Status 5 has a message naming the check that failed, its limit and the
+ * value as given (boolsplit_result_message), in the words of the fit's
+ * checks (boolsplit_fit_check_options) for the rules both make: max_terms
+ * outside 1..10, a penalty that is NaN or infinite, a balance that is
+ * negative, NaN or infinite, a negative weight. dolum_ keeps its own
+ * contract.
  *
  * Lifetimes. The data, the options and what they point to (the cancel
  * flag, progress_user) are read during boolsplit_search only. A result
@@ -45,7 +49,9 @@ extern "C" {
 /* The data. x: n x nv column-major, each value 0, 1 or -1 (missing).
  * y: n responses (regression) or survival times. event: n event
  * indicators, 1 for an event (survival only; NULL in regression).
- * weights: n integer weights (0 leaves a row out), or NULL for all 1.
+ * weights: n integer weights, 0 or more (0 leaves a row out), or NULL for
+ * all 1; a negative weight is refused with status 5 ("weight -3 in row 7
+ * (from 0) is negative").
  * The library only reads them, and only during boolsplit_search. */
 typedef struct boolsplit_data {
   int32_t n;
@@ -68,10 +74,10 @@ typedef int32_t (*boolsplit_progress_fn)(void *user, int32_t step, int64_t done,
 
 typedef struct boolsplit_options {
   int32_t survival;       /* 0: sum of squares; 1: log-rank (isurv) */
-  int32_t max_terms;      /* mxterm, 1..10 */
+  int32_t max_terms;      /* mxterm, 1..10 (BOOLSPLIT_MAX_SHAPE) */
   int32_t max_sizes[BOOLSPLIT_MAX_SHAPE]; /* mxsize, max_terms entries used */
-  float penalty;          /* pen; negative: 0.03 x the best single score */
-  float balance;          /* texp, exponent of the (p(1-p))^t weight */
+  float penalty;          /* pen; negative: 0.03 x the best single score; finite */
+  float balance;          /* texp, exponent of the (p(1-p))^t weight; finite, 0 or more */
   int32_t threads;        /* threads; 0: one per core; at most BOOLSPLIT_MAX_THREADS are used */
   boolsplit_progress_fn progress; /* or NULL */
   void *progress_user;

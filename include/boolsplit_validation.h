@@ -177,7 +177,11 @@
  *      says so (it has no model of any size, so no final model and no
  *      per-size p-values)
  *   5  arguments refused before any search (message in words)
- *   6  out of memory
+ *   6  out of memory; among it weights whose units the machine's memory
+ *      cannot hold (with weights_as_copies each unit's data and search
+ *      arrays, else each unit's row number), refused before any unit is
+ *      made: the message names the units, the bytes they need and the
+ *      most units of these data the memory holds
  *   7  cancelled (the progress callback's nonzero return or the cancel
  *      flag), or the progress callback threw an exception (the message
  *      says which); no results

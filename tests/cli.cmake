@@ -4,7 +4,7 @@ find_package(Python3 COMPONENTS Interpreter QUIET)
 if(TARGET boolsplit_cli AND NOT Python3_Interpreter_FOUND)
   message(STATUS "boolsplit: the command-line tool's tests left out: python3 not found")
 elseif(TARGET boolsplit_cli)
-  foreach(group PlantedExpression ShownNames JsonAgainstLibrary GroupSummaries ValidationOptions ResponseOffsets OptionsTable SvgPlot Progress Interrupt BadInput
+  foreach(group PlantedExpression ShownNames JsonAgainstLibrary GroupSummaries ValidationOptions ResponseOffsets OptionsTable SvgPlot Progress Interrupt InterruptedValidation BadInput
                 OutputFiles ReadmeSample Validation SameGroupsAsThePythonPackage Predict ReportedSize Effects
                 Bootstrap TimeZero)
     add_test(NAME cli_${group}

@@ -1436,6 +1436,113 @@ TEST(FitSearch, TheHookRunsTheWholeDataSearch) {
   EXPECT_EQ(FIT(boolsplit_fit_model_get)(cancelled.get(), 0, nullptr), 0);
 }
 
+// The validation run's progress callback sets the host's cancel flag once
+// the run reports its k-th search finished (the call after each search
+// has the share k / searches).
+struct CancelAfter {
+  int32_t k = 0;
+  int32_t flag = 0;
+  static int32_t call(void* user, int32_t search, int32_t searches, double share) {
+    CancelAfter* c = static_cast<CancelAfter*>(user);
+    if (search == c->k && share == static_cast<double>(search) / searches) {
+      __atomic_store_n(&c->flag, 1, __ATOMIC_RELAXED);
+    }
+    return 0;
+  }
+};
+
+// A validation run cancelled after its k-th search: the fit keeps every
+// result of the whole-data search (the reported model, its groups and row
+// groups, the models of every size, the histogram) as a fit without the
+// run gives them; the run's status is 7 with how far it came, r of R
+// (its whole-data search counted), and nothing runs after it.
+TEST(FitValidation, ACancelledRunKeepsTheWholeDataSearch) {
+  Data d = planted(200, 6, false, 23);
+  boolsplit_fit_options plain_options = defaults();
+  plain_options.threads = 2;
+  const Fit plain = run(d, plain_options);
+  const boolsplit_fit_summary want = summary_of(plain);
+  ASSERT_EQ(want.status, 0);
+  ASSERT_EQ(want.split_found, 1);
+  struct Case {
+    const char* what;
+    int32_t permutations, folds, repeats, bootstrap, k;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"after the whole-data search", 8, 0, 1, 0, 1, "validation interrupted after 1 of 9 searches"},
+      {"among the permutations", 8, 0, 1, 0, 3, "validation interrupted after 3 of 9 searches"},
+      {"among the folds, with the bootstrap asked", 4, 3, 2, 5, 7,
+       "validation interrupted after 7 of 11 searches"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CancelAfter stop;
+    stop.k = c.k;
+    boolsplit_fit_options o = plain_options;
+    o.permutations = c.permutations;
+    o.folds = c.folds;
+    o.cv_repeats = c.repeats;
+    o.bootstrap = c.bootstrap;
+    o.cancel = &stop.flag;
+    o.run_progress = &CancelAfter::call;
+    o.progress_user = &stop;
+    int32_t status = -1;
+    const Fit f = run(d, o, &status);
+    const boolsplit_fit_summary s = summary_of(f);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(s.has_results, 1);
+    EXPECT_EQ(s.validation_status, BOOLSPLIT_STATUS_CANCELLED);
+    EXPECT_EQ(s.validated, 0);
+    EXPECT_EQ(s.bootstrap_status, -1);
+    EXPECT_STREQ(FIT(boolsplit_fit_message)(f.get()), c.message);
+    EXPECT_EQ(FIT(boolsplit_fit_validation_summary)(f.get(), nullptr), 0);
+    // everything of the whole-data search, as without the run
+    EXPECT_EQ(s.size, want.size);
+    EXPECT_EQ(s.chosen_size, want.chosen_size);
+    EXPECT_EQ(s.sizes, want.sizes);
+    EXPECT_EQ(s.best, want.best);
+    EXPECT_EQ(s.candidates, want.candidates);
+    for (int32_t size = 0; size <= BOOLSPLIT_MAX_MODEL; ++size) {
+      EXPECT_EQ(expression(f, size, 1), expression(plain, size, 1)) << "size " << size;
+      boolsplit_fit_model a{}, b{};
+      EXPECT_EQ(FIT(boolsplit_fit_model_get)(f.get(), size, &a),
+                FIT(boolsplit_fit_model_get)(plain.get(), size, &b));
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "size " << size;
+    }
+    boolsplit_groups a{}, b{};
+    ASSERT_EQ(FIT(boolsplit_fit_groups)(f.get(), &a), 1);
+    ASSERT_EQ(FIT(boolsplit_fit_groups)(plain.get(), &b), 1);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    std::vector<int32_t> ga(static_cast<size_t>(d.n)), gb(static_cast<size_t>(d.n));
+    ASSERT_EQ(FIT(boolsplit_fit_row_groups)(f.get(), ga.data()), 1);
+    ASSERT_EQ(FIT(boolsplit_fit_row_groups)(plain.get(), gb.data()), 1);
+    EXPECT_EQ(ga, gb);
+    std::vector<int64_t> ha(BOOLSPLIT_HIST_LEN), hb(BOOLSPLIT_HIST_LEN);
+    ASSERT_EQ(FIT(boolsplit_fit_histogram)(f.get(), ha.data()), 1);
+    ASSERT_EQ(FIT(boolsplit_fit_histogram)(plain.get(), hb.data()), 1);
+    EXPECT_EQ(ha, hb);
+  }
+  // The size the folds were to choose is not reported; a note says so.
+  CancelAfter stop;
+  stop.k = 2;
+  boolsplit_fit_options o = plain_options;
+  o.folds = 3;
+  o.size = BOOLSPLIT_FIT_SIZE_CV;
+  o.cancel = &stop.flag;
+  o.run_progress = &CancelAfter::call;
+  o.progress_user = &stop;
+  const Fit f = run(d, o);
+  EXPECT_EQ(summary_of(f).validation_status, BOOLSPLIT_STATUS_CANCELLED);
+  EXPECT_EQ(summary_of(f).size, 0);
+  EXPECT_EQ(FIT(boolsplit_fit_model_get)(f.get(), 0, nullptr), 0);
+  EXPECT_STREQ(FIT(boolsplit_fit_message)(f.get()), "validation interrupted after 2 of 4 searches");
+  ASSERT_NE(FIT(boolsplit_fit_note)(f.get(), 0), nullptr);
+  EXPECT_NE(std::string(FIT(boolsplit_fit_note)(f.get(), 0)).find("interrupted"),
+            std::string::npos);
+  EXPECT_EQ(expression(f, 2, 1), expression(plain, 2, 1));
+}
+
 // ---- the rules that need no data ----------------------------------------------------
 
 TEST(FitRules, VersionStructSizesStatusesAndPlan) {

@@ -4,13 +4,18 @@
 // refused arguments, cancellation, and searches from several host threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "boolsplit_fit.h"
 #include "boolsplit_search.h"
+#include "boolsplit_validation.h"
 #include "support/compact_data.h"
 #include "support/random_searches.h"
 
@@ -114,6 +119,20 @@ TEST(SearchApi, EveryThreadCountGivesTheOutputsOfDolum) {
     Search host = random_search(800000 + c, about);
     if (host.mxterm < 1) continue;
     Search base = host;
+    if (std::any_of(base.wt.begin(), base.wt.end(), [](int32_t w) { return w < 0; })) {
+      // dolum_ runs a negative weight; the re-entrant search refuses it.
+      // The comparison goes on with those weights 0.
+      const Api& api = Api::get();
+      CompactData d(base);
+      const boolsplit_options o = options_of(base, 1);
+      boolsplit_result* r = nullptr;
+      EXPECT_EQ(api.search(&d.data, &o, &r), 5) << about;
+      EXPECT_NE(std::string(api.message(r)).find(") is negative"), std::string::npos)
+          << about << ": " << api.message(r);
+      api.free(r);
+      for (int32_t& w : base.wt) w = std::max(w, 0);
+      host = base;
+    }
     host.run_host();
     for (int32_t threads : {1, 3, 0}) {
       Search api = run_api(base, threads);
@@ -222,7 +241,7 @@ TEST(SearchApi, RefusedArgumentsGetAStatusAndTheCheckInWords) {
   {
     boolsplit_options o = base;
     o.max_terms = 11;
-    cases.push_back({"eleven terms", o, &d.data, "at most 10 terms"});
+    cases.push_back({"eleven terms", o, &d.data, "max_terms must be from 1 to 10, not 11"});
   }
   {
     boolsplit_options o = base;
@@ -232,7 +251,7 @@ TEST(SearchApi, RefusedArgumentsGetAStatusAndTheCheckInWords) {
   {
     boolsplit_options o = base;
     o.max_terms = 0;
-    cases.push_back({"no terms", o, &d.data, "at least 1 term"});
+    cases.push_back({"no terms", o, &d.data, "max_terms must be from 1 to 10, not 0"});
   }
   cases.push_back({"no data", base, nullptr, "no data"});
   boolsplit_data negative = d.data;
@@ -279,6 +298,105 @@ TEST(SearchApi, RefusedArgumentsGetAStatusAndTheCheckInWords) {
   EXPECT_STRNE(api.message(nullptr), "");
   api.free(nullptr);
   EXPECT_GE(api.hardware_threads(), 1);
+}
+
+// A value the search must refuse, refused alike by the re-entrant search,
+// the validation run and the fit, in one text that names the value given.
+TEST(SearchApi, BadValuesAreRefusedInTheWordsOfTheFit) {
+  const Api& api = Api::get();
+  const HostLibrary& lib = HostLibrary::instance();
+  const auto validate = lib.routine<decltype(boolsplit_validate)>("boolsplit_validate");
+  const auto validation_free =
+      lib.routine<decltype(boolsplit_validation_free)>("boolsplit_validation_free");
+  const auto validation_message =
+      lib.routine<decltype(boolsplit_validation_message)>("boolsplit_validation_message");
+  const auto validation_defaults = lib.routine<decltype(boolsplit_validation_options_default)>(
+      "boolsplit_validation_options_default");
+  const auto fit_defaults =
+      lib.routine<decltype(boolsplit_fit_options_default)>("boolsplit_fit_options_default");
+  const auto fit_check =
+      lib.routine<decltype(boolsplit_fit_check_options)>("boolsplit_fit_check_options");
+  const auto fit_run = lib.routine<decltype(boolsplit_fit_run)>("boolsplit_fit_run");
+  const auto fit_free = lib.routine<decltype(boolsplit_fit_free)>("boolsplit_fit_free");
+  const auto fit_message = lib.routine<decltype(boolsplit_fit_message)>("boolsplit_fit_message");
+
+  // 10 rows, 3 predictors, with weights 1 (row 7 changed below)
+  Search s;
+  s.resize(10, 3);
+  for (int32_t i = 0; i < 10; ++i) {
+    s.y[i] = static_cast<float>(i % 4);
+    for (int32_t j = 0; j < 3; ++j) s.x[j * 10 + i] = static_cast<int32_t>((i >> j) & 1);
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    int32_t max_terms;
+    float penalty;
+    float balance;
+    int32_t weight7;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"max_terms the largest int32", INT32_MAX, -1.0f, 0.0f, 1,
+       "max_terms must be from 1 to 10, not 2147483647"},
+      {"max_terms the smallest int32", INT32_MIN, -1.0f, 0.0f, 1,
+       "max_terms must be from 1 to 10, not -2147483648"},
+      {"penalty NaN", 2, nan, 0.0f, 1,
+       "penalty must be a finite number (a negative penalty: automatic), not nan"},
+      {"penalty infinite", 2, inf, 0.0f, 1,
+       "penalty must be a finite number (a negative penalty: automatic), not inf"},
+      {"balance negative", 2, -1.0f, -0.5f, 1, "balance must be a finite number of 0 or more, not -0.5"},
+      {"balance NaN", 2, -1.0f, nan, 1, "balance must be a finite number of 0 or more, not nan"},
+      {"a negative weight", 2, -1.0f, 0.0f, -3, "weight -3 in row 7 (from 0) is negative"},
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> wt(10, 1);
+    wt[7] = c.weight7;
+    CompactData d(s);
+    d.data.weights = wt.data();
+    boolsplit_options o = options_of(s, 1);
+    o.max_terms = c.max_terms;
+    o.max_sizes[0] = 2;
+    o.max_sizes[1] = 1;
+    o.penalty = c.penalty;
+    o.balance = c.balance;
+
+    boolsplit_result* r = nullptr;
+    EXPECT_EQ(api.search(&d.data, &o, &r), 5) << c.what;
+    ASSERT_NE(r, nullptr) << c.what;
+    EXPECT_STREQ(api.message(r), c.message) << c.what;
+    api.free(r);
+
+    boolsplit_validation_options vo;
+    validation_defaults(&vo);
+    vo.permutations = 3;
+    boolsplit_validation* v = nullptr;
+    EXPECT_EQ(validate(&d.data, &o, &vo, &v), 5) << c.what;
+    ASSERT_NE(v, nullptr) << c.what;
+    EXPECT_STREQ(validation_message(v), c.message) << c.what;
+    validation_free(v);
+
+    // the fit: its check of the options alone, and the run on the data
+    boolsplit_fit_options fo;
+    fit_defaults(&fo);
+    fo.max_terms = c.max_terms;
+    fo.penalty = c.penalty;
+    fo.balance = c.balance;
+    char text[256] = "";
+    const bool option_rule = c.weight7 >= 0;
+    EXPECT_EQ(fit_check(3, &fo, text, sizeof text), option_rule ? 5 : 0) << c.what;
+    if (option_rule) {
+      EXPECT_STREQ(text, c.message) << c.what;
+    }
+    std::vector<double> y(s.y.begin(), s.y.begin() + 10);
+    const boolsplit_fit_data fd{10, 3, d.data.x, y.data(), nullptr, wt.data(), nullptr};
+    boolsplit_fit* fit = nullptr;
+    EXPECT_EQ(fit_run(&fd, &fo, &fit), 5) << c.what;
+    ASSERT_NE(fit, nullptr) << c.what;
+    EXPECT_STREQ(fit_message(fit), c.message) << c.what;
+    fit_free(fit);
+  }
 }
 
 // A progress callback that stops the search by its answer or by throwing,

@@ -585,13 +585,14 @@ TEST(Validation, BadArgumentsGetAStatusAndAMessage) {
     cases.push_back(c);
   };
   add("negative weight", [](Case& c) { c.data.wt.assign(20, 1); c.data.wt[4] = -1; },
-      "row 5 has -1");
+      "weight -1 in row 4 (from 0) is negative");
   add("weights too large", [](Case& c) { c.data.wt.assign(20, 1 << 30); }, "add up to more");
   add("negative permutations", [](Case& c) { c.run.permutations = -1; }, "permutations");
   add("one fold", [](Case& c) { c.run.folds = 1; }, "folds must be 0");
   add("more folds than units", [](Case& c) { c.run.folds = 21; }, "more folds (21)");
   add("no events", [](Case& c) { c.options.survival = 1; }, "no event indicators");
-  add("eleven terms", [](Case& c) { c.options.max_terms = 11; }, "at most 10 terms");
+  add("eleven terms", [](Case& c) { c.options.max_terms = 11; },
+      "max_terms must be from 1 to 10, not 11");
   add("a fold of one row", [](Case& c) { c.run.folds = 11; }, "held-out fold 10 of 11 holds 1 rows");
   add("a fold without an event",
       [](Case& c) {
@@ -633,6 +634,28 @@ TEST(Validation, BadArgumentsGetAStatusAndAMessage) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.summary.whole_status, 2);
   EXPECT_NE(r.message.find("penalty"), std::string::npos);
+}
+
+// Weights as copies that expand to 2e9 units (3 TB of units and search
+// arrays with 300 predictors) are refused before any unit is made: status
+// 6 with the units and what the machine's memory holds, and at once.
+TEST(ValidationWeights, CopiesBeyondTheMemoryAreRefusedBeforeAnyIsMade) {
+  Data d = planted(91, 20, 300, 1.0, false);
+  d.wt.assign(20, 100000000);
+  boolsplit_options o = search_options(d, 1);
+  o.max_terms = 1;
+  o.max_sizes[0] = 1;
+  boolsplit_validation_options v = run_options(2, 0, 1);
+  v.weights_as_copies = 1;
+  const RunOutput r = run(d, o, v);
+  EXPECT_EQ(r.status, 6);
+  EXPECT_EQ(r.summary.status, 6);
+  EXPECT_EQ(r.summary.searches, 0);
+  EXPECT_NE(r.message.find("the weights as copies expand to 2000000000 units"), std::string::npos)
+      << r.message;
+  EXPECT_NE(r.message.find("holds at most "), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find(" units of these data (1568 bytes each)"), std::string::npos)
+      << r.message;
 }
 
 boolsplit_validation_options gain_options(int32_t permutations, int32_t folds, uint64_t seed) {

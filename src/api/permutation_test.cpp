@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "api/search_result.h"
 #include "api/search_rules.h"
 #include "api/validation_generator.h"
 
@@ -80,7 +81,7 @@ float search_statistic(const boolsplit_validation_summary& s, const boolsplit_re
       return std::isnan(x) ? -std::numeric_limits<float>::infinity() : x;
     }
     case BOOLSPLIT_STATISTIC_CHOSEN:
-      if (status == 2) return sum.best + sum.penalty;  // the best single score
+      if (status == 2) return r != nullptr ? r->single_best : 0.0f;  // the best single score
       return sum.chosen_size > 0 ? size_best[sum.chosen_size - 1] : 0.0f;
     default:
       return sum.best;

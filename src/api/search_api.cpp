@@ -35,14 +35,17 @@ std::string data_problem(const boolsplit_data* d, const boolsplit_options* o) {
   if (d->n > 0 && d->y == nullptr) return "no responses given";
   if (d->n > 0 && d->nv > 0 && d->x == nullptr) return "no predictors given";
   if (o->survival != 0 && d->n > 0 && d->event == nullptr) return "no event indicators given";
-  if (o->max_terms < 1) return "at least 1 term in a candidate, not " + std::to_string(o->max_terms);
+  std::string problem = max_terms_problem(o->max_terms);
+  if (problem.empty()) problem = penalty_problem(o->penalty);
+  if (problem.empty()) problem = balance_problem(o->balance);
+  if (!problem.empty()) return problem;
   if (o->min_group < 0) {
     return "min_group must be 0 (no floor) or more, not " + std::to_string(o->min_group);
   }
   if (o->min_events < 0) {
     return "min_events must be 0 (no floor) or more, not " + std::to_string(o->min_events);
   }
-  return "";
+  return negative_weight_problem(d->weights, d->n);
 }
 
 namespace {
@@ -98,8 +101,7 @@ int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup
                boolsplit_result& r) {
   r.message = data_problem(d, o);
   if (r.message.empty()) {
-    r.message = argument_problem(d->n, d->nv, nullptr, std::min(o->max_terms, kMaxShape + 1),
-                                 o->max_sizes);
+    r.message = argument_problem(d->n, d->nv, nullptr, o->max_terms, o->max_sizes);
   }
   if (!r.message.empty()) return r.status = 5;
 
@@ -151,6 +153,7 @@ int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup
   }
   r.status = ierr;
   r.pen = pen;
+  if (ierr == 2) r.single_best = std::max(st.size_score[1], 0.0f);
   r.candidates = st.candidates;
   r.steps = st.step;
   std::copy(st.step_candidates, st.step_candidates + kMaxSteps, r.step_candidates);

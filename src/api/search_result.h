@@ -28,6 +28,9 @@ struct boolsplit_result {
   int32_t steps = 0;
   int64_t step_candidates[BOOLSPLIT_MAX_STEPS];
   int32_t nhull = 0;
+  // status 2: the best single-predictor score that meets the floors (the
+  // search's best holds it only less the penalty, and not below 0)
+  float single_best = 0.0f;
   // the best of each model size 1..20 (index 0 unused)
   bool has_size[BOOLSPLIT_MAX_MODEL + 1];
   float size_score[BOOLSPLIT_MAX_MODEL + 1];

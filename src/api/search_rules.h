@@ -1,7 +1,8 @@
-// What the search routines and the validation run check alike: which
-// statuses completed a search, what makes the data or options of a
+// What the search routines, the validation run and the fit check alike:
+// which statuses completed a search, what makes the data or options of a
 // search unusable before any work, and the words for a callback that
-// threw.
+// threw. Each rule on a value has one text here, which the re-entrant
+// search and the fit both give, naming the value as it was given.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,19 @@ constexpr const char* kProgressThrewMessage =
 // Why the data or options cannot be searched at all, in words; "" when
 // they can.
 std::string data_problem(const boolsplit_data* d, const boolsplit_options* o);
+
+// The rules on single values, each "" when the value passes:
+//   max_terms 1 to BOOLSPLIT_MAX_SHAPE;
+//   the penalty a finite number that fits a 32-bit float (negative: the
+//   automatic penalty);
+//   the balance a finite number of 0 or more that fits a 32-bit float;
+//   every weight 0 or more (rows counted from 0 in the text).
+std::string max_terms_problem(int64_t max_terms);
+std::string penalty_problem(double penalty);
+std::string balance_problem(double balance);
+std::string negative_weight_problem(const int32_t* weights, int64_t n);
+
+// A double as the rules print it ("nan", "inf", "-0.5", "1e+39").
+std::string rule_number_text(double v);
 
 }  // namespace boolsplit

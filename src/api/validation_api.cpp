@@ -82,6 +82,10 @@ int32_t validate(const boolsplit_data* d, const boolsplit_options* o,
   s.statistic_kind = vo->statistic;
   s.statistic_size = vo->statistic == BOOLSPLIT_STATISTIC_SIZE ? vo->statistic_size : 0;
   s.score_one_se_line = s.gain_one_se_line = std::numeric_limits<double>::quiet_NaN();
+  // Copies beyond the machine's memory are refused before any is made.
+  const std::string memory =
+      memory_problem(*d, o->survival != 0, vo->weights_as_copies != 0, physical_memory());
+  if (!memory.empty()) return finish(v, 6, memory);
   const Units units = expand(*d, o->survival != 0, vo->weights_as_copies != 0);
   s.units = units.total_weight();
   s.rows = units.n;

@@ -7,6 +7,13 @@
 // Work:    the units' arrays.
 #include "api/validation_units.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <cmath>
+#include <cstdio>
+
 #include "core/capacity.h"
 
 namespace boolsplit {
@@ -51,13 +58,9 @@ void Units::take_response(int32_t i, const Units& src, int32_t from) {
 }
 
 std::string weights_problem(const boolsplit_data& d) {
-  if (d.weights == nullptr) return "";
+  if (d.weights == nullptr) return "";  // each weight 0 or more: data_problem
   int64_t total = 0;
   for (int64_t i = 0; i < d.n; ++i) {
-    if (d.weights[i] < 0) {
-      return "weights must not be negative (row " + std::to_string(i + 1) + " has " +
-             std::to_string(d.weights[i]) + ")";
-    }
     total += d.weights[i];
     if (total > kInt32Max) {
       return "the weights add up to more than " + std::to_string(kInt32Max) +
@@ -65,6 +68,53 @@ std::string weights_problem(const boolsplit_data& d) {
     }
   }
   return "";
+}
+
+int64_t bytes_per_unit(int32_t nv, bool survival) {
+  const int64_t columns = std::max<int64_t>(nv, 0);
+  const int64_t unit = columns + 4 + 4 + 4 + (survival ? 1 : 0);  // x, y, row, the run's row
+  const int64_t search = 4 * (columns + kRowPad) + 4 * 4;  // row form, weights, events, order, times
+  return unit + search;
+}
+
+int64_t physical_memory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page <= 0) return 0;
+  const int64_t bytes = int64_t{pages} * int64_t{page};
+  return bytes > 0 ? bytes : 0;
+}
+
+namespace {
+
+// Bytes in GB with two significant digits at most ("150 GB", "0.5 GB").
+std::string gigabytes(double bytes) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2g GB", bytes / 1e9);
+  return buffer;
+}
+
+}  // namespace
+
+std::string memory_problem(const boolsplit_data& d, bool survival, bool copies, int64_t memory) {
+  if (d.weights == nullptr || memory <= 0) return "";
+  int64_t units = 0;
+  for (int64_t i = 0; i < d.n; ++i) units += d.weights[i];
+  // Without copies the run keeps the row of every unit of weight (the
+  // run's unit rows) and nothing else per unit.
+  const int64_t per_unit = copies ? bytes_per_unit(d.nv, survival) : 4;
+  const int64_t most = memory / per_unit;
+  if (units <= most) return "";
+  const std::string need = gigabytes(static_cast<double>(units) * static_cast<double>(per_unit)) +
+                           " or more; this machine's memory (" +
+                           gigabytes(static_cast<double>(memory)) + ") holds at most " +
+                           std::to_string(most) + " units of these data (" +
+                           std::to_string(per_unit) + " bytes each)";
+  if (!copies) {
+    return "the weights add up to " + std::to_string(units) + " units, whose rows need " + need;
+  }
+  return "the weights as copies expand to " + std::to_string(units) + " units, which need " +
+         need + "; give the weights as weights of their rows (weights_as_copies 0) or fewer copies";
 }
 
 Units expand(const boolsplit_data& d, bool survival, bool copies) {

@@ -55,6 +55,22 @@ struct Units {
 // (n >= 0).
 std::string weights_problem(const boolsplit_data& d);
 
+// The bytes a run on the units of checked data holds at the least, per
+// unit: the units' own arrays, their rows in the data, and the whole-data
+// search's arrays (the row form of nv + 10 int32 and the per-row arrays).
+int64_t bytes_per_unit(int32_t nv, bool survival);
+
+// The machine's physical memory in bytes, or 0 when the system does not
+// say.
+int64_t physical_memory();
+
+// Why the units of checked data cannot be held in `memory` bytes (0: no
+// limit known), in words naming the units and the most units of these
+// data that memory holds; "" when they fit. With copies a unit holds its
+// data and the search's arrays (bytes_per_unit); without, the run keeps
+// the row of each unit of weight (4 bytes) only.
+std::string memory_problem(const boolsplit_data& d, bool survival, bool copies, int64_t memory);
+
 // The units of checked data whose weights passed weights_problem: one
 // unit of weight w per row of weight w > 0, or with copies w units of
 // weight 1.

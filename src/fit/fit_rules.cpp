@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "boolsplit_version.h"
+#include "api/search_rules.h"
 #include "core/capacity.h"
 #include "fit/fit_object.h"
 #include "search/argument_check.h"
@@ -22,21 +23,12 @@ namespace {
 
 constexpr int32_t kLargestTermSize = 10;
 
-std::string number_text(double v) {
-  if (std::isnan(v)) return "nan";  // whatever its sign bit
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.7g", v);
-  return buffer;
-}
-
 std::string text_of(int64_t v) { return std::to_string(v); }
 
 // The reading of the term-size limits, or why it fails.
 std::string size_problem(int32_t max_terms, const int32_t* given, int32_t count, int32_t* out) {
-  if (max_terms < 1 || max_terms > BOOLSPLIT_MAX_SHAPE) {
-    return "max_terms must be from 1 to " + text_of(BOOLSPLIT_MAX_SHAPE) + ", not " +
-           text_of(max_terms);
-  }
+  const std::string terms = max_terms_problem(max_terms);
+  if (!terms.empty()) return terms;
   if (count < 0) return "max_sizes: the count of sizes given must be 0 or more, not " + text_of(count);
   if (count > max_terms) {
     return "max_sizes lists " + text_of(count) + " sizes but max_terms is " + text_of(max_terms);
@@ -153,17 +145,9 @@ std::string option_problem(int32_t nv, const boolsplit_fit_options* o, int32_t* 
   int32_t read[BOOLSPLIT_MAX_SHAPE];
   std::string problem = size_problem(o->max_terms, o->max_sizes, o->max_sizes_count, read);
   if (!problem.empty()) return problem;
-  if (!std::isfinite(o->penalty)) {
-    return "penalty must be a finite number (a negative penalty: automatic), not " +
-           number_text(o->penalty);
-  }
-  if (std::fabs(o->penalty) > FLT_MAX) {
-    return "penalty must fit a 32-bit float (at most " + number_text(FLT_MAX) + "), not " +
-           number_text(o->penalty);
-  }
-  if (!std::isfinite(o->balance) || o->balance < 0.0 || o->balance > FLT_MAX) {
-    return "balance must be a finite number of 0 or more, not " + number_text(o->balance);
-  }
+  problem = penalty_problem(o->penalty);
+  if (problem.empty()) problem = balance_problem(o->balance);
+  if (!problem.empty()) return problem;
   if (o->threads < 0) {
     return "threads must be 0 (one thread per core) or more, not " + text_of(o->threads);
   }

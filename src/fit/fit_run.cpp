@@ -148,11 +148,9 @@ class Checks {
     }
     if (d_.weights != nullptr) {
       int64_t total = 0;
+      const std::string negative = negative_weight_problem(d_.weights, n);
+      if (!negative.empty()) return negative;
       for (int64_t i = 0; i < n; ++i) {
-        if (d_.weights[i] < 0) {
-          return "weight " + text_of(d_.weights[i]) + " in row " + text_of(i) +
-                 " (from 0) is negative";
-        }
         total += d_.weights[i];
         if (total > kInt32Max) {
           return "the weights add up to more than 2147483647 from row " + text_of(i) +
@@ -410,7 +408,10 @@ class Run {
     // A penalty too large for the whole data (status 2) still gives the
     // permutation test its statistic: the run is made as after results.
     if ((s_.has_results || status == 2) && (o_.permutations > 0 || o_.folds > 0)) validate(so);
-    if (s_.has_results && o_.bootstrap > 0) bootstrap(so);
+    // A validation run stopped by the host stops the fit there: the
+    // whole-data search's results stay, nothing more runs.
+    const bool stopped = s_.validation_status == BOOLSPLIT_STATUS_CANCELLED;
+    if (s_.has_results && o_.bootstrap > 0 && !stopped) bootstrap(so);
   }
 
   void read(const boolsplit_result* result, const boolsplit_options& so) {
@@ -665,6 +666,10 @@ class Run {
     const auto start = Clock::now();
     s_.validation_status = boolsplit_validate(&p_.data, &options, &vo, &fit_.validation);
     s_.validation_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (s_.validation_status == BOOLSPLIT_STATUS_CANCELLED && fit_.validation != nullptr) {
+      interrupted();
+      return;
+    }
     if (s_.validation_status != 0) {
       if (fit_.message.empty()) {
         fit_.message = fit_.validation != nullptr ? boolsplit_validation_message(fit_.validation)
@@ -705,6 +710,28 @@ class Run {
     std::vector<float> permuted(static_cast<size_t>(std::max(count, 0)));
     boolsplit_validation_permuted(fit_.validation, permuted.data(), count);
     for (float v : permuted) fit_.permuted.push_back(v / f);
+  }
+
+  // A validation run cancelled after r of its R searches (r counting the
+  // run's own search of the whole data): the fit keeps everything of its
+  // whole-data search, the message says how far the run came (or that the
+  // progress callback threw), and a size the folds were to choose stays
+  // unreported.
+  void interrupted() {
+    boolsplit_validation_summary run;
+    boolsplit_validation_summary_get(fit_.validation, &run);
+    const int64_t planned =
+        1 + int64_t{o_.permutations} + int64_t{o_.folds} * std::max(o_.cv_repeats, 1);
+    const std::string why = boolsplit_validation_message(fit_.validation);
+    const std::string text = why == kProgressThrewMessage
+                                 ? why
+                                 : "validation interrupted after " + text_of(run.searches) +
+                                       " of " + text_of(planned) + " searches";
+    if (fit_.message.empty()) fit_.message = text;
+    if (o_.size == BOOLSPLIT_FIT_SIZE_CV && s_.split_found != 0) {
+      fit_.notes.push_back("the cross-validation was interrupted before it chose a size: no "
+                           "model is reported");
+    }
   }
 
   const boolsplit_fit_data& d_;

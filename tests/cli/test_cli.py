@@ -118,7 +118,7 @@ def long_search_text(n=3000, nv=60, seed=7):
 LONG_SEARCH = ["--response", "y", "--max-sizes", "2,2", "--threads", "1"]
 
 
-def interrupt_tool(path, *args, stderr_tty=False):
+def interrupt_tool(path, *args, stderr_tty=False, until=b"% of"):
     """Starts `boolsplit search PATH ARGS`, sends SIGINT once the search runs
     (on a terminal: once its progress line shows; otherwise after half a
     second) and returns (status, stdout, stderr); the tool must end within
@@ -138,7 +138,7 @@ def interrupt_tool(path, *args, stderr_tty=False):
     master, slave = pty.openpty()
     p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=slave, preexec_fn=default_sigint)
     os.close(slave)
-    seen = read_terminal(master, until=b"% of")
+    seen = read_terminal(master, until=until)
     p.send_signal(signal.SIGINT)
     out = p.stdout.read()
     p.stdout.close()
@@ -1066,6 +1066,75 @@ class Interrupt(unittest.TestCase):
                 self.assertNotIn("\r", err)
 
 
+def planted_text(n=400, nv=25, seed=3):
+    """Random data with y raised where p0 AND p1: a whole-data search of a
+    twentieth of a second, a run of 1000 permutations of minutes."""
+    rng = random.Random(seed)
+    lines = [",".join(["y"] + ["p%d" % j for j in range(nv)])]
+    for _ in range(n):
+        x = [rng.randint(0, 1) for _ in range(nv)]
+        lines.append(",".join(["%.3f" % (rng.random() + x[0] * x[1])] + [str(v) for v in x]))
+    return "\n".join(lines) + "\n"
+
+
+class InterruptedValidation(unittest.TestCase):
+    """Ctrl-C in the validation run: the whole-data search is reported in
+    full (text, JSON with the validation marked interrupted, the plot),
+    then how far the run came on standard error, with status 130."""
+
+    RUN = ["--response", "y", "--threads", "1", "--permutations", "1000"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.data = TempCsv(planted_text())
+        cls.path = cls.data.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.data.__exit__(None, None, None)
+
+    def interrupted_line(self, err):
+        found = re.search(r"boolsplit: validation interrupted after (\d+) of 1001 searches\n$", err)
+        self.assertIsNotNone(found, err[-300:])
+        self.assertTrue(1 <= int(found.group(1)) < 1001, found.group(0))
+
+    def test_the_text_report_of_the_search_then_the_interruption(self):
+        with tempfile.TemporaryDirectory() as folder:
+            plot = os.path.join(folder, "plot.svg")
+            status, out, err = interrupt_tool(self.path, *self.RUN, "--plot", plot)
+            self.assertEqual(status, 130, err)
+            self.assertIn("Model of size 2:\n  expression:  p0 AND p1\n", out)
+            self.assertIn("expression true", out)
+            self.assertIn("<- chosen", out)
+            self.assertNotIn("Permutation test", out)
+            self.interrupted_line(err)
+            self.assertNotIn("boolsplit: interrupted", err)
+            self.assertTrue(ET.parse(plot).getroot().tag.endswith("svg"))
+
+    def test_json_marks_the_validation_interrupted(self):
+        status, out, err = interrupt_tool(self.path, *self.RUN, "--json")
+        self.assertEqual(status, 130, err)
+        doc = json.loads(out)
+        self.assertEqual((doc["status"], doc["size"]), (0, 2))
+        self.assertEqual(doc["model"]["expression"], "p0 AND p1")
+        self.assertEqual(len(doc["groups"]), 2)
+        run = doc["validation"]
+        self.assertIs(run["interrupted"], True)
+        self.assertEqual(run["planned_searches"], 1001)
+        self.assertNotIn("permutation_test", doc)
+        self.interrupted_line(err)
+        self.assertIn("boolsplit: validation interrupted after %d of 1001 searches" % run["searches"],
+                      err)
+
+    def test_the_progress_line_shows_the_time_left(self):
+        status, out, err = interrupt_tool(self.path, *self.RUN, stderr_tty=True, until=b" left")
+        self.assertEqual(status, 130, err)
+        self.assertRegex(err, r"\r\x1b\[K  validating: search \d+ of 1001, [\d.]+ % done, "
+                              r"[\d.]+ s elapsed, about [\d.]+ (s|min [\d]+ s) left")
+        self.assertIn("Model of size 2:", out)
+        self.assertTrue(err.endswith("searches\r\n"), err[-200:])
+
+
 class ReadmeSample(unittest.TestCase):
     def test_the_readme_shows_what_the_demo_prints(self):
         root = os.path.join(HERE, "..", "..")
@@ -1413,6 +1482,21 @@ class Validation(unittest.TestCase):
             self.assertIn("a permuted search for which it is too large (status 2) counts its best "
                           "single score minus the penalty, or 0 when that is below 0", text)
         low, high = runs[0.1], runs[0.12]
+        # With the chosen size's score as the statistic such a search counts
+        # its best single score itself, below twice the penalty: the
+        # penalised statistic plus the penalty where that is above 0, else
+        # a score below the penalty (not the penalty).
+        args = ("--response", "y", "--permutations", "19", "--seed", "3", "--penalty", "0.1",
+                "--statistic", "chosen")
+        single = self.json_of(path, *args)["permutation_test"]["permuted"]
+        status, text, err = run_tool(path, "-q", *args)
+        self.assertIn("a permuted search for which it is too large (status 2) counts its best "
+                      "single score\n", text)
+        for v, s in zip(low, single):
+            if v == 0.0:
+                self.assertTrue(0.0 <= s < 0.1, (v, s))
+            elif v < 0.1:
+                self.assertAlmostEqual(s, v + 0.1, places=5)
         self.assertIn(0.0, low)
         clipped = [k for k, v in enumerate(low) if 0 < v < 0.1]
         self.assertTrue(clipped, low)
@@ -1433,20 +1517,80 @@ class Validation(unittest.TestCase):
         self.assertEqual(self.json_of(path, *args, "--seed", "007")["permutation_test"],
                          self.json_of(path, *args, "--seed", "7")["permutation_test"])
 
-    def test_the_plot_draws_the_curve_its_error_bars_and_the_chosen_size(self):
+    def cv_panel(self, path, *args):
+        """The --json report and the SVG's cross-validation panel of a run."""
         with tempfile.TemporaryDirectory() as d:
             svg = os.path.join(d, "out.svg")
-            status, out, err = run_tool(fixture("planted_small.csv"), "--plot", svg, "--json", "-q",
-                                        "--response", "y", "--cv", "3")
+            status, out, err = run_tool(path, "--plot", svg, "--json", "-q", "--response", "y", *args)
             self.assertEqual(status, 0, err)
             root = ET.parse(svg).getroot()
-        doc = json.loads(out)
-        rows = [r for r in doc["cross_validation"]["table"] if r["folds"] > 0]
-        classes = [e.get("class") for e in root.iter()]
-        self.assertEqual(classes.count("cv-point"), len(rows))
-        self.assertEqual(classes.count("error-bar"), sum(1 for r in rows if r["std_error"] is not None))
-        self.assertEqual(classes.count("cv-curve"), 1)
-        self.assertEqual(classes.count("cv-chosen"), 1)
+        (panel,) = [g for g in root.iter(SVG + "g") if g.get("class") == "cross-validation"]
+        return json.loads(out)["cross_validation"], panel
+
+    def test_the_panel_draws_the_criterions_column_its_line_key_and_chosen_size(self):
+        # Data on which some sizes occur in fewer than all 8 folds.
+        rng = random.Random(5)
+        lines = ["y," + ",".join("p%d" % j for j in range(12))]
+        for _ in range(150):
+            x = [rng.randint(0, 1) for _ in range(12)]
+            lines.append(",".join(["%.3f" % (rng.random() + 0.6 * x[0] * x[1] + 0.4 * x[2])] +
+                                  [str(v) for v in x]))
+        cases = [("gain", None, ["--cv", "8"], "gain_table", "gain_one_se_line"),
+                 ("score", None, ["--cv", "8", "--cv-criterion", "score"], "table",
+                  "score_one_se_line"),
+                 ("gain, every size a candidate", fixture("planted_small.csv"), ["--cv", "3"],
+                  "gain_table", "gain_one_se_line")]
+        with TempCsv("\n".join(lines) + "\n") as generated:
+            for what, path, args, table, line_key in cases:
+                with self.subTest(what):
+                    cv, panel = self.cv_panel(path or generated, *args)
+                    self.check_cv_panel(cv, panel, cv[table], cv[line_key])
+
+    def check_cv_panel(self, cv, panel, table, line):
+        every = cv["folds"] * cv["repeats"]
+        rows = [r for r in table if r["folds"] > 0]
+        points = [c for c in panel.iter(SVG + "circle") if c.get("class") == "cv-point"]
+        # one point a size of the criterion's column, size 0 (no split) with the gain
+        self.assertEqual([int(c.get("data-size")) for c in points], [r["size"] for r in rows])
+        self.assertEqual(rows[0]["size"], 0 if cv["criterion"] == "gain" else 1)
+        self.assertEqual([c.get("data-candidate") == "1" for c in points],
+                         [r["folds"] == every for r in rows])
+        for c, r in zip(points, rows):
+            self.assertEqual(c.get("fill") != "white", r["folds"] == every)
+        # a bar only where the standard error is a number above 0
+        bars = [p for p in panel.iter(SVG + "path") if p.get("class") == "error-bar"]
+        self.assertEqual(len(bars), sum(1 for r in rows if r["std_error"] not in (None, 0)))
+        # the dashed line of the rule, at the summary's value
+        drawn = [e for e in panel.iter(SVG + "line") if e.get("class") == "cv-one-se-line"]
+        self.assertEqual(len(drawn), 0 if line is None else 1)
+        if line is not None:
+            self.assertAlmostEqual(float(drawn[0].get("data-value")), line, places=12)
+            self.assertEqual(drawn[0].get("y1"), drawn[0].get("y2"))
+        # the chosen size ringed, its label above every bar and point under it
+        (ring,) = [c for c in panel.iter(SVG + "circle") if c.get("class") == "cv-chosen"]
+        self.assertEqual(int(ring.get("data-size")), cv["chosen_size"])
+        (label,) = [t for t in panel.iter(SVG + "text") if t.get("class") == "cv-chosen-label"]
+        self.assertEqual(label.text, "chosen")
+        lx, ly = float(label.get("x")), float(label.get("y"))
+        self.assertEqual(lx, float(ring.get("cx")))
+        self.assertLess(ly, float(ring.get("cy")) - float(ring.get("r")))
+        for c in points:
+            if abs(float(c.get("cx")) - lx) < 25:
+                self.assertLess(ly, float(c.get("cy")) - float(c.get("r")))
+        for bar in bars:
+            numbers = [float(v) for v in re.findall(r"-?[\d.]+", bar.get("d"))]
+            if abs(numbers[0] - lx) < 25:
+                self.assertLess(ly, min(numbers[1], numbers[2]))
+        # the key, below the axis, names what is drawn
+        (key,) = [g for g in panel.iter(SVG + "g") if g.get("class") == "cv-key"]
+        texts = [t.text for t in key.iter(SVG + "text")]
+        fewer = any(r["folds"] < every for r in rows)
+        self.assertEqual(texts, ["mean \u00b1 1 SE"] + (["seen in fewer folds"] if fewer else []) +
+                         (["1-SE line"] if line is not None else []) + ["chosen (one-SE rule)"])
+        axis_y = max(float(e.get("y1")) for g in panel.iter(SVG + "g") if g.get("class") == "axes"
+                     for e in g.iter(SVG + "line") if e.get("y1") == e.get("y2"))
+        for t in key.iter(SVG + "text"):
+            self.assertGreater(float(t.get("y")), axis_y + 30)
 
     def test_bad_settings_are_refused(self):
         for options, part in [(["--cv", "1"], "--cv: folds must be 0 (no cross-validation) or from 2"),

@@ -139,7 +139,9 @@ class CrossValidation:
     ``fold_gains`` are [repeat][fold] -> {size: held-out value};
     ``row_folds`` the fold of every row in each repeat (0 for a row of
     weight 0; None with weights as copies, whose copies of a row may fall
-    into different folds)."""
+    into different folds). ``score_one_se_line`` and ``gain_one_se_line``
+    are each column's line of the one-standard-error rule (the best
+    candidate's mean less its standard error; None without one)."""
 
     folds: int
     seed: int
@@ -183,6 +185,8 @@ class CrossValidation:
                 "score_chosen_size": self.score_chosen_size,
                 "gain_best_size": self.gain_best_size,
                 "gain_chosen_size": self.gain_chosen_size,
+                "score_one_se_line": self.score_one_se_line,
+                "gain_one_se_line": self.gain_one_se_line,
                 # every size of the table, as the command-line tool writes it
                 "chosen_count": [{"size": k, "repeats": dict(self.chosen_count).get(k, 0)}
                                  for k in range(len(self.table) + 1)],
