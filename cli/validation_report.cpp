@@ -24,15 +24,9 @@ std::string percent(double p) { return format_number(100.0 * p, 3) + "%"; }
 // What a permuted search of status 2 counts, by the test's statistic (as
 // boolsplit_validation.h defines it).
 std::string status_two_statistic(const boolsplit_validation_summary& s) {
-  switch (s.statistic_kind) {
-    case BOOLSPLIT_STATISTIC_SIZE:
-      return "has no model of size " + std::to_string(s.statistic_size) +
-             ", so it counts below every statistic";
-    case BOOLSPLIT_STATISTIC_CHOSEN:
-      return "counts its best single score";
-    default:
-      return "counts its best single score minus the penalty, or 0 when that is below 0";
-  }
+  char text[160];
+  boolsplit_validation_status_two_text(s.statistic_kind, s.statistic_size, text, sizeof text);
+  return text;
 }
 
 // A double that may be NaN: null in JSON.

@@ -320,6 +320,16 @@ typedef struct boolsplit_validation_summary {
   double gain_one_se_line;
 } boolsplit_validation_summary;
 
+/* What a permuted search of status 2 (a penalty given that is too large
+ * for its data) counts as its statistic, in words that follow "a permuted
+ * search for which it is too large (status 2) ": by statistic_kind
+ * (BOOLSPLIT_STATISTIC_*, with statistic_size for the size statistic).
+ * Writes at most size bytes with the final 0 and returns the length of the
+ * whole text (0 for an unknown kind). */
+BOOLSPLIT_API int32_t boolsplit_validation_status_two_text(int32_t statistic_kind,
+                                                           int32_t statistic_size, char *text,
+                                                           int32_t size);
+
 /* The scalars and the cross-validation table; 0 when an argument is NULL,
  * else 1. */
 BOOLSPLIT_API int32_t boolsplit_validation_summary_get(const boolsplit_validation *validation,

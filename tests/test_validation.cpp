@@ -42,6 +42,7 @@ struct Api {
   decltype(&boolsplit_validation_row_folds) row_folds;
   decltype(&boolsplit_validation_unit_rows) unit_rows;
   decltype(&boolsplit_validation_fold_value) fold_value;
+  decltype(&boolsplit_validation_status_two_text) status_two_text;
 
   static const Api& get() {
     static const Api api = [] {
@@ -66,6 +67,7 @@ struct Api {
       BIND(row_folds, boolsplit_validation_row_folds);
       BIND(unit_rows, boolsplit_validation_unit_rows);
       BIND(fold_value, boolsplit_validation_fold_value);
+      BIND(status_two_text, boolsplit_validation_status_two_text);
 #undef BIND
       return a;
     }();
@@ -831,3 +833,30 @@ TEST(ValidationStatistic, PerSizePValuesAndTheMonteCarloInterval) {
 }
 
 }  // namespace
+
+TEST(ValidationStatistic, WhatAPermutedSearchOfStatusTwoCountsInWords) {
+  const Api& api = Api::get();
+  struct Case {
+    int32_t kind, size;
+    const char* text;
+  };
+  const Case cases[] = {
+      {BOOLSPLIT_STATISTIC_PENALISED, 0,
+       "counts its best single score minus the penalty, or 0 when that is below 0"},
+      {BOOLSPLIT_STATISTIC_CHOSEN, 0, "counts its best single score"},
+      {BOOLSPLIT_STATISTIC_SIZE, 4, "has no model of size 4, so it counts below every statistic"},
+      {7, 0, ""},
+  };
+  for (const Case& c : cases) {
+    char text[200];
+    const int32_t length = api.status_two_text(c.kind, c.size, text, sizeof text);
+    EXPECT_STREQ(text, c.text) << c.kind;
+    EXPECT_EQ(length, static_cast<int32_t>(std::strlen(c.text)));
+    // a short buffer is cut and ended, never overrun
+    char small[8];
+    std::memset(small, 'x', sizeof small);
+    EXPECT_EQ(api.status_two_text(c.kind, c.size, small, 5), length);
+    EXPECT_EQ(std::string(small), std::string(c.text).substr(0, 4));
+    EXPECT_EQ(small[5], 'x');
+  }
+}

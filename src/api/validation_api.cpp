@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -173,6 +174,28 @@ BOOLSPLIT_API int32_t boolsplit_validate(const boolsplit_data* data,
 
 BOOLSPLIT_API void boolsplit_validation_free(boolsplit_validation* validation) {
   delete validation;
+}
+
+BOOLSPLIT_API int32_t boolsplit_validation_status_two_text(int32_t statistic_kind,
+                                                           int32_t statistic_size, char* text,
+                                                           int32_t size) {
+  std::string t;
+  switch (statistic_kind) {
+    case BOOLSPLIT_STATISTIC_SIZE:
+      t = "has no model of size " + std::to_string(statistic_size) +
+          ", so it counts below every statistic";
+      break;
+    case BOOLSPLIT_STATISTIC_CHOSEN:
+      t = "counts its best single score";
+      break;
+    case BOOLSPLIT_STATISTIC_PENALISED:
+      t = "counts its best single score minus the penalty, or 0 when that is below 0";
+      break;
+    default:
+      break;
+  }
+  if (text != nullptr && size > 0) std::snprintf(text, static_cast<size_t>(size), "%s", t.c_str());
+  return static_cast<int32_t>(t.size());
 }
 
 BOOLSPLIT_API int32_t boolsplit_validation_summary_get(const boolsplit_validation* v,

@@ -172,6 +172,7 @@ _PROTOTYPES = {
     "boolsplit_version": (c_char_p, []),
     "boolsplit_struct_size": (c_size_t, [c_char_p]),
     "boolsplit_read_max_sizes": (c_int32, [c_int32, _I, c_int32, _I, c_char_p, c_int32]),
+    "boolsplit_validation_status_two_text": (c_int32, [c_int32, c_int32, c_char_p, c_int32]),
     "boolsplit_fit_options_default": (None, [POINTER(FitOptions)]),
     "boolsplit_fit_check_options": (c_int32, [c_int32, POINTER(FitOptions), c_char_p, c_int32]),
     "boolsplit_fit_run": (c_int32, [POINTER(FitData), POINTER(FitOptions), POINTER(_P)]),

@@ -10,13 +10,25 @@ share done (0 to 1); a true return value stops the run
 
 from __future__ import annotations
 
+import ctypes
 import math
 from dataclasses import dataclass
 from typing import Optional, Tuple
 
+from . import _native
 from ._model import Model
-from ._native import CV_GAIN, CV_SCORE, MAX_MODEL, STATISTIC_CHOSEN, STATISTIC_SIZE
+from ._native import (CV_GAIN, CV_SCORE, MAX_MODEL, STATISTIC_CHOSEN, STATISTIC_PENALISED,
+                      STATISTIC_SIZE)
 from ._rules import optional
+
+
+def _status_two_text(test):
+    """What a permuted search of status 2 counts, in the library's words."""
+    kind = {"penalised": STATISTIC_PENALISED, "chosen": STATISTIC_CHOSEN, "size": STATISTIC_SIZE}
+    text = ctypes.create_string_buffer(256)
+    _native.routine("boolsplit_validation_status_two_text")(
+        kind[test.statistic_kind], test.statistic_size or 0, text, len(text))
+    return text.value.decode("utf-8")
 
 
 class ValidationError(RuntimeError):
@@ -83,8 +95,7 @@ class PermutationTest:
             rule = "automatic, chosen anew by every permuted search"
         else:
             rule = (f"{number(penalty, 7)} in every search; a permuted search for which it is "
-                    "too large (status 2) counts its best single score minus the penalty, or 0 "
-                    "when that is below 0")
+                    f"too large (status 2) {_status_two_text(self)}")
         return [f"Permutation test ({count(self.permutations)} permutations of the {permuted}, "
                 f"seed {self.seed}):",
                 f"  statistic:         {number(self.statistic, 7)} ({what})",
