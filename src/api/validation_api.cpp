@@ -68,7 +68,8 @@ std::string run_problem(const boolsplit_data* d, const boolsplit_options* o,
 }
 
 int32_t validate(const boolsplit_data* d, const boolsplit_options* o,
-                 const boolsplit_validation_options* vo, boolsplit_validation& v) {
+                 const boolsplit_validation_options* vo, const SearchHook& hook,
+                 boolsplit_validation& v) {
   const std::string problem = run_problem(d, o, vo);
   if (!problem.empty()) return finish(v, 5, problem);
   boolsplit_validation_summary& s = v.summary;
@@ -102,23 +103,53 @@ int32_t validate(const boolsplit_data* d, const boolsplit_options* o,
   for (int i = 0; i < 4; ++i) splitmix64(fold_seeding);  // outputs 5..8 seed the folds
   const std::string folds_problem = deal_folds(v, units, d->n, fold_seeding);
   if (!folds_problem.empty()) return finish(v, 5, folds_problem);
-  Runner runner(*o, *vo, 1 + s.permutations + s.folds * s.cv_repeats);
-  const int32_t status = runner.run(units, &v.whole);
-  s.searches = runner.searches_run();
-  if (status == BOOLSPLIT_STATUS_CANCELLED) return finish(v, status, runner.stop_message());
-  if (!completed(status) && status != 2) {
+  const int32_t searches = 1 + s.permutations + s.folds * s.cv_repeats;
+  Runner runner(*o, *vo, searches, hook);
+  const boolsplit_data whole_data = units.view();
+  // the whole-data search first, alone: the permuted statistics are
+  // compared with its statistic
+  int32_t status = 0;
+  const auto whole = [&](int32_t, int32_t, Runner::Job& hold) -> int32_t {
+    status = hold.search(whole_data, &v.whole);
+    if (status == BOOLSPLIT_STATUS_CANCELLED) return status;
+    return completed(status) || status == 2 ? 0 : status;
+  };
+  int32_t run = runner.run(1, split_threads(whole_data, *o, 1), nullptr, whole, nullptr);
+  s.searches = runner.searches_done();
+  if (run == BOOLSPLIT_STATUS_CANCELLED) return finish(v, run, runner.stop_message());
+  if (run != 0) {
     const std::string why = boolsplit_result_message(v.whole);
-    return finish(v, status, why.empty() ? "the whole-data search failed" : why);
+    return finish(v, run, why.empty() ? "the whole-data search failed" : why);
   }
   s.whole_status = status;
   s.search_status = status == 2 ? 0 : status;
   s.statistic = search_statistic(s, v.whole, status, s.size_statistic);
 
-  int32_t part = permutation_test(v, units, runner, seeding);
-  if (part == 0) part = cross_validation(v, units, runner);
-  s.searches = runner.searches_run();
-  if (part == BOOLSPLIT_STATUS_CANCELLED) return finish(v, part, runner.stop_message());
-  if (part != 0) return v.status;
+  // then the permutations and the folds side by side, results by number
+  const int32_t count = searches - 1;
+  const ThreadSplit split = split_threads(whole_data, *o, count);
+  PermutationJobs permutations(v, units, seeding, split.workers);
+  FoldJobs folds(v, units);
+  const int32_t first_fold = permutations.count();
+  const auto claim = [&](int32_t job, int32_t worker) {
+    if (job < first_fold) permutations.claim(job, worker);
+  };
+  const auto work = [&](int32_t job, int32_t worker, Runner::Job& hold) -> int32_t {
+    return job < first_fold ? permutations.work(job, worker, hold)
+                            : folds.work(job - first_fold, hold);
+  };
+  int32_t failed = -1;
+  run = runner.run(count, split, claim, work, &failed);
+  s.searches = runner.searches_done();
+  if (run == BOOLSPLIT_STATUS_CANCELLED) return finish(v, run, runner.stop_message());
+  if (run != 0) {
+    const std::string why = failed < 0 ? std::string("out of memory")
+                            : failed < first_fold ? permutations.failure(failed)
+                                                  : folds.failure(failed - first_fold);
+    return finish(v, run, why.empty() ? "out of memory" : why);
+  }
+  permutations.finish();
+  folds.finish();
   if (status == 2) {
     return finish(v, 0, "the penalty given is too large for the whole data (status 2 of its "
                         "search): the statistic is its best single score minus the penalty, "
@@ -128,6 +159,34 @@ int32_t validate(const boolsplit_data* d, const boolsplit_options* o,
 }
 
 }  // namespace
+
+int32_t run_validation(const boolsplit_data* data, const boolsplit_options* options,
+                       const boolsplit_validation_options* validation_options,
+                       const SearchHook& hook, boolsplit_validation** validation) {
+  if (validation != nullptr) *validation = nullptr;
+  std::unique_ptr<boolsplit_validation> v(new (std::nothrow) boolsplit_validation());
+  if (v == nullptr) return 6;
+  int32_t status = 6;
+  try {
+    status = validate(data, options, validation_options, hook, *v);
+  } catch (...) {
+    status = finish(*v, 6, "out of memory");
+  }
+  if (status != 0) {
+    // no partial results
+    v->permuted.clear();
+    v->fold_scores.clear();
+    v->fold_gains.clear();
+    v->fold_of.clear();
+    v->row_folds.clear();
+    v->unit_rows.clear();
+    boolsplit_result_free(v->whole);
+    v->whole = nullptr;
+  }
+  if (validation != nullptr) *validation = v.release();
+  return status;
+}
+
 }  // namespace validation
 }  // namespace boolsplit
 
@@ -143,28 +202,8 @@ BOOLSPLIT_API int32_t boolsplit_validate(const boolsplit_data* data,
                                          const boolsplit_options* options,
                                          const boolsplit_validation_options* validation_options,
                                          boolsplit_validation** validation) {
-  if (validation != nullptr) *validation = nullptr;
-  std::unique_ptr<boolsplit_validation> v(new (std::nothrow) boolsplit_validation());
-  if (v == nullptr) return 6;
-  int32_t status = 6;
-  try {
-    status = boolsplit::validation::validate(data, options, validation_options, *v);
-  } catch (...) {
-    status = boolsplit::validation::finish(*v, 6, "out of memory");
-  }
-  if (status != 0) {
-    // no partial results
-    v->permuted.clear();
-    v->fold_scores.clear();
-    v->fold_gains.clear();
-    v->fold_of.clear();
-    v->row_folds.clear();
-    v->unit_rows.clear();
-    boolsplit_result_free(v->whole);
-    v->whole = nullptr;
-  }
-  if (validation != nullptr) *validation = v.release();
-  return status;
+  return boolsplit::validation::run_validation(data, options, validation_options,
+                                               boolsplit::validation::SearchHook{}, validation);
 }
 
 BOOLSPLIT_API void boolsplit_validation_free(boolsplit_validation* validation) {
