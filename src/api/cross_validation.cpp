@@ -442,6 +442,27 @@ int32_t FoldJobs::work(int32_t job, Runner::Job& hold) {
 
 std::string FoldJobs::failure(int32_t job) const { return failures_[static_cast<size_t>(job)]; }
 
+void FoldJobs::record(int32_t job, RecordWriter& out) const {
+  const size_t at = static_cast<size_t>(job);
+  for (int32_t k = 0; k < kMaxModel; ++k) out.put(v_.fold_scores[at * kMaxModel + k]);
+  for (int32_t k = 0; k <= kMaxModel; ++k) out.put(v_.fold_gains[at * (kMaxModel + 1) + k]);
+  out.put_text(failures_[at]);
+}
+
+bool FoldJobs::take(int32_t job, int32_t status, RecordReader& in) {
+  if (job < 0 || job >= count_) return false;
+  const size_t at = static_cast<size_t>(job);
+  for (int32_t k = 0; k < kMaxModel; ++k) {
+    if (!in.get(v_.fold_scores[at * kMaxModel + k])) return false;
+  }
+  for (int32_t k = 0; k <= kMaxModel; ++k) {
+    if (!in.get(v_.fold_gains[at * (kMaxModel + 1) + k])) return false;
+  }
+  if (!in.get_text(failures_[at])) return false;
+  status_[at] = static_cast<int8_t>(status);
+  return true;
+}
+
 void FoldJobs::finish() {
   if (count_ == 0) return;
   for (int8_t status : status_) {

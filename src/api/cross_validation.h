@@ -43,6 +43,10 @@ class FoldJobs {
   int32_t work(int32_t job, Runner::Job& hold);
   // Why job `job` failed, in words.
   std::string failure(int32_t job) const;
+  // Job `job`'s outcome as another process's record (after work()), and
+  // such a record taken in (false when it does not read).
+  void record(int32_t job, RecordWriter& out) const;
+  bool take(int32_t job, int32_t status, RecordReader& in);
   // The size tables and the choices, and the worst search status, into v.
   void finish();
 

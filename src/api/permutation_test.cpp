@@ -88,9 +88,10 @@ float search_statistic(const boolsplit_validation_summary& s, const boolsplit_re
 }
 
 PermutationJobs::PermutationJobs(boolsplit_validation& v, const Units& units,
-                                 uint64_t& seeding, int32_t workers)
+                                 uint64_t& seeding, int32_t workers, bool raw)
     : v_(v), units_(units), rng_(seeding), count_(v.summary.permutations) {
   if (count_ == 0) return;
+  if (raw) size_best_.assign(static_cast<size_t>(count_) * BOOLSPLIT_MAX_MODEL, 0.0f);
   lanes_.resize(static_cast<size_t>(std::max(workers, 1)));
   v_.permuted.assign(static_cast<size_t>(count_), 0.0f);
   status_.assign(static_cast<size_t>(count_), 0);
@@ -98,11 +99,14 @@ PermutationJobs::PermutationJobs(boolsplit_validation& v, const Units& units,
   failures_.resize(static_cast<size_t>(count_));
 }
 
-void PermutationJobs::claim(int32_t, int32_t worker) {
+void PermutationJobs::claim(int32_t job, int32_t worker) {
   std::vector<int32_t>& perm = lanes_[static_cast<size_t>(worker)].perm;
   perm.resize(static_cast<size_t>(units_.n));
-  for (int32_t i = 0; i < units_.n; ++i) perm[static_cast<size_t>(i)] = i;
-  rng_.shuffle(perm);
+  while (shuffled_ <= job) {
+    for (int32_t i = 0; i < units_.n; ++i) perm[static_cast<size_t>(i)] = i;
+    rng_.shuffle(perm);
+    ++shuffled_;
+  }
 }
 
 int32_t PermutationJobs::work(int32_t job, int32_t worker, Runner::Job& hold) {
@@ -136,7 +140,35 @@ int32_t PermutationJobs::work(int32_t job, int32_t worker, Runner::Job& hold) {
     if (!std::isnan(size_best[k]) && size_best[k] >= s.size_statistic[k]) reached |= 1u << k;
   }
   size_reached_[at] = reached;
+  if (!size_best_.empty()) std::copy(size_best, size_best + BOOLSPLIT_MAX_MODEL, &size_best_[at * BOOLSPLIT_MAX_MODEL]);
   return 0;
+}
+
+void PermutationJobs::record(int32_t job, RecordWriter& out) const {
+  const size_t at = static_cast<size_t>(job);
+  out.put(v_.permuted[at]);
+  for (int32_t k = 0; k < BOOLSPLIT_MAX_MODEL; ++k) out.put(size_best_[at * BOOLSPLIT_MAX_MODEL + k]);
+  out.put_text(failures_[at]);
+}
+
+bool PermutationJobs::take(int32_t job, int32_t status, RecordReader& in) {
+  if (job < 0 || job >= count_) return false;
+  const size_t at = static_cast<size_t>(job);
+  float statistic = 0.0f;
+  float size_best[BOOLSPLIT_MAX_MODEL];
+  if (!in.get(statistic)) return false;
+  for (float& x : size_best) {
+    if (!in.get(x)) return false;
+  }
+  if (!in.get_text(failures_[at])) return false;
+  status_[at] = static_cast<int8_t>(status);
+  v_.permuted[at] = statistic;
+  uint32_t reached = 0;
+  for (int32_t k = 0; k < BOOLSPLIT_MAX_MODEL; ++k) {
+    if (!std::isnan(size_best[k]) && size_best[k] >= v_.summary.size_statistic[k]) reached |= 1u << k;
+  }
+  size_reached_[at] = reached;
+  return true;
 }
 
 std::string PermutationJobs::failure(int32_t job) const {

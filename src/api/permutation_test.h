@@ -34,16 +34,23 @@ float search_statistic(const boolsplit_validation_summary& s, const boolsplit_re
 // permutation order.
 class PermutationJobs {
  public:
-  // workers: the most threads of the batch.
+  // workers: the most threads of the batch; raw: keep every search's
+  // best of each size for record() (a process that sends its records).
   PermutationJobs(boolsplit_validation& v, const Units& units, uint64_t& seeding,
-                  int32_t workers);
+                  int32_t workers, bool raw = false);
 
   int32_t count() const { return count_; }
+  // The permutation of job `job` (the jobs claimed in rising order, some
+  // perhaps left to other processes, whose shuffles are drawn and dropped).
   void claim(int32_t job, int32_t worker);
   // 0 (completed, or status 2), 7 (stopped) or the failed search's status.
   int32_t work(int32_t job, int32_t worker, Runner::Job& hold);
   // Why job `job` failed, in words.
   std::string failure(int32_t job) const;
+  // Job `job`'s outcome as another process's record (after work()), and
+  // such a record taken in (false when it does not read).
+  void record(int32_t job, RecordWriter& out) const;
+  bool take(int32_t job, int32_t status, RecordReader& in);
   // The permuted statistics, exceed, the p-values and the quantiles, and
   // the worst search status, into v.
   void finish();
@@ -63,6 +70,8 @@ class PermutationJobs {
   std::vector<int8_t> status_;          // per permutation
   std::vector<uint32_t> size_reached_;  // per permutation: bit s-1, its best of size s reached
   std::vector<std::string> failures_;   // per permutation, when it failed
+  std::vector<float> size_best_;        // raw: per permutation, its best of every size
+  int32_t shuffled_ = 0;                // permutations drawn
 };
 
 }  // namespace validation

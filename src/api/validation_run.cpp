@@ -103,6 +103,12 @@ int32_t Runner::run(int32_t count, const ThreadSplit& split,
   return status;
 }
 
+void Runner::credit(int32_t count) {
+  if (count <= 0) return;
+  done_ += count;
+  report(0);
+}
+
 const char* Runner::stop_message() const {
   return threw_ ? kProgressThrewMessage : "the run was cancelled";
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,6 +57,30 @@ struct SearchHook {
   void* user = nullptr;
 };
 
+// A run shared by the processes of a job (the MPI launcher): process
+// rank() of size() runs the searches of the batch whose number is rank()
+// modulo size(); rank 0 alone runs the whole-data search, and gathers the
+// others' records (permutation_test.h, cross_validation.h) by search
+// number, so the run's results are those of one process.
+class RunShare {
+ public:
+  virtual ~RunShare() = default;
+  virtual int32_t rank() const = 0;
+  virtual int32_t size() const = 0;
+  // Rank 0, as the batch begins: the run's data and options to the
+  // others, which then run run_validation with shares of their own. ""
+  // or why the others cannot run it (the run then ends with status 6 and
+  // that message, and no records are exchanged).
+  virtual std::string begin(const boolsplit_data& data, const boolsplit_options& options,
+                            const boolsplit_validation_options& validation) = 0;
+  // Every process after its part of the batch: its status (0, 7 stopped,
+  // else failed) and records. On rank 0, *statuses and *records receive
+  // every process's (rank 0's own as given); elsewhere they are left.
+  virtual void exchange(int32_t status, const std::vector<uint8_t>& mine,
+                        std::vector<int32_t>* statuses,
+                        std::vector<std::vector<uint8_t>>* records) = 0;
+};
+
 // How a batch of searches shares the run's threads: `workers` searches at
 // a time, each on `each` threads.
 struct ThreadSplit {
@@ -86,6 +111,9 @@ class Runner {
   class Job {
    public:
     int32_t search(const boolsplit_data& data, boolsplit_result** result);
+    // The search's number in the run (0 the whole-data search), as the
+    // hook is told it: by default the batch's first plus the job's.
+    void set_number(int32_t number) { index_ = number; }
 
    private:
     friend class Runner;
@@ -105,6 +133,9 @@ class Runner {
               const std::function<void(int32_t job, int32_t worker)>& claim,
               const std::function<int32_t(int32_t job, int32_t worker, Job& job_hold)>& work,
               int32_t* failed);
+
+  // Searches other processes finished: counted as finished and reported.
+  void credit(int32_t count);
 
   // The searches finished, in every batch so far; after the host stopped
   // the run, those it had been told of when it did.
@@ -146,10 +177,56 @@ class Runner {
 };
 
 // boolsplit_validate with the run's searches through hook (its search
-// NULL: boolsplit_search).
+// NULL: boolsplit_search), shared with other processes by share (NULL:
+// none). On a process other than rank 0 the run's results are not the
+// run's: only its status means anything.
 int32_t run_validation(const boolsplit_data* data, const boolsplit_options* options,
                        const boolsplit_validation_options* validation_options,
-                       const SearchHook& hook, boolsplit_validation** validation);
+                       const SearchHook& hook, boolsplit_validation** validation,
+                       RunShare* share = nullptr);
+
+// Records of the batch's searches as the processes exchange them.
+class RecordWriter {
+ public:
+  explicit RecordWriter(std::vector<uint8_t>& out) : out_(out) {}
+  template <class T>
+  void put(const T& value) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&value);
+    out_.insert(out_.end(), p, p + sizeof value);
+  }
+  void put_text(const std::string& text) {
+    put(static_cast<int32_t>(text.size()));
+    out_.insert(out_.end(), text.begin(), text.end());
+  }
+
+ private:
+  std::vector<uint8_t>& out_;
+};
+
+class RecordReader {
+ public:
+  explicit RecordReader(const std::vector<uint8_t>& in) : in_(in) {}
+  bool more() const { return at_ < in_.size(); }
+  // false (and value left) past the end
+  template <class T>
+  bool get(T& value) {
+    if (in_.size() - at_ < sizeof value) return false;
+    std::memcpy(&value, in_.data() + at_, sizeof value);
+    at_ += sizeof value;
+    return true;
+  }
+  bool get_text(std::string& text) {
+    int32_t length = 0;
+    if (!get(length) || length < 0 || in_.size() - at_ < static_cast<size_t>(length)) return false;
+    text.assign(reinterpret_cast<const char*>(in_.data() + at_), static_cast<size_t>(length));
+    at_ += static_cast<size_t>(length);
+    return true;
+  }
+
+ private:
+  const std::vector<uint8_t>& in_;
+  size_t at_ = 0;
+};
 
 // A search's result, freed when the handle goes out of scope.
 struct SearchHandle {
