@@ -1,7 +1,8 @@
 // The validation run's searches side by side: every byte the getters give
 // equal to the run on one thread (the searches one after another) for any
 // thread count, with permutations, folds with repeats, both modes,
-// weights; a search that runs out of memory; the host's flag set mid-run;
+// weights, and shared by processes (threads standing in for them); a
+// search that runs out of memory; the host's flag set mid-run;
 // the progress calls from the calling thread only; the thread count a
 // small search takes.
 #include <gtest/gtest.h>
@@ -304,6 +305,128 @@ TEST(ValidationPool, TheFlagSetMidRunStopsItAndCountsTheSearchesFinished) {
     // no search starts once the flag is seen but those already handed out
     EXPECT_LE(host.started_after.load(), threads) << threads;
     EXPECT_TRUE(b.permuted.empty());
+  }
+}
+
+// The processes of a job as threads of this one: rank 0's begin() starts
+// the others' runs on the data it is given; each sends its records
+// through a mailbox that rank 0's exchange() empties. fail_rank's run
+// (not 0) runs out of memory in search fail_search (-1: never).
+class ThreadShare : public boolsplit::validation::RunShare {
+ public:
+  struct Mailbox {
+    std::mutex lock;
+    std::vector<int32_t> statuses;
+    std::vector<std::vector<uint8_t>> records;
+    std::vector<std::thread> threads;
+    int32_t fail_rank = -1;
+    Failing failing;
+  };
+
+  ThreadShare(int32_t rank, int32_t size, Mailbox& box) : rank_(rank), size_(size), box_(box) {}
+
+  int32_t rank() const override { return rank_; }
+  int32_t size() const override { return size_; }
+
+  std::string begin(const boolsplit_data& d, const boolsplit_options& o,
+                    const boolsplit_validation_options& v) override {
+    box_.statuses.assign(static_cast<size_t>(size_), -1);
+    box_.records.assign(static_cast<size_t>(size_), {});
+    for (int32_t r = 1; r < size_; ++r) {
+      box_.threads.emplace_back([this, r, d, o, v] {
+        ThreadShare mine(r, size_, box_);
+        const SearchHook hook = r == box_.fail_rank ? SearchHook{&Failing::search, &box_.failing}
+                                                    : SearchHook{};
+        boolsplit_validation* h = nullptr;
+        const int32_t status = boolsplit::validation::run_validation(&d, &o, &v, hook, &h, &mine);
+        boolsplit_validation_free(h);
+        if (!mine.exchanged_) mine.exchange(status == 0 ? 6 : status, {}, nullptr, nullptr);
+      });
+    }
+    return "";
+  }
+
+  void exchange(int32_t status, const std::vector<uint8_t>& records, std::vector<int32_t>* statuses,
+                std::vector<std::vector<uint8_t>>* all) override {
+    exchanged_ = true;
+    if (rank_ != 0) {
+      std::lock_guard<std::mutex> hold(box_.lock);
+      box_.statuses[static_cast<size_t>(rank_)] = status;
+      box_.records[static_cast<size_t>(rank_)] = records;
+      return;
+    }
+    for (std::thread& t : box_.threads) t.join();
+    box_.threads.clear();
+    box_.statuses[0] = status;
+    box_.records[0] = records;
+    if (statuses != nullptr) *statuses = box_.statuses;
+    if (all != nullptr) *all = box_.records;
+  }
+
+ private:
+  int32_t rank_, size_;
+  Mailbox& box_;
+  bool exchanged_ = false;
+};
+
+Bytes shared_run(const Data& d, const boolsplit_options& o, const boolsplit_validation_options& v,
+                 int32_t processes, int32_t fail_rank = -1, int32_t fail_search = -1) {
+  ThreadShare::Mailbox box;
+  box.fail_rank = fail_rank;
+  box.failing.fail = fail_search;
+  ThreadShare root(0, processes, box);
+  Bytes b;
+  boolsplit_validation* h = nullptr;
+  const boolsplit_data data = d.view();
+  b.status = boolsplit::validation::run_validation(&data, &o, &v, SearchHook{}, &h, &root);
+  b.message = boolsplit_validation_message(h);
+  boolsplit_validation_summary_get(h, &b.summary);
+  const int32_t count = boolsplit_validation_permuted(h, nullptr, 0);
+  b.permuted.resize(static_cast<size_t>(count));
+  boolsplit_validation_permuted(h, b.permuted.data(), count);
+  for (int32_t c : {BOOLSPLIT_CV_SCORE, BOOLSPLIT_CV_GAIN}) {
+    for (int32_t r = 1; r <= b.summary.cv_repeats; ++r) {
+      for (int32_t f = 1; f <= v.folds; ++f) {
+        for (int32_t s = 0; s <= BOOLSPLIT_MAX_MODEL; ++s) {
+          double x = std::nan("");
+          boolsplit_validation_fold_value(h, c, r, f, s, &x);
+          b.values.push_back(x);
+        }
+      }
+    }
+  }
+  boolsplit_validation_free(h);
+  return b;
+}
+
+TEST(ValidationPool, ARunSharedByProcessesGivesTheBytesOfOneProcess) {
+  for (bool survival : {false, true}) {
+    const Data d = planted(17, 80, 6, survival, true);
+    boolsplit_validation_options v;
+    boolsplit_validation_options_default(&v);
+    v.permutations = 19;
+    v.folds = 3;
+    v.cv_repeats = 2;
+    v.seed = 5;
+    const Bytes one = shared_run(d, search_options(d, 1), v, 1);
+    ASSERT_EQ(one.status, 0) << one.message;
+    for (int32_t processes : {2, 3, 5}) {
+      const std::string what = "processes " + std::to_string(processes);
+      const Bytes shared = shared_run(d, search_options(d, 2), v, processes);
+      EXPECT_EQ(shared.status, 0) << what << ": " << shared.message;
+      EXPECT_EQ(std::memcmp(&one.summary, &shared.summary, sizeof one.summary), 0) << what;
+      EXPECT_TRUE(same(one.permuted, shared.permuted)) << what;
+      EXPECT_TRUE(same(one.values, shared.values)) << what;
+    }
+    // a process running out of memory in one of its searches: status 6
+    // with that search's message (search K is process (K - 1) % 5's: 7 a
+    // permutation of process 1, 20 the first fold of the first repeat, of
+    // process 4)
+    EXPECT_EQ(shared_run(d, search_options(d, 1), v, 5, 1, 7).message,
+              "a permuted search failed: no result");
+    const Bytes fold = shared_run(d, search_options(d, 1), v, 5, 4, 20);
+    EXPECT_EQ(fold.status, 6);
+    EXPECT_EQ(fold.message, "the search of fold 1's training data failed: no result");
   }
 }
 
