@@ -82,7 +82,7 @@ class Jobs {
         std::lock_guard<std::mutex> hold(lock_);
         if (status == 0) {
           done = ++done_;
-          ended_.notify_all();  // the calling thread reports every job done
+          if (run_.report_each) ended_.notify_all();
         } else if (status != 7) {
           if (failure_ == 0 || job < failed_job_) {
             failure_ = status;
@@ -101,8 +101,8 @@ class Jobs {
     ended_.notify_all();
   }
 
-  // The calling thread while the pool works: a report as jobs complete,
-  // and about ten times a second between.
+  // The calling thread while the pool works: a report about ten times a
+  // second, and with report_each as jobs complete.
   void watch(int32_t threads) {
     if (run_.report && run_.report(0)) stop();
     int32_t seen = 0;
@@ -111,7 +111,7 @@ class Jobs {
       {
         std::unique_lock<std::mutex> hold(lock_);
         ended_.wait_for(hold, std::chrono::milliseconds(100),
-                        [&] { return finished_ == threads || done_ != seen; });
+                        [&] { return finished_ == threads || (run_.report_each && done_ != seen); });
         if (finished_ == threads) return;
         done = seen = done_;
       }

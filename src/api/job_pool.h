@@ -26,6 +26,7 @@ struct JobRun {
   // after the last job, with the jobs completed: true stops the run. May
   // be empty.
   std::function<bool(int32_t done)> report;
+  bool report_each = false;  // report as each job completes too (else only as above)
   const int32_t* cancel = nullptr;  // another thread's flag: nonzero stops the run
 };
 

@@ -90,6 +90,7 @@ int32_t Runner::run(int32_t count, const ThreadSplit& split,
     return work(job, worker, hold);
   };
   pool.report = [this](int32_t done) { return report(done); };
+  pool.report_each = true;  // the host hears of every search finished
   int32_t done = 0;
   int32_t status = run_jobs(pool, failed, &done);
   done_ = first + done;
