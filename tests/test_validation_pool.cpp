@@ -140,7 +140,8 @@ Bytes run(const Data& d, const boolsplit_options& o, const boolsplit_validation_
 
 template <class T>
 bool same(const std::vector<T>& a, const std::vector<T>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
 void expect_same(const Bytes& a, const Bytes& b, const std::string& what) {
