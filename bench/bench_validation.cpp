@@ -7,7 +7,12 @@
 // 1000 is also given as 1001 x the time per search. BOOLSPLIT_BENCH_WORKLOADS
 // (for example "W1") runs only the workloads it names. Prints one line
 // per run: searches, seconds, seconds per search, the p-value or the
-// chosen size.
+// chosen size. Then the run's threads side by side: W1's permutations on
+// 1 and 8 threads, and a lung-like survival set (n 228, 8 binary
+// predictors, 199 permutations and 10 folds, the default search) on 1
+// thread and on all cores, each the median of BOOLSPLIT_BENCH_REPEATS
+// runs (default 3), with the ratio of the two.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -52,6 +57,63 @@ struct Data {
   }
 };
 
+// n 228 rows of 8 binary predictors, exponential times raised where
+// (x1 AND x2) OR x3, about 72 % events.
+struct LungLike {
+  std::vector<int8_t> x, event;
+  std::vector<float> y;
+  boolsplit_data view{};
+
+  LungLike() {
+    const int32_t n = 228, nv = 8;
+    uint64_t state = 228;
+    const auto unit = [&state] {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    x.resize(static_cast<size_t>(n) * nv);
+    for (int32_t i = 0; i < n; ++i) {
+      for (int32_t j = 0; j < nv; ++j) x[static_cast<size_t>(j) * n + i] = unit() < 0.4 ? 1 : 0;
+      const bool truth = (x[static_cast<size_t>(i)] == 1 && x[static_cast<size_t>(n + i)] == 1) ||
+                         x[static_cast<size_t>(2 * n + i)] == 1;
+      y.push_back(static_cast<float>(-std::log(1.0 - unit()) * 300.0 / (truth ? 1.6 : 1.0)));
+      event.push_back(unit() < 0.72 ? 1 : 0);
+    }
+    view = boolsplit_data{n, nv, x.data(), y.data(), event.data(), nullptr};
+  }
+};
+
+double median_seconds(const boolsplit_data& d, const boolsplit_options& o,
+                      const boolsplit_validation_options& v, int32_t repeats, float* p_value) {
+  std::vector<double> times;
+  for (int32_t r = 0; r < repeats; ++r) {
+    boolsplit_validation* result = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    boolsplit_validate(&d, &o, &v, &result);
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    boolsplit_validation_summary s;
+    boolsplit_validation_summary_get(result, &s);
+    *p_value = static_cast<float>(s.p_value);
+    boolsplit_validation_free(result);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+void side_by_side(const char* name, const boolsplit_data& d, boolsplit_options o,
+                  const boolsplit_validation_options& v, int32_t threads, int32_t repeats) {
+  float p1 = 0, pn = 0;
+  o.threads = 1;
+  const double one = median_seconds(d, o, v, repeats, &p1);
+  o.threads = threads;
+  const double many = median_seconds(d, o, v, repeats, &pn);
+  std::printf("%-9s  permutations %5d  folds %3d  1 thread %8.3f s  %s%2d %8.3f s  ratio %5.2f"
+              "  p = %.4g / %.4g\n",
+              name, v.permutations, v.folds, one, threads == 0 ? "threads 0=" : "threads   ",
+              threads == 0 ? boolsplit_hardware_threads() : threads, many, one / many, p1, pn);
+  std::fflush(stdout);
+}
+
 void run(const Workload& w, int32_t permutations, int32_t folds) {
   const Data d(w);
   boolsplit_options o;
@@ -89,6 +151,28 @@ void run(const Workload& w, int32_t permutations, int32_t folds) {
 int main() {
   const char* env = std::getenv("BOOLSPLIT_BENCH_PERMUTATIONS");
   const int32_t permutations = env != nullptr && *env != '\0' ? std::atoi(env) : 1000;
+  const char* rep = std::getenv("BOOLSPLIT_BENCH_REPEATS");
+  const int32_t repeats = rep != nullptr && *rep != '\0' ? std::max(1, std::atoi(rep)) : 3;
+  const char* only_side = std::getenv("BOOLSPLIT_BENCH_SIDE_ONLY");
+  {
+    const Data w1(Workload{"W1", 1000, 20});
+    boolsplit_options o;
+    boolsplit_options_default(&o);
+    o.max_terms = 2;
+    o.max_sizes[0] = o.max_sizes[1] = 2;
+    boolsplit_validation_options v;
+    boolsplit_validation_options_default(&v);
+    v.permutations = permutations;
+    v.seed = 2026;
+    side_by_side("W1", w1.view, o, v, 8, repeats);
+    const LungLike lung;
+    boolsplit_options_default(&o);
+    o.survival = 1;
+    v.permutations = 199;
+    v.folds = 10;
+    side_by_side("lung-like", lung.view, o, v, 0, repeats);
+  }
+  if (only_side != nullptr && *only_side != '\0' && *only_side != '0') return 0;
   std::printf("validation runs at all %d cores (seconds include the whole-data search)\n",
               boolsplit_hardware_threads());
   const char* only = std::getenv("BOOLSPLIT_BENCH_WORKLOADS");

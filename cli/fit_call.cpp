@@ -35,7 +35,9 @@ struct Progress {
 }  // namespace
 
 Fit run_fit(const SearchData& data, boolsplit_fit_options options, const int32_t* cancel,
-            boolsplit_search_fn search, bool show_progress) {
+            boolsplit_search_fn search, bool show_progress,
+            int32_t (*fit_run)(const boolsplit_fit_data*, const boolsplit_fit_options*,
+                               boolsplit_fit**)) {
   std::vector<const char*> names;
   names.reserve(data.predictors.size());
   for (const std::string& name : data.predictors) names.push_back(name.c_str());
@@ -57,7 +59,7 @@ Fit run_fit(const SearchData& data, boolsplit_fit_options options, const int32_t
     options.progress_user = &progress;
   }
   boolsplit_fit* fit = nullptr;
-  boolsplit_fit_run(&in, &options, &fit);
+  (fit_run != nullptr ? fit_run : boolsplit_fit_run)(&in, &options, &fit);
   progress.search.clear();
   return Fit(fit);
 }

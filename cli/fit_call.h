@@ -17,9 +17,12 @@ using Fit = std::unique_ptr<boolsplit_fit, FitFree>;
 // Runs the whole analysis of `data` under `options` (their progress,
 // cancel and search fields are set here: the progress lines on standard
 // error when show_progress and it is a terminal, `cancel` and `search` as
-// given, null for boolsplit_search). Returns the fit, null only when memory
-// ran out before one was made.
+// given, null for boolsplit_search) through fit_run (null:
+// boolsplit_fit_run). Returns the fit, null only when memory ran out
+// before one was made.
 Fit run_fit(const SearchData& data, boolsplit_fit_options options, const int32_t* cancel,
-            boolsplit_search_fn search, bool show_progress);
+            boolsplit_search_fn search, bool show_progress,
+            int32_t (*fit_run)(const boolsplit_fit_data*, const boolsplit_fit_options*,
+                               boolsplit_fit**) = nullptr);
 
 }  // namespace boolsplit_cli

@@ -97,7 +97,7 @@ int interrupted_exit() {
   return kInterrupted;
 }
 
-int run(const CommandLine& cl, boolsplit_search_fn search) {
+int run(const CommandLine& cl, boolsplit_search_fn search, FitRunFn fit_run) {
   const CsvTable table = read_csv(cl.data_path);
   const SearchData data = select_columns(table, cl.roles);
   const FilePlace file{data.file, 0, 0, ""};
@@ -110,7 +110,7 @@ int run(const CommandLine& cl, boolsplit_search_fn search) {
   Fit fit;
   {
     const SearchSpan span;
-    fit = run_fit(data, cl.options, interrupt_flag(), search, !cl.quiet);
+    fit = run_fit(data, cl.options, interrupt_flag(), search, !cl.quiet, fit_run);
   }
   if (!fit) throw std::bad_alloc();
   boolsplit_fit_summary s{};
@@ -199,13 +199,13 @@ int run(const CommandLine& cl, boolsplit_search_fn search) {
 
 }  // namespace
 
-int run_tool(int argc, char** argv, boolsplit_search_fn search) {
+int run_tool(int argc, char** argv, boolsplit_search_fn search, FitRunFn fit_run) {
   catch_interrupts();
   CommandLine cl;
   if (const auto code = parse_command_line(argc, argv, cl)) return *code;
   try {
     if (cl.predict) return run_predict(cl.predict_line);
-    return run(cl, search);
+    return run(cl, search, fit_run);
   } catch (const InputError& e) {
     std::cerr << "boolsplit: " << e.what() << "\n";
   } catch (const UsageError& e) {

@@ -1,8 +1,13 @@
 /*
  * boolsplit: is the split real, and which model size holds up on new data.
  *
- * A validation run is a series of whole searches (boolsplit_search, on
- * every core) with the settings of one search:
+ * A validation run is a series of whole searches (boolsplit_search) with
+ * the settings of one search. The whole-data search runs first, on the
+ * options' threads; then the permuted and training searches run side by
+ * side on one pool of those threads (one thread each when there are at
+ * least as many searches as threads, else the threads shared out), each
+ * search's results kept by its number and summed up in that order, so
+ * every result is the same for any thread count:
  *
  *   1. the search of the whole data: its best expression of every model
  *      size (boolsplit_size_row) and the observed statistic;
@@ -134,13 +139,17 @@
  * seed gives the same results in every front end on every machine.
  *
  * Progress and cancellation. The run calls `progress` (when given) on the
- * thread that called boolsplit_validate, at most about ten times a second
- * during each search and once after each search: the search (1..searches,
- * 1 the whole-data search, then the permutations, then the folds), the
- * number of searches, and the run's share done (0 to 1, nondecreasing). A
+ * thread that called boolsplit_validate, about ten times a second while
+ * searches run and once for each search finished: the search (1..searches,
+ * nondecreasing: after searches finished, their count; between, the count
+ * plus one; 1 is the whole-data search, then the permutations, then the
+ * folds), the number of searches, and the run's share done (0 to 1,
+ * nondecreasing, the searches under way counted by their progress). A
  * nonzero return cancels the run; so does the search options' cancel
- * flag, which stops the current search and the run (another thread may set
- * it at any time; the run reads it atomically). The search options' own
+ * flag, which stops the searches under way and the run (another thread may
+ * set it at any time; the run reads it atomically). A cancelled run's
+ * summary gives in `searches` the searches finished (the whole-data search
+ * first; after the callback stopped the run, those finished when it did). The search options' own
  * progress callback is not called. The callback must not throw (C++
  * hosts): an exception is caught at the call and dropped, the callback is
  * not called again, and the run ends with status 7 and the message "the
@@ -267,7 +276,7 @@ typedef struct boolsplit_validation_summary {
   int32_t status;
   int32_t search_status;   /* the worst completed status of the run's searches */
   int64_t units;           /* rows after expansion by the weights */
-  int32_t searches;        /* searches run */
+  int32_t searches;        /* searches finished */
   /* permutation test (permutations 0: not run) */
   int32_t permutations;
   uint64_t seed;

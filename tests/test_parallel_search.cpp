@@ -55,7 +55,8 @@ TEST(ParallelSearch, EveryThreadCountGivesTheOutputsOfDolum) {
     Search base = host;
     host.run_host();
     if (host.ierr >= 0 && host.ierr < 8) ++statuses[host.ierr];
-    for (int32_t threads : {1, 2, 3, 7, 16}) {
+    // 0: the count the work is worth (search/thread_rule.h)
+    for (int32_t threads : {1, 2, 3, 7, 16, 0}) {
       Search par = base;
       boolsplit::SearchOptions options;
       options.threads = threads;

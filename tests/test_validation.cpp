@@ -525,7 +525,15 @@ TEST(Validation, AProgressCallbackThatThrowsStopsTheRunAndSaysWhy) {
     EXPECT_EQ(r.status, BOOLSPLIT_STATUS_CANCELLED) << at;
     EXPECT_EQ(r.message, "the progress callback threw an exception; callbacks must not throw")
         << at;
-    EXPECT_EQ(r.summary.searches, at);
+    // the searches finished when it threw: the one it named, or the one
+    // before when it was called while that search ran (the first call,
+    // as the whole-data search starts, finds none finished)
+    if (at == 1) {
+      EXPECT_EQ(r.summary.searches, 0);
+    } else {
+      EXPECT_GE(r.summary.searches, at - 1) << at;
+      EXPECT_LE(r.summary.searches, at) << at;
+    }
     EXPECT_TRUE(t.threw);
     EXPECT_EQ(t.calls_after, 0) << at;
   }

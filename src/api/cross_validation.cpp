@@ -5,7 +5,7 @@
 // chi-square (logrank_split), without the balance weight; and by the
 // held-out gain, which knows the direction the training data found.
 //
-// Inputs:  units, runner, seeding state.
+// Inputs:  units, seeding state, the run's jobs.
 // Outputs: the folds, the held-out scores, the size table.
 // Work:    the training units, the held-out fold's row form, responses,
 //          order and times, the decoded terms of the two lists.
@@ -385,54 +385,90 @@ std::string deal_folds(boolsplit_validation& v, const Units& units, int32_t data
   return "";
 }
 
-int32_t cross_validation(boolsplit_validation& v, const Units& units, Runner& runner) {
-  boolsplit_validation_summary& s = v.summary;
+FoldJobs::FoldJobs(boolsplit_validation& v, const Units& units) : v_(v), units_(units) {
+  const boolsplit_validation_summary& s = v.summary;
   const int32_t k = s.folds, m = s.cv_repeats;
-  if (k == 0) return 0;
+  if (k == 0) return;
+  count_ = m * k;
   v.fold_scores.assign(static_cast<size_t>(m) * k * kMaxModel, kNaN);
   v.fold_gains.assign(static_cast<size_t>(m) * k * (kMaxModel + 1), kNaN);
+  status_.assign(static_cast<size_t>(count_), 0);
+  failures_.resize(static_cast<size_t>(count_));
+}
+
+int32_t FoldJobs::work(int32_t job, Runner::Job& hold) {
+  const Units& units = units_;
+  const int32_t k = v_.summary.folds;
+  const int32_t r = job / k, f = job % k + 1;
+  const size_t at = static_cast<size_t>(job);
+  const int32_t* fold = v_.fold_of.data() + static_cast<size_t>(r) * static_cast<size_t>(units.n);
+  std::vector<int32_t> held, kept;
+  for (int32_t i = 0; i < units.n; ++i) (fold[i] == f ? held : kept).push_back(i);
+  Units training;
+  training.nv = units.nv;
+  training.survival = units.survival;
+  if (!units.wt.empty()) training.wt.assign(1, 0);
+  training.resize(static_cast<int32_t>(kept.size()));
+  for (int32_t i = 0; i < training.n; ++i) {
+    training.take_row(i, units, kept[static_cast<size_t>(i)]);
+  }
+  SearchHandle h;
+  const int32_t status = hold.search(training.view(), &h.r);
+  if (status == BOOLSPLIT_STATUS_CANCELLED) return status;
+  if (!completed(status) && status != 2) {
+    failures_[at] = "the search of fold " + std::to_string(f) +
+                    "'s training data failed: " + boolsplit_result_message(h.r);
+    return status;
+  }
+  status_[at] = static_cast<int8_t>(status);
+  v_.fold_gains[at * (kMaxModel + 1)] = 0.0;  // no split: no gain
+  if (status == 2) return 0;  // no size on these training data
   std::vector<int32_t> l1(kListLen), l0(kListLen);  // -1 after the lists, as the rule reads them
   std::vector<int32_t> gt, gh;
-  for (int32_t r = 0; r < m; ++r) {
-    const int32_t* fold = v.fold_of.data() + static_cast<size_t>(r) * static_cast<size_t>(units.n);
-    for (int32_t f = 1; f <= k; ++f) {
-      const size_t at = static_cast<size_t>(r * k + f - 1);
-      std::vector<int32_t> held, kept;
-      for (int32_t i = 0; i < units.n; ++i) (fold[i] == f ? held : kept).push_back(i);
-      Units training;
-      training.nv = units.nv;
-      training.survival = units.survival;
-      if (!units.wt.empty()) training.wt.assign(1, 0);
-      training.resize(static_cast<int32_t>(kept.size()));
-      for (int32_t i = 0; i < training.n; ++i) {
-        training.take_row(i, units, kept[static_cast<size_t>(i)]);
-      }
-      SearchHandle h;
-      const int32_t status = runner.run(training, &h.r);
-      if (status == BOOLSPLIT_STATUS_CANCELLED) return status;
-      if (!completed(status) && status != 2) {
-        return finish(v, status, "the search of fold " + std::to_string(f) +
-                                     "'s training data failed: " + boolsplit_result_message(h.r));
-      }
-      v.fold_gains[at * (kMaxModel + 1)] = 0.0;  // no split: no gain
-      if (status == 2) continue;  // no size on these training data
-      s.search_status = worse(s.search_status, status);
-      HeldOut test(units, held);
-      const Plain train_plain(units, kept), held_plain(units, held);
-      for (int32_t size = 1; size <= kMaxModel; ++size) {
-        std::fill(l1.begin(), l1.end(), -1);
-        std::fill(l0.begin(), l0.end(), -1);
-        if (boolsplit_result_model(h.r, size, l1.data(), l0.data(), nullptr) == 0) continue;
-        v.fold_scores[at * kMaxModel + (size - 1)] = test.score(l1, l0);
-        if (train_plain.groups(units.nv, l1, l0, gt) && held_plain.groups(units.nv, l1, l0, gh)) {
-          v.fold_gains[at * (kMaxModel + 1) + size] =
-              gain(units.survival, train_plain, gt, held_plain, gh);
-        }
-      }
+  HeldOut test(units, held);
+  const Plain train_plain(units, kept), held_plain(units, held);
+  for (int32_t size = 1; size <= kMaxModel; ++size) {
+    std::fill(l1.begin(), l1.end(), -1);
+    std::fill(l0.begin(), l0.end(), -1);
+    if (boolsplit_result_model(h.r, size, l1.data(), l0.data(), nullptr) == 0) continue;
+    v_.fold_scores[at * kMaxModel + (size - 1)] = test.score(l1, l0);
+    if (train_plain.groups(units.nv, l1, l0, gt) && held_plain.groups(units.nv, l1, l0, gh)) {
+      v_.fold_gains[at * (kMaxModel + 1) + size] =
+          gain(units.survival, train_plain, gt, held_plain, gh);
     }
   }
-  cv_tables(v);
   return 0;
+}
+
+std::string FoldJobs::failure(int32_t job) const { return failures_[static_cast<size_t>(job)]; }
+
+void FoldJobs::record(int32_t job, RecordWriter& out) const {
+  const size_t at = static_cast<size_t>(job);
+  for (int32_t k = 0; k < kMaxModel; ++k) out.put(v_.fold_scores[at * kMaxModel + k]);
+  for (int32_t k = 0; k <= kMaxModel; ++k) out.put(v_.fold_gains[at * (kMaxModel + 1) + k]);
+  out.put_text(failures_[at]);
+}
+
+bool FoldJobs::take(int32_t job, int32_t status, RecordReader& in) {
+  if (job < 0 || job >= count_) return false;
+  const size_t at = static_cast<size_t>(job);
+  for (int32_t k = 0; k < kMaxModel; ++k) {
+    if (!in.get(v_.fold_scores[at * kMaxModel + k])) return false;
+  }
+  for (int32_t k = 0; k <= kMaxModel; ++k) {
+    if (!in.get(v_.fold_gains[at * (kMaxModel + 1) + k])) return false;
+  }
+  if (!in.get_text(failures_[at])) return false;
+  status_[at] = static_cast<int8_t>(status);
+  return true;
+}
+
+void FoldJobs::finish() {
+  if (count_ == 0) return;
+  for (int8_t status : status_) {
+    if (status != 2) v_.summary.search_status = worse(v_.summary.search_status, status);
+  }
+  cv_tables(v_);
 }
 
 }  // namespace validation

@@ -3,10 +3,10 @@
 // response of unit perm[i], and the statistic of each search is its
 // penalised best, as the whole-data search's.
 //
-// Inputs:  units, runner, seeding state.
+// Inputs:  units, seeding state, the run's jobs.
 // Outputs: the permuted statistics and the test's summary fields.
-// Work:    the permuted copy of the units, the permutation, a sorted copy
-//          of the statistics for the quantiles.
+// Work:    a permutation and the permuted responses per thread, a sorted
+//          copy of the statistics for the quantiles.
 #include "api/permutation_test.h"
 
 #include <algorithm>
@@ -88,35 +88,104 @@ float search_statistic(const boolsplit_validation_summary& s, const boolsplit_re
   }
 }
 
-int32_t permutation_test(boolsplit_validation& v, const Units& units, Runner& runner,
-                         uint64_t& seeding) {
-  boolsplit_validation_summary& s = v.summary;
-  Xoshiro256 rng(seeding);
-  const int32_t count = s.permutations;
-  if (count == 0) return 0;
-  Units permuted = units;
-  std::vector<int32_t> perm(static_cast<size_t>(units.n));
-  v.permuted.reserve(static_cast<size_t>(count));
+PermutationJobs::PermutationJobs(boolsplit_validation& v, const Units& units,
+                                 uint64_t& seeding, int32_t workers, bool raw)
+    : v_(v), units_(units), rng_(seeding), count_(v.summary.permutations) {
+  if (count_ == 0) return;
+  if (raw) size_best_.assign(static_cast<size_t>(count_) * BOOLSPLIT_MAX_MODEL, 0.0f);
+  lanes_.resize(static_cast<size_t>(std::max(workers, 1)));
+  v_.permuted.assign(static_cast<size_t>(count_), 0.0f);
+  status_.assign(static_cast<size_t>(count_), 0);
+  size_reached_.assign(static_cast<size_t>(count_), 0);
+  failures_.resize(static_cast<size_t>(count_));
+}
+
+void PermutationJobs::claim(int32_t job, int32_t worker) {
+  std::vector<int32_t>& perm = lanes_[static_cast<size_t>(worker)].perm;
+  perm.resize(static_cast<size_t>(units_.n));
+  while (shuffled_ <= job) {
+    for (int32_t i = 0; i < units_.n; ++i) perm[static_cast<size_t>(i)] = i;
+    rng_.shuffle(perm);
+    ++shuffled_;
+  }
+}
+
+int32_t PermutationJobs::work(int32_t job, int32_t worker, Runner::Job& hold) {
+  Lane& lane = lanes_[static_cast<size_t>(worker)];
+  const size_t n = static_cast<size_t>(units_.n);
+  lane.y.resize(n);
+  if (units_.survival) lane.event.resize(n);
+  // unit i takes the response of unit perm[i]
+  for (size_t i = 0; i < n; ++i) {
+    const size_t from = static_cast<size_t>(lane.perm[i]);
+    lane.y[i] = units_.y[from];
+    if (units_.survival) lane.event[i] = units_.event[from];
+  }
+  boolsplit_data d = units_.view();
+  d.y = lane.y.data();
+  if (units_.survival) d.event = lane.event.data();
+  SearchHandle h;
+  const int32_t status = hold.search(d, &h.r);
+  if (status == BOOLSPLIT_STATUS_CANCELLED) return status;
+  const size_t at = static_cast<size_t>(job);
+  if (!completed(status) && status != 2) {
+    failures_[at] = std::string("a permuted search failed: ") + boolsplit_result_message(h.r);
+    return status;
+  }
+  status_[at] = static_cast<int8_t>(status);
+  const boolsplit_validation_summary& s = v_.summary;
+  float size_best[BOOLSPLIT_MAX_MODEL];
+  v_.permuted[at] = search_statistic(s, h.r, status, size_best);
+  uint32_t reached = 0;
+  for (int32_t k = 0; k < BOOLSPLIT_MAX_MODEL; ++k) {
+    if (!std::isnan(size_best[k]) && size_best[k] >= s.size_statistic[k]) reached |= 1u << k;
+  }
+  size_reached_[at] = reached;
+  if (!size_best_.empty()) std::copy(size_best, size_best + BOOLSPLIT_MAX_MODEL, &size_best_[at * BOOLSPLIT_MAX_MODEL]);
+  return 0;
+}
+
+void PermutationJobs::record(int32_t job, RecordWriter& out) const {
+  const size_t at = static_cast<size_t>(job);
+  out.put(v_.permuted[at]);
+  for (int32_t k = 0; k < BOOLSPLIT_MAX_MODEL; ++k) out.put(size_best_[at * BOOLSPLIT_MAX_MODEL + k]);
+  out.put_text(failures_[at]);
+}
+
+bool PermutationJobs::take(int32_t job, int32_t status, RecordReader& in) {
+  if (job < 0 || job >= count_) return false;
+  const size_t at = static_cast<size_t>(job);
+  float statistic = 0.0f;
+  float size_best[BOOLSPLIT_MAX_MODEL];
+  if (!in.get(statistic)) return false;
+  for (float& x : size_best) {
+    if (!in.get(x)) return false;
+  }
+  if (!in.get_text(failures_[at])) return false;
+  status_[at] = static_cast<int8_t>(status);
+  v_.permuted[at] = statistic;
+  uint32_t reached = 0;
+  for (int32_t k = 0; k < BOOLSPLIT_MAX_MODEL; ++k) {
+    if (!std::isnan(size_best[k]) && size_best[k] >= v_.summary.size_statistic[k]) reached |= 1u << k;
+  }
+  size_reached_[at] = reached;
+  return true;
+}
+
+std::string PermutationJobs::failure(int32_t job) const {
+  return failures_[static_cast<size_t>(job)];
+}
+
+void PermutationJobs::finish() {
+  boolsplit_validation_summary& s = v_.summary;
+  const int32_t count = count_;
+  if (count == 0) return;
   for (int32_t r = 0; r < count; ++r) {
-    for (int32_t i = 0; i < units.n; ++i) perm[static_cast<size_t>(i)] = i;
-    rng.shuffle(perm);
-    for (int32_t i = 0; i < units.n; ++i) {
-      permuted.take_response(i, units, perm[static_cast<size_t>(i)]);
-    }
-    SearchHandle h;
-    const int32_t status = runner.run(permuted, &h.r);
-    if (status == BOOLSPLIT_STATUS_CANCELLED) return status;
-    if (!completed(status) && status != 2) {
-      return finish(v, status,
-                    std::string("a permuted search failed: ") + boolsplit_result_message(h.r));
-    }
-    if (status != 2) s.search_status = worse(s.search_status, status);
-    float size_best[BOOLSPLIT_MAX_MODEL];
-    const float statistic = search_statistic(s, h.r, status, size_best);
-    v.permuted.push_back(statistic);
-    if (statistic >= s.statistic) ++s.exceed;
+    const size_t at = static_cast<size_t>(r);
+    if (status_[at] != 2) s.search_status = worse(s.search_status, status_[at]);
+    if (v_.permuted[at] >= s.statistic) ++s.exceed;
     for (int32_t k = 0; k < BOOLSPLIT_MAX_MODEL; ++k) {
-      if (!std::isnan(size_best[k]) && size_best[k] >= s.size_statistic[k]) ++s.size_exceed[k];
+      if ((size_reached_[at] >> k) & 1u) ++s.size_exceed[k];
     }
   }
   s.p_value = (1.0 + s.exceed) / (static_cast<double>(count) + 1.0);
@@ -132,13 +201,12 @@ int32_t permutation_test(boolsplit_validation& v, const Units& units, Runner& ru
   s.p_high = x == count
                  ? 1.0
                  : solve([&](double pi) { return 1.0 - binomial_cdf(x, count, pi); }, 0.975);
-  std::vector<float> sorted = v.permuted;
+  std::vector<float> sorted = v_.permuted;
   std::sort(sorted.begin(), sorted.end());
   for (int32_t q = 0; q < BOOLSPLIT_QUANTILES; ++q) {
     s.quantile_prob[q] = kQuantileProbs[q];
     s.quantile[q] = quantile(sorted, kQuantileProbs[q]);
   }
-  return 0;
 }
 
 }  // namespace validation

@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "api/cross_validation.h"
 #include "api/permutation_test.h"
@@ -69,7 +70,8 @@ std::string run_problem(const boolsplit_data* d, const boolsplit_options* o,
 }
 
 int32_t validate(const boolsplit_data* d, const boolsplit_options* o,
-                 const boolsplit_validation_options* vo, boolsplit_validation& v) {
+                 const boolsplit_validation_options* vo, const SearchHook& hook,
+                 RunShare* share, boolsplit_validation& v) {
   const std::string problem = run_problem(d, o, vo);
   if (!problem.empty()) return finish(v, 5, problem);
   boolsplit_validation_summary& s = v.summary;
@@ -107,23 +109,127 @@ int32_t validate(const boolsplit_data* d, const boolsplit_options* o,
   for (int i = 0; i < 4; ++i) splitmix64(fold_seeding);  // outputs 5..8 seed the folds
   const std::string folds_problem = deal_folds(v, units, d->n, fold_seeding);
   if (!folds_problem.empty()) return finish(v, 5, folds_problem);
-  Runner runner(*o, *vo, 1 + s.permutations + s.folds * s.cv_repeats);
-  const int32_t status = runner.run(units, &v.whole);
-  s.searches = runner.searches_run();
-  if (status == BOOLSPLIT_STATUS_CANCELLED) return finish(v, status, runner.stop_message());
-  if (!completed(status) && status != 2) {
-    const std::string why = boolsplit_result_message(v.whole);
-    return finish(v, status, why.empty() ? "the whole-data search failed" : why);
+  const int32_t searches = 1 + s.permutations + s.folds * s.cv_repeats;
+  Runner runner(*o, *vo, searches, hook);
+  const boolsplit_data whole_data = units.view();
+  const bool helper = share != nullptr && share->rank() != 0;
+  // the whole-data search first, alone: the permuted statistics are
+  // compared with its statistic (a process helping rank 0 leaves it to
+  // rank 0, which compares)
+  int32_t status = 0;
+  if (!helper) {
+    const auto whole = [&](int32_t, int32_t, Runner::Job& hold) -> int32_t {
+      status = hold.search(whole_data, &v.whole);
+      if (status == BOOLSPLIT_STATUS_CANCELLED) return status;
+      return completed(status) || status == 2 ? 0 : status;
+    };
+    const int32_t run = runner.run(1, split_threads(whole_data, *o, 1), nullptr, whole, nullptr);
+    s.searches = runner.searches_done();
+    if (run == BOOLSPLIT_STATUS_CANCELLED) return finish(v, run, runner.stop_message());
+    if (run != 0) {
+      const std::string why = boolsplit_result_message(v.whole);
+      return finish(v, run, why.empty() ? "the whole-data search failed" : why);
+    }
+    s.whole_status = status;
+    s.search_status = status == 2 ? 0 : status;
+    s.statistic = search_statistic(s, v.whole, status, s.size_statistic);
   }
-  s.whole_status = status;
-  s.search_status = status == 2 ? 0 : status;
-  s.statistic = search_statistic(s, v.whole, status, s.size_statistic);
 
-  int32_t part = permutation_test(v, units, runner, seeding);
-  if (part == 0) part = cross_validation(v, units, runner);
-  s.searches = runner.searches_run();
-  if (part == BOOLSPLIT_STATUS_CANCELLED) return finish(v, part, runner.stop_message());
-  if (part != 0) return v.status;
+  // then the permutations and the folds side by side (of a shared run,
+  // this process's share), results by number
+  const int32_t count = searches - 1;
+  const int32_t rank = share != nullptr ? share->rank() : 0;
+  const int32_t processes = share != nullptr ? std::max(share->size(), 1) : 1;
+  std::vector<int32_t> mine;
+  for (int32_t job = rank; job < count; job += processes) mine.push_back(job);
+  const int32_t batch = static_cast<int32_t>(mine.size());
+  const ThreadSplit split = split_threads(whole_data, *o, batch);
+  PermutationJobs permutations(v, units, seeding, split.workers, helper);
+  FoldJobs folds(v, units);
+  const int32_t first_fold = permutations.count();
+  const auto claim = [&](int32_t job, int32_t worker) {
+    if (mine[static_cast<size_t>(job)] < first_fold) permutations.claim(mine[static_cast<size_t>(job)], worker);
+  };
+  std::vector<int8_t> finished_here(static_cast<size_t>(batch), 0);
+  const auto work = [&](int32_t job, int32_t worker, Runner::Job& hold) -> int32_t {
+    const int32_t j = mine[static_cast<size_t>(job)];
+    hold.set_number(1 + j);
+    const int32_t done = j < first_fold ? permutations.work(j, worker, hold)
+                                        : folds.work(j - first_fold, hold);
+    if (done == 0) finished_here[static_cast<size_t>(job)] = 1;
+    return done;
+  };
+  if (share != nullptr && !helper && processes > 1) {
+    const std::string problem = share->begin(*d, *o, *vo);
+    if (!problem.empty()) return finish(v, 6, problem);
+  }
+  int32_t failed = -1;
+  int32_t run = runner.run(batch, split, claim, work, &failed);
+  int32_t failed_job = failed >= 0 ? mine[static_cast<size_t>(failed)] : -1;
+  std::string why;
+  if (share != nullptr && processes > 1) {
+    // the records of the searches this process finished or saw fail
+    std::vector<uint8_t> records;
+    if (helper) {
+      RecordWriter out(records);
+      for (int32_t at = 0; at < batch; ++at) {
+        const int32_t job = mine[static_cast<size_t>(at)];
+        const bool perm = job < first_fold;
+        if (finished_here[static_cast<size_t>(at)] == 0 && job != failed_job) continue;
+        out.put(job);
+        out.put(job == failed_job ? run : int32_t{0});
+        if (perm) {
+          permutations.record(job, out);
+        } else {
+          folds.record(job - first_fold, out);
+        }
+      }
+    }
+    std::vector<int32_t> statuses;
+    std::vector<std::vector<uint8_t>> others;
+    share->exchange(run, records, &statuses, &others);
+    if (helper) return run;
+    int32_t finished = 0;
+    for (int32_t p = 1; p < processes && p < static_cast<int32_t>(others.size()); ++p) {
+      RecordReader in(others[static_cast<size_t>(p)]);
+      bool any_failed = false;
+      while (in.more()) {
+        int32_t job = -1, job_status = 0;
+        if (!in.get(job) || !in.get(job_status) || job < 0 || job >= count) break;
+        const bool read = job < first_fold ? permutations.take(job, job_status, in)
+                                           : folds.take(job - first_fold, job_status, in);
+        if (!read) break;
+        if (job_status == 0) {
+          ++finished;
+        } else {
+          any_failed = true;
+          if (failed_job < 0 || job < failed_job) {
+            failed_job = job;
+            if (run != BOOLSPLIT_STATUS_CANCELLED) run = job_status;
+          }
+        }
+      }
+      const int32_t their = p < static_cast<int32_t>(statuses.size()) ? statuses[static_cast<size_t>(p)] : 6;
+      if (their != 0 && their != BOOLSPLIT_STATUS_CANCELLED && !any_failed && run == 0) {
+        // the process failed outside its searches
+        run = their;
+        why = "out of memory on rank " + std::to_string(p);
+      }
+    }
+    if (run == 0 || run == BOOLSPLIT_STATUS_CANCELLED) runner.credit(finished);
+    if (run == 0 && runner.searches_done() != searches) run = BOOLSPLIT_STATUS_CANCELLED;
+  }
+  s.searches = runner.searches_done();
+  if (run == BOOLSPLIT_STATUS_CANCELLED) return finish(v, run, runner.stop_message());
+  if (run != 0) {
+    if (why.empty() && failed_job >= 0) {
+      why = failed_job < first_fold ? permutations.failure(failed_job)
+                                    : folds.failure(failed_job - first_fold);
+    }
+    return finish(v, run, why.empty() ? "out of memory" : why);
+  }
+  permutations.finish();
+  folds.finish();
   if (status == 2) {
     return finish(v, 0, "the penalty given is too large for the whole data (status 2 of its "
                         "search): the statistic is its best single score minus the penalty, "
@@ -133,6 +239,35 @@ int32_t validate(const boolsplit_data* d, const boolsplit_options* o,
 }
 
 }  // namespace
+
+int32_t run_validation(const boolsplit_data* data, const boolsplit_options* options,
+                       const boolsplit_validation_options* validation_options,
+                       const SearchHook& hook, boolsplit_validation** validation,
+                       RunShare* share) {
+  if (validation != nullptr) *validation = nullptr;
+  std::unique_ptr<boolsplit_validation> v(new (std::nothrow) boolsplit_validation());
+  if (v == nullptr) return 6;
+  int32_t status = 6;
+  try {
+    status = validate(data, options, validation_options, hook, share, *v);
+  } catch (...) {
+    status = finish(*v, 6, "out of memory");
+  }
+  if (status != 0) {
+    // no partial results
+    v->permuted.clear();
+    v->fold_scores.clear();
+    v->fold_gains.clear();
+    v->fold_of.clear();
+    v->row_folds.clear();
+    v->unit_rows.clear();
+    boolsplit_result_free(v->whole);
+    v->whole = nullptr;
+  }
+  if (validation != nullptr) *validation = v.release();
+  return status;
+}
+
 }  // namespace validation
 }  // namespace boolsplit
 
@@ -148,28 +283,8 @@ BOOLSPLIT_API int32_t boolsplit_validate(const boolsplit_data* data,
                                          const boolsplit_options* options,
                                          const boolsplit_validation_options* validation_options,
                                          boolsplit_validation** validation) {
-  if (validation != nullptr) *validation = nullptr;
-  std::unique_ptr<boolsplit_validation> v(new (std::nothrow) boolsplit_validation());
-  if (v == nullptr) return 6;
-  int32_t status = 6;
-  try {
-    status = boolsplit::validation::validate(data, options, validation_options, *v);
-  } catch (...) {
-    status = boolsplit::validation::finish(*v, 6, "out of memory");
-  }
-  if (status != 0) {
-    // no partial results
-    v->permuted.clear();
-    v->fold_scores.clear();
-    v->fold_gains.clear();
-    v->fold_of.clear();
-    v->row_folds.clear();
-    v->unit_rows.clear();
-    boolsplit_result_free(v->whole);
-    v->whole = nullptr;
-  }
-  if (validation != nullptr) *validation = v.release();
-  return status;
+  return boolsplit::validation::run_validation(data, options, validation_options,
+                                               boolsplit::validation::SearchHook{}, validation);
 }
 
 BOOLSPLIT_API void boolsplit_validation_free(boolsplit_validation* validation) {

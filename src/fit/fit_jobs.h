@@ -1,41 +1,14 @@
-// Independent jobs of a fit (the searches of the bootstrap's resamples and
-// of the held-out effect's folds) side by side on threads of their own.
+// The searches of a fit's bootstrap resamples and held-out folds as jobs
+// of the pool (api/job_pool.h), each on one thread.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
+#include "api/job_pool.h"
 #include "boolsplit_search.h"
 
 namespace boolsplit {
-
-struct JobRun {
-  int32_t count = 0;    // jobs 0..count-1
-  int32_t threads = 0;  // 0: one per core; never more than the jobs
-  // Runs under one lock as the jobs are given out, in job order: whatever
-  // must follow that order (a generator's draws) belongs here. worker is
-  // the thread's number, 0..threads-1.
-  std::function<void(int32_t job, int32_t worker)> claim;
-  // The job itself, outside the lock: 0 when it completed, 7 when it saw
-  // *stop set and gave up, any other status when it failed (the run then
-  // stops).
-  std::function<int32_t(int32_t job, int32_t worker, const int32_t* stop)> work;
-  // On the calling thread as the run starts, about ten times a second and
-  // after the last job, with the jobs completed: true stops the run. May
-  // be empty.
-  std::function<bool(int32_t done)> report;
-  const int32_t* cancel = nullptr;  // another thread's flag: nonzero stops the run
-};
-
-// The threads run_jobs starts for count jobs when asked for threads (0:
-// one per core).
-int32_t job_threads(int32_t threads, int32_t count);
-
-// Runs the jobs; returns 0 when every job completed, 7 when the run was
-// stopped before, or the status of the failed job of the lowest number
-// (its number in *failed when failed is not NULL).
-int32_t run_jobs(const JobRun& run, int32_t* failed);
 
 struct ResultFree {
   void operator()(boolsplit_result* r) const { boolsplit_result_free(r); }

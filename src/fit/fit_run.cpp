@@ -21,10 +21,12 @@
 #include <vector>
 
 #include "api/search_rules.h"
+#include "api/validation_run.h"
 #include "core/capacity.h"
 #include "fit/fit_effect.h"
 #include "fit/fit_object.h"
 #include "fit/fit_reruns.h"
+#include "fit/fit_shared.h"
 
 namespace boolsplit {
 namespace {
@@ -281,8 +283,9 @@ float balanced_best_single(const boolsplit_data& data, const boolsplit_options& 
 
 class Run {
  public:
-  Run(const boolsplit_fit_data& d, const boolsplit_fit_options& o, boolsplit_fit& fit)
-      : d_(d), o_(o), fit_(fit), s_(fit.summary) {}
+  Run(const boolsplit_fit_data& d, const boolsplit_fit_options& o, boolsplit_fit& fit,
+      validation::RunShare* share)
+      : d_(d), o_(o), fit_(fit), s_(fit.summary), share_(share) {}
 
   int32_t go() {
     s_.n = d_.n;
@@ -664,7 +667,9 @@ class Run {
     options.progress = nullptr;
     options.progress_user = nullptr;
     const auto start = Clock::now();
-    s_.validation_status = boolsplit_validate(&p_.data, &options, &vo, &fit_.validation);
+    s_.validation_status = validation::run_validation(&p_.data, &options, &vo,
+                                                      validation::SearchHook{}, &fit_.validation,
+                                                      share_);
     s_.validation_seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (s_.validation_status == BOOLSPLIT_STATUS_CANCELLED && fit_.validation != nullptr) {
       interrupted();
@@ -739,14 +744,16 @@ class Run {
   boolsplit_fit& fit_;
   boolsplit_fit_summary& s_;
   Prepared p_;
+  validation::RunShare* share_;  // the processes sharing the validation run, or NULL
 };
 
 }  // namespace
 }  // namespace boolsplit
 
-extern "C" BOOLSPLIT_API int32_t boolsplit_fit_run(const boolsplit_fit_data* data,
-                                                   const boolsplit_fit_options* options,
-                                                   boolsplit_fit** fit) {
+namespace boolsplit {
+
+int32_t fit_run_shared(const boolsplit_fit_data* data, const boolsplit_fit_options* options,
+                       validation::RunShare* share, boolsplit_fit** fit) {
   if (fit != nullptr) *fit = nullptr;
   std::unique_ptr<boolsplit_fit> f(new (std::nothrow) boolsplit_fit());
   if (f == nullptr) return 6;
@@ -765,7 +772,7 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_fit_run(const boolsplit_fit_data* dat
       f->message = "no options given";
       s.status = 5;
     } else {
-      status = boolsplit::Run(*data, *options, *f).go();
+      status = Run(*data, *options, *f, share).go();
     }
     status = s.status;
     s.has_results = boolsplit_status_has_results(status);
@@ -775,6 +782,14 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_fit_run(const boolsplit_fit_data* dat
   }
   if (fit != nullptr) *fit = f.release();
   return status;
+}
+
+}  // namespace boolsplit
+
+extern "C" BOOLSPLIT_API int32_t boolsplit_fit_run(const boolsplit_fit_data* data,
+                                                   const boolsplit_fit_options* options,
+                                                   boolsplit_fit** fit) {
+  return boolsplit::fit_run_shared(data, options, nullptr, fit);
 }
 
 extern "C" BOOLSPLIT_API void boolsplit_fit_free(boolsplit_fit* fit) { delete fit; }

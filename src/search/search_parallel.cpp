@@ -35,6 +35,7 @@
 #include "search/search_control.h"
 #include "search/search_engine.h"
 #include "search/search_walk.h"
+#include "search/thread_rule.h"
 
 namespace boolsplit {
 namespace {
@@ -90,7 +91,12 @@ class ParallelSearch {
     ctx_.worker.batch.begin(ctx_.scoring, choice_,
                             reinterpret_cast<uint64_t*>(pc_.engine_work + at));
     int32_t threads = ctx_.options.threads;
-    if (threads <= 0) threads = static_cast<int32_t>(std::thread::hardware_concurrency());
+    if (threads <= 0) {
+      // one per core, fewer for a small search (thread_rule.h)
+      const int32_t cores = std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()),
+                                       1, BOOLSPLIT_MAX_THREADS);
+      threads = search_threads(a_.n, a_.nv, a_.mxterm, a_.mxsize, cores);
+    }
     threads = std::clamp(threads, 1, BOOLSPLIT_MAX_THREADS);
     chunked_ = threads > 1 || group_ != nullptr;
     if (!chunked_) return true;

@@ -11,7 +11,9 @@ and match dolum_ called directly on the same data; a missing file and a
 bad value on rank 0 end the whole job with exit status 2; a rank that runs
 out of memory (made to, by BOOLSPLIT_MPI_TEST_FAIL_RANK / _AT) ends the whole
 job with exit status 1, and no process is left waiting; each rank runs the
-threads of its own --threads.
+threads of its own --threads. A validation run (--permutations, --cv)
+spread over the processes prints the one-process document too, and a
+rank failing in it ends the job the same way.
 """
 import argparse
 import json
@@ -57,6 +59,15 @@ def run_tool(*args):
 def without_time(doc):
     doc = dict(doc)
     doc.pop("seconds", None)
+    return doc
+
+
+def without_times(doc):
+    """The document without the seconds of any part (the validation run's too)."""
+    if isinstance(doc, dict):
+        return {k: without_times(v) for k, v in doc.items() if k != "seconds"}
+    if isinstance(doc, list):
+        return [without_times(v) for v in doc]
     return doc
 
 
@@ -118,6 +129,59 @@ class SameAsOneProcess(unittest.TestCase):
                 args += (["--time", "time", "--event", "died"] if survival else ["--response", "y"])
                 settings = dict(mxterm=2, mxsize=[2, 2], pen=-1.0, texp=0.0)
                 self.compare(args, (path, cols, settings))
+
+
+class ValidationRunSharedByTheProcesses(unittest.TestCase):
+    """The permutations and folds of --permutations / --cv spread over the
+    processes (each running whole searches): the --json document of
+    `boolsplit search`, whatever the processes and their threads."""
+
+    def test_same_as_one_process(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            cases = [  # seed, survival, the validation's options
+                (6, False, ["--permutations", "23", "--cv", "4", "--cv-repeats", "2"]),
+                (7, True, ["--permutations", "17", "--cv", "3", "--cv-criterion", "score"]),
+                (8, True, ["--permutations", "9", "--cv", "3", "--weights-as-copies",
+                           "--statistic", "size:2"]),
+            ]
+            for seed, survival, validation in cases:
+                path = os.path.join(tmp, f"v{seed}.csv")
+                random_csv(path, seed, survival)
+                args = [path, "--weight", "w", "--max-sizes", "2,2", *validation]
+                args += (["--time", "time", "--event", "died"] if survival else ["--response", "y"])
+                status, out, err = run_tool("--json", *args)
+                self.assertEqual(status, 0, err)
+                single = without_times(json.loads(out))
+                self.assertIn("permutation_test", single)
+                for np, threads in ((1, "2"), (2, "1"), (3, "2"), (4, "1")):
+                    with self.subTest(seed=seed, np=np, threads=threads):
+                        status, out, err = run_mpi(np, "--json", *args, "--threads", threads)
+                        self.assertEqual(status, 0, err)
+                        self.assertEqual(without_times(json.loads(out)), single)
+
+    def test_a_rank_failing_in_the_run_ends_the_job(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "r.csv")
+            random_csv(path, 9, True)
+            args = [path, "--time", "time", "--event", "died", "--weight", "w",
+                    "--max-sizes", "2,2", "--permutations", "12", "--cv", "3", "--json"]
+            # run search K is rank (K - 1) % processes's: 1..12 permutations, 13..15 folds
+            cases = [  # processes, failing rank, where
+                (2, 1, "validation:2"),
+                (3, 2, "validation:12"),
+                (3, 1, "validation:14"),
+                (4, 3, "data"),
+            ]
+            for np, rank, where in cases:
+                with self.subTest(np=np, rank=rank, where=where):
+                    env = {"BOOLSPLIT_MPI_TEST_FAIL_RANK": str(rank),
+                           "BOOLSPLIT_MPI_TEST_FAIL_AT": where}
+                    status, out, err = run_mpi(np, *args, "--threads", "1", timeout=120, env=env)
+                    self.assertEqual(status, 1, err)
+                    self.assertEqual(out, "")
+                    self.assertIn(f"boolsplit-mpi: out of memory on rank {rank}\n", err)
+                    self.assertNotIn("terminate called", err)
+                    self.assertNotIn("Signal", err)
 
 
 class ErrorsEndTheJob(unittest.TestCase):

@@ -1,11 +1,11 @@
-// The jobs of a fit side by side (fit_jobs.h): a lock hands the jobs out
+// Independent jobs side by side (job_pool.h): a lock hands the jobs out
 // in order, the calling thread waits, reports and watches the cancel
 // flag; without a thread of its own the calling thread runs the jobs.
 //
 // Inputs:  a JobRun.
 // Outputs: the run's status; whatever the jobs write.
 // Work:    the threads (std::thread), one lock and its condition.
-#include "fit/fit_jobs.h"
+#include "api/job_pool.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,9 +24,10 @@ class Jobs {
  public:
   explicit Jobs(const JobRun& run) : run_(run) {}
 
-  int32_t go(int32_t* failed) {
+  int32_t go(int32_t* failed, int32_t* done) {
     if (run_.count > 0) start(job_threads(run_.threads, run_.count));
     if (failed != nullptr) *failed = failed_job_;
+    if (done != nullptr) *done = done_;
     if (failure_ != 0) return failure_;
     return done_ == run_.count ? 0 : 7;
   }
@@ -81,6 +82,7 @@ class Jobs {
         std::lock_guard<std::mutex> hold(lock_);
         if (status == 0) {
           done = ++done_;
+          if (run_.report_each) ended_.notify_all();
         } else if (status != 7) {
           if (failure_ == 0 || job < failed_job_) {
             failure_ = status;
@@ -99,17 +101,19 @@ class Jobs {
     ended_.notify_all();
   }
 
-  // The calling thread while the pool works.
+  // The calling thread while the pool works: a report about ten times a
+  // second, and with report_each as jobs complete.
   void watch(int32_t threads) {
     if (run_.report && run_.report(0)) stop();
+    int32_t seen = 0;
     for (;;) {
       int32_t done = 0;
       {
         std::unique_lock<std::mutex> hold(lock_);
         ended_.wait_for(hold, std::chrono::milliseconds(100),
-                        [&] { return finished_ == threads; });
+                        [&] { return finished_ == threads || (run_.report_each && done_ != seen); });
         if (finished_ == threads) return;
-        done = done_;
+        done = seen = done_;
       }
       if (run_.report && run_.report(done)) stop();
       if (cancel_set()) stop();
@@ -134,9 +138,9 @@ int32_t job_threads(int32_t threads, int32_t count) {
   return std::max(1, std::min({asked, count, int32_t{BOOLSPLIT_MAX_THREADS}}));
 }
 
-int32_t run_jobs(const JobRun& run, int32_t* failed) {
+int32_t run_jobs(const JobRun& run, int32_t* failed, int32_t* done) {
   Jobs jobs(run);
-  return jobs.go(failed);
+  return jobs.go(failed, done);
 }
 
 }  // namespace boolsplit
