@@ -1439,6 +1439,21 @@ TEST(FitSearch, TheHookRunsTheWholeDataSearch) {
 // The validation run's progress callback sets the host's cancel flag once
 // the run reports its k-th search finished (the call after each search
 // has the share k / searches).
+// "validation interrupted after r of R searches": R as given and r from
+// k (the search after which the flag was set) to R - 1; searches running
+// side by side may finish after the flag is set and before they see it.
+void expect_interrupted(const char* message, int32_t k, int32_t planned) {
+  int32_t r = -1, total = -1;
+  char tail[16] = "";
+  ASSERT_EQ(std::sscanf(message, "validation interrupted after %d of %d %15s", &r, &total, tail),
+            3)
+      << message;
+  EXPECT_STREQ(tail, "searches");
+  EXPECT_EQ(total, planned) << message;
+  EXPECT_GE(r, k) << message;
+  EXPECT_LT(r, planned) << message;
+}
+
 struct CancelAfter {
   int32_t k = 0;
   int32_t flag = 0;
@@ -1466,14 +1481,12 @@ TEST(FitValidation, ACancelledRunKeepsTheWholeDataSearch) {
   ASSERT_EQ(want.split_found, 1);
   struct Case {
     const char* what;
-    int32_t permutations, folds, repeats, bootstrap, k;
-    const char* message;
+    int32_t permutations, folds, repeats, bootstrap, k, planned;
   };
   const Case cases[] = {
-      {"after the whole-data search", 8, 0, 1, 0, 1, "validation interrupted after 1 of 9 searches"},
-      {"among the permutations", 8, 0, 1, 0, 3, "validation interrupted after 3 of 9 searches"},
-      {"among the folds, with the bootstrap asked", 4, 3, 2, 5, 7,
-       "validation interrupted after 7 of 11 searches"},
+      {"after the whole-data search", 8, 0, 1, 0, 1, 9},
+      {"among the permutations", 8, 0, 1, 0, 3, 9},
+      {"among the folds, with the bootstrap asked", 4, 3, 2, 5, 7, 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1495,7 +1508,7 @@ TEST(FitValidation, ACancelledRunKeepsTheWholeDataSearch) {
     EXPECT_EQ(s.validation_status, BOOLSPLIT_STATUS_CANCELLED);
     EXPECT_EQ(s.validated, 0);
     EXPECT_EQ(s.bootstrap_status, -1);
-    EXPECT_STREQ(FIT(boolsplit_fit_message)(f.get()), c.message);
+    expect_interrupted(FIT(boolsplit_fit_message)(f.get()), c.k, c.planned);
     EXPECT_EQ(FIT(boolsplit_fit_validation_summary)(f.get(), nullptr), 0);
     // everything of the whole-data search, as without the run
     EXPECT_EQ(s.size, want.size);
@@ -1536,7 +1549,7 @@ TEST(FitValidation, ACancelledRunKeepsTheWholeDataSearch) {
   EXPECT_EQ(summary_of(f).validation_status, BOOLSPLIT_STATUS_CANCELLED);
   EXPECT_EQ(summary_of(f).size, 0);
   EXPECT_EQ(FIT(boolsplit_fit_model_get)(f.get(), 0, nullptr), 0);
-  EXPECT_STREQ(FIT(boolsplit_fit_message)(f.get()), "validation interrupted after 2 of 4 searches");
+  expect_interrupted(FIT(boolsplit_fit_message)(f.get()), 2, 4);
   ASSERT_NE(FIT(boolsplit_fit_note)(f.get(), 0), nullptr);
   EXPECT_NE(std::string(FIT(boolsplit_fit_note)(f.get(), 0)).find("interrupted"),
             std::string::npos);
