@@ -16,6 +16,18 @@
 // slots add up to less than 2^53 (`exact`). A close whose tie group holds
 // no event changes nothing (it adds +0.0 to sums that started at +0.0) and
 // is not visited.
+//
+// When every slot weighs 1 (and there are fewer than 2^26 slots) and the
+// machine counts the bits of vector lanes (machine_counts_lane_bits), the
+// AVX-512 walk visits only the closes with events: the weight at risk of a
+// group at a close is the number of its slots up to the close, and its
+// events since the previous close with events the number of its event
+// slots in between, each a bit count of the group's words (exact integers,
+// whatever order they are counted in). The floats then take only logrnk_'s
+// per-close operations, close after close in logrnk_'s order. Its
+// quotients of whole numbers are the correctly rounded ones without a
+// division where the reciprocal of the divisor is known (exact_quotient),
+// as it is at every close where the two groups hold all slots so far.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +44,17 @@ struct LogRankSlots {
   double* event_weight = nullptr;  // w when its event indicator is 1, else 0
   uint8_t* closes = nullptr;       // 1: a time with events closes after the slot
   bool exact = false;
+  // The closes with events by word, for the walk that counts bits:
+  bool unit = false;                 // every slot weighs 1, fewer than 2^26 slots
+  uint64_t* event_bits = nullptr;    // per word: the slots whose event indicator is 1
+  uint64_t* counted_bits = nullptr;  // those up to the last close with events
+  int32_t* close_begin = nullptr;    // per word and one past: its first close
+  uint64_t* close_prefix = nullptr;  // per close: the bits of its word up to its slot
+  double* close_slots = nullptr;     // per close: the slots up to it, N
+  double* close_inverse = nullptr;   // 1 / N rounded, and 1 / (N - 1) (0 for N = 1)
+  double* close_inverse_less1 = nullptr;
+  double* close_events = nullptr;    // the event slots of its tie group, D
+  double* close_share = nullptr;     // (N - D) / (N - 1) rounded (0 for N = 1)
 
   void take_storage(WorkArena& arena, int32_t slot_count);
 };
@@ -55,6 +78,11 @@ struct LogRankResult {
   int32_t events0 = 0;
   int32_t events1 = 0;
 };
+
+// x / b correctly rounded, from y = 1 / b correctly rounded, for whole
+// numbers 0 <= x < 2^52 and 1 <= b < 2^50, by lanes of 8 (needs
+// machine_counts_lane_bits). The walk's quotients, exposed for the tests.
+void exact_quotients(const double* x, const double* b, const double* y, double* q);
 
 // The statistic of lanes 0..count-1 (at most kLanes; the group pointers
 // of all kLanes lanes must be valid, out needs room for count results):
