@@ -23,12 +23,10 @@ void LogRankSlots::take_storage(WorkArena& arena, int32_t slot_count) {
   weight = arena.take<double>(slots);
   event_weight = arena.take<double>(slots);
   closes = arena.take<uint8_t>(slots);
-  event_bits = arena.take<uint64_t>(words);
   close_begin = arena.take<int32_t>(int64_t{words} + 1);
   close_prefix = arena.take<uint64_t>(slots);
   close_slots = arena.take<double>(slots);
   close_inverse = arena.take<double>(slots);
-  close_inverse_less1 = arena.take<double>(slots);
   close_events = arena.take<double>(slots);
   close_share = arena.take<double>(slots);
   counted_bits = arena.take<uint64_t>(words);
@@ -82,9 +80,10 @@ void build_logrank_slots(LogRankSlots& s, const int32_t* order, const float* tim
   // (the sum of absolute values is itself an integer sum, exact up to it).
   s.exact = absolute < 9007199254740992.0;
 
-  // The closes with events of each word, its event slots and those that
-  // count (up to the last close with events); with unit weights N at a
-  // close is its slot number from 1.
+  // The closes with events of each word and its event slots up to the
+  // last close with events; with unit weights N at a close is its slot
+  // number from 1 and D the event slots since the previous close with
+  // events (the closes in between hold none).
   s.unit = unit && s.slots < (int32_t{1} << 26);
   int32_t last_close = -1;
   for (int32_t i = 0; i < s.slots; ++i) {
@@ -94,13 +93,12 @@ void build_logrank_slots(LogRankSlots& s, const int32_t* order, const float* tim
   double tie_events = 0.0;
   for (int32_t w = 0; w < s.words; ++w) {
     s.close_begin[w] = close;
-    uint64_t events = 0, counted = 0;
+    uint64_t counted = 0;
     const int32_t base = w * 64;
     const int32_t bits = std::min(64, s.slots - base);
     for (int32_t i = 0; i < bits; ++i) {
       const bool is_event = s.event_weight[base + i] != 0.0;
       if (is_event) {
-        events |= uint64_t{1} << i;
         if (base + i <= last_close) counted |= uint64_t{1} << i;
         tie_events += 1.0;
       }
@@ -114,11 +112,9 @@ void build_logrank_slots(LogRankSlots& s, const int32_t* order, const float* tim
       // 0 where nn is 1, which adds a variance share of 0, as logrnk_
       // adds none
       s.close_share[close] = at_risk > 1.0 ? (at_risk - tie_events) / (at_risk - 1.0) : 0.0;
-      s.close_inverse_less1[close] = at_risk > 1.0 ? 1.0 / (at_risk - 1.0) : 0.0;
       tie_events = 0.0;
       ++close;
     }
-    s.event_bits[w] = events;
     s.counted_bits[w] = counted;
   }
   s.close_begin[s.words] = close;
@@ -320,7 +316,7 @@ BOOLSPLIT_TARGET_AVX512 void walk_avx512(const LogRankSlots& s, const uint64_t* 
 // some value the caller discards. q = x * y is within 2 ulps of x / b; the
 // remainder r = x - b q is then a multiple of ulp(q) below 2^53 ulps, so
 // the fused multiply-add gives it exactly; q + r y is x / b + e with
-// |e| < 2^-105 x / b, and x / b lies farther than 2^-54 x / b / b from the
+// |e| < 2^-104 x / b, and x / b lies farther than 2^-54 x / b / b from the
 // nearest midpoint between doubles (it is never one: a quotient of whole
 // numbers below 2^53 that a double can hold has at most 53 significant
 // bits), so rounding q + r y once gives the rounding of x / b.
@@ -329,49 +325,6 @@ BOOLSPLIT_TARGET_AVX512 inline __attribute__((always_inline)) __m512d exact_quot
   const __m512d q = _mm512_mul_pd(x, y);
   const __m512d r = _mm512_fnmadd_pd(q, b, x);
   return _mm512_fmadd_pd(r, y, q);
-}
-
-// close_time_avx512 for weights at risk and event weights that are whole
-// numbers below 2^26 and not negative, its quotients by exact_quotient:
-// the reciprocals of N and N - 1 are close k's (table) wherever every lane
-// holds all slots so far, else divided out. A lane with no events here
-// adds nothing (its expected share r1 * 0 / nn and its variance share
-// ... * 0 are zeros, which leave the sums as they are).
-BOOLSPLIT_TARGET_AVX512 inline __attribute__((always_inline)) void close_counted_avx512(
-    const LogRankSlots& s, int32_t k, __m512d r0, __m512d r1, __m512d d0, __m512d d1,
-    __m512d& expected, __m512d& variance) {
-  const __m512d one = _mm512_set1_pd(1.0);
-  const __m512d nn = _mm512_add_pd(r0, r1);
-  const __m512d d = _mm512_add_pd(d0, d1);
-  const __m512d all_slots = _mm512_set1_pd(s.close_slots[k]);
-  const bool complete = _mm512_cmp_pd_mask(nn, all_slots, _CMP_EQ_OQ) == 0xFF;
-  __m512d inverse = _mm512_set1_pd(s.close_inverse[k]);
-  if (__builtin_expect(!complete, 0)) inverse = _mm512_div_pd(one, nn);
-  const __mmask8 at_least_one = _mm512_cmp_pd_mask(nn, one, _CMP_GE_OQ);
-  const __mmask8 more_than_one = _mm512_cmp_pd_mask(nn, one, _CMP_GT_OQ);
-  const __mmask8 single_event = _mm512_cmp_pd_mask(d, one, _CMP_EQ_OQ);
-  const __mmask8 no_event = _mm512_cmp_pd_mask(d, _mm512_setzero_pd(), _CMP_EQ_OQ);
-  const __m512d q1 = exact_quotient(r1, nn, inverse);
-  const __m512d q0 = exact_quotient(r0, nn, inverse);
-  __m512d expect, v;
-  __mmask8 counts = 0xFF;
-  if ((single_event | no_event) == 0xFF) {
-    // d = 1: r1 * d is r1, (nn - d) / (nn - 1) is exactly 1 and the last
-    // product by d changes nothing
-    expect = q1;
-    v = _mm512_mul_pd(q1, q0);
-    counts = single_event;
-  } else {
-    const __m512d less1 = _mm512_sub_pd(nn, one);
-    const __m512d inverse_less1 = complete ? _mm512_set1_pd(s.close_inverse_less1[k])
-                                           : _mm512_div_pd(one, less1);
-    expect = exact_quotient(_mm512_mul_pd(r1, d), nn, inverse);
-    const __m512d share = exact_quotient(_mm512_sub_pd(nn, d), less1, inverse_less1);
-    v = _mm512_mul_pd(_mm512_mul_pd(_mm512_mul_pd(share, q1), q0), d);
-  }
-  expected = _mm512_mask_add_pd(expected, at_least_one & counts, expected, expect);
-  const __mmask8 positive = _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_GT_OQ);
-  variance = _mm512_mask_add_pd(variance, more_than_one & positive & counts, variance, v);
 }
 
 // The slots of word w that exist, in every element.
@@ -465,55 +418,6 @@ BOOLSPLIT_TARGET_AVX512_POPCOUNT bool complete_walk_avx512(const LogRankSlots& s
   return true;
 }
 
-// The walk over the closes with events of unit-weight slots, any groups.
-// At a close of word w, bit i, a group's weight at risk is the count of
-// its slots before word w plus the count of its bits 0..i in word w; its
-// event count likewise, and its events since the previous close with
-// events the difference of two such counts (the closes in between hold
-// none). The sums over the closes are logrnk_'s, in the same order.
-BOOLSPLIT_TARGET_AVX512_POPCOUNT void close_walk_avx512(const LogRankSlots& s,
-                                                        const uint64_t* const* g1,
-                                                        const uint64_t* const* g0,
-                                                        int32_t count, LogRankResult* out) {
-  if (complete_walk_avx512(s, g1, g0, count, out)) return;
-  const __m512i none = _mm512_setzero_si512();
-  __m512i before1 = none, before0 = none;  // slots of each group before the word
-  __m512i events_before1 = none, events_before0 = none;
-  __m512i closed1 = none, closed0 = none;  // events up to the last close with events
-  __m512d expected = _mm512_setzero_pd(), variance = _mm512_setzero_pd();
-  for (int32_t w = 0; w < s.words; ++w) {
-    const __m512i all = word_slots(s, w);
-    const __m512i m1 = _mm512_and_si512(lane_words(g1, w), all);
-    const __m512i m0 = _mm512_and_si512(lane_words(g0, w), all);
-    const __m512i ev = _mm512_set1_epi64(static_cast<long long>(s.event_bits[w]));
-    const __m512i e1 = _mm512_and_si512(m1, ev);
-    const __m512i e0 = _mm512_and_si512(m0, ev);
-    const int32_t end = s.close_begin[w + 1];
-    for (int32_t k = s.close_begin[w]; k < end; ++k) {
-      const __m512i upto = _mm512_set1_epi64(static_cast<long long>(s.close_prefix[k]));
-      const __m512i at_risk1 =
-          _mm512_add_epi64(before1, _mm512_popcnt_epi64(_mm512_and_si512(m1, upto)));
-      const __m512i at_risk0 =
-          _mm512_add_epi64(before0, _mm512_popcnt_epi64(_mm512_and_si512(m0, upto)));
-      const __m512i events1 =
-          _mm512_add_epi64(events_before1, _mm512_popcnt_epi64(_mm512_and_si512(e1, upto)));
-      const __m512i events0 =
-          _mm512_add_epi64(events_before0, _mm512_popcnt_epi64(_mm512_and_si512(e0, upto)));
-      const __m512d d1 = _mm512_cvtepi64_pd(_mm512_sub_epi64(events1, closed1));
-      const __m512d d0 = _mm512_cvtepi64_pd(_mm512_sub_epi64(events0, closed0));
-      closed1 = events1;
-      closed0 = events0;
-      close_counted_avx512(s, k, _mm512_cvtepi64_pd(at_risk0), _mm512_cvtepi64_pd(at_risk1),
-                           d0, d1, expected, variance);
-    }
-    before1 = _mm512_add_epi64(before1, _mm512_popcnt_epi64(m1));
-    before0 = _mm512_add_epi64(before0, _mm512_popcnt_epi64(m0));
-    events_before1 = _mm512_add_epi64(events_before1, _mm512_popcnt_epi64(e1));
-    events_before0 = _mm512_add_epi64(events_before0, _mm512_popcnt_epi64(e0));
-  }
-  counted_results(before0, before1, closed0, closed1, expected, variance, count, out);
-}
-
 BOOLSPLIT_TARGET_AVX512 void quotients_avx512(const double* x, const double* b,
                                               const double* y, double* q) {
   _mm512_storeu_pd(q, exact_quotient(_mm512_loadu_pd(x), _mm512_loadu_pd(b),
@@ -538,9 +442,8 @@ void logrank_lanes(const LogRankSlots& s, const uint64_t* const* group1,
                    [[maybe_unused]] KernelChoice kernels) {
 #if BOOLSPLIT_HAVE_AVX512_VARIANT
   if (kernels.variant() == KernelVariant::avx512) {
-    if (s.unit && machine_counts_lane_bits()) {
-      close_walk_avx512(s, group1, group0, count, out);
-    } else {
+    if (!s.unit || !machine_counts_lane_bits() ||
+        !complete_walk_avx512(s, group1, group0, count, out)) {
       walk_avx512(s, group1, group0, count, out);
     }
     return;

@@ -17,17 +17,19 @@
 // no event changes nothing (it adds +0.0 to sums that started at +0.0) and
 // is not visited.
 //
-// When every slot weighs 1 (and there are fewer than 2^26 slots) and the
-// machine counts the bits of vector lanes (machine_counts_lane_bits), the
-// AVX-512 walk visits only the closes with events: the weight at risk of a
-// group at a close is the number of its slots up to the close, and its
-// events since the previous close with events the number of its event
-// slots in between, each a bit count of the group's words (exact integers,
-// whatever order they are counted in). The floats then take only logrnk_'s
-// per-close operations, close after close in logrnk_'s order. Its
-// quotients of whole numbers are the correctly rounded ones without a
-// division where the reciprocal of the divisor is known (exact_quotient),
-// as it is at every close where the two groups hold all slots so far.
+// When every slot weighs 1 (and there are fewer than 2^26 slots), the
+// machine counts the bits of vector lanes (machine_counts_lane_bits) and
+// the two groups of every lane hold all slots between them (no slot
+// screened out by a missing value), the AVX-512 walk visits only the
+// closes with events: there nn is the number N of slots up to the close
+// and d the number D of event slots in its tie group, both the same in
+// every lane and known beforehand, and r1 is the bit count of the value-1
+// group's words up to the close (an exact integer, whatever order it is
+// counted in; r0 = N - r1). The floats take only logrnk_'s per-close
+// operations, close after close in logrnk_'s order, the quotients by N
+// from its known reciprocal (exact_quotient, the correctly rounded ones);
+// the observed events are the value-1 group's event count up to the last
+// close with events. Other passes take the slot walk.
 #pragma once
 
 #include <cstdint>
@@ -46,13 +48,11 @@ struct LogRankSlots {
   bool exact = false;
   // The closes with events by word, for the walk that counts bits:
   bool unit = false;                 // every slot weighs 1, fewer than 2^26 slots
-  uint64_t* event_bits = nullptr;    // per word: the slots whose event indicator is 1
-  uint64_t* counted_bits = nullptr;  // those up to the last close with events
+  uint64_t* counted_bits = nullptr;  // per word: event slots up to the last close with events
   int32_t* close_begin = nullptr;    // per word and one past: its first close
   uint64_t* close_prefix = nullptr;  // per close: the bits of its word up to its slot
   double* close_slots = nullptr;     // per close: the slots up to it, N
-  double* close_inverse = nullptr;   // 1 / N rounded, and 1 / (N - 1) (0 for N = 1)
-  double* close_inverse_less1 = nullptr;
+  double* close_inverse = nullptr;   // 1 / N rounded
   double* close_events = nullptr;    // the event slots of its tie group, D
   double* close_share = nullptr;     // (N - D) / (N - 1) rounded (0 for N = 1)
 
@@ -79,9 +79,10 @@ struct LogRankResult {
   int32_t events1 = 0;
 };
 
-// x / b correctly rounded, from y = 1 / b correctly rounded, for whole
-// numbers 0 <= x < 2^52 and 1 <= b < 2^50, by lanes of 8 (needs
-// machine_counts_lane_bits). The walk's quotients, exposed for the tests.
+// q[j] = x[j] / b[j] correctly rounded, j < kLanes, from y[j] = 1 / b[j]
+// correctly rounded, for whole numbers 0 <= x < 2^52 and 1 <= b < 2^50:
+// the AVX-512 walk's quotients where the machine runs that walk (else a
+// division), for the tests.
 void exact_quotients(const double* x, const double* b, const double* y, double* q);
 
 // The statistic of lanes 0..count-1 (at most kLanes; the group pointers
