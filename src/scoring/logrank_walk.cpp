@@ -372,11 +372,18 @@ BOOLSPLIT_TARGET_AVX512 inline __attribute__((always_inline)) void counted_resul
 // the table, each rounding as logrnk_'s. Every share is at least +0.0 and
 // never NaN (N >= 1, and the share is 0 at N = 1), so adding all of them
 // leaves the sums as logrnk_'s conditions leave them. False, with nothing
-// written, when some word finds a lane whose groups miss a slot.
+// written, when the groups of some lane miss a slot; that is known before
+// the walk, so such a batch costs the slot walk and a look at its words.
 BOOLSPLIT_TARGET_AVX512_POPCOUNT bool complete_walk_avx512(const LogRankSlots& s,
                                                            const uint64_t* const* g1,
                                                            const uint64_t* const* g0,
                                                            int32_t count, LogRankResult* out) {
+  for (int32_t w = 0; w < s.words; ++w) {
+    const __m512i all = word_slots(s, w);
+    const __m512i m1 = _mm512_and_si512(lane_words(g1, w), all);
+    const __m512i m0 = _mm512_and_si512(lane_words(g0, w), all);
+    if (_mm512_cmpneq_epi64_mask(m0, _mm512_xor_si512(m1, all)) != 0) return false;
+  }
   const __m512i none = _mm512_setzero_si512();
   __m512i before1 = none, before0 = none;  // slots of each group before the word
   __m512i counted1 = none, counted0 = none;
@@ -385,7 +392,6 @@ BOOLSPLIT_TARGET_AVX512_POPCOUNT bool complete_walk_avx512(const LogRankSlots& s
     const __m512i all = word_slots(s, w);
     const __m512i m1 = _mm512_and_si512(lane_words(g1, w), all);
     const __m512i m0 = _mm512_and_si512(lane_words(g0, w), all);
-    if (_mm512_cmpneq_epi64_mask(m0, _mm512_xor_si512(m1, all)) != 0) return false;
     const int32_t end = s.close_begin[w + 1];
     for (int32_t k = s.close_begin[w]; k < end; ++k) {
       const __m512i upto = _mm512_set1_epi64(static_cast<long long>(s.close_prefix[k]));
