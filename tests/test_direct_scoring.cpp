@@ -481,6 +481,8 @@ TEST(KernelDispatch, TheProbeAgreesWithTheCompilersFeatureTest) {
                      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
   EXPECT_EQ(boolsplit::machine_runs(KernelVariant::avx2), avx2);
   EXPECT_EQ(boolsplit::machine_runs(KernelVariant::avx512), avx512);
+  EXPECT_EQ(boolsplit::machine_counts_lane_bits(),
+            avx512 && __builtin_cpu_supports("avx512vpopcntdq"));
 }
 #endif
 

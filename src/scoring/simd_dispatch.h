@@ -5,9 +5,12 @@
 // - AVX-512 (F, DQ, BW): eight passes in one 512-bit register, each
 //   slot's group membership a mask register taken straight from the group
 //   bits, and the additions of slots outside a group masked off.
-// Other machines have the baseline alone. No variant enables fused
-// multiply-add: every product and sum rounds as in the literal routines,
-// in the same order in every variant, so all three give identical bits.
+// Other machines have the baseline alone. No variant lets the compiler
+// fuse a product and a sum: every product and sum rounds as in the literal
+// routines, in the same order in every variant, so all three give
+// identical bits. (The AVX-512 log-rank walk takes fused multiply-adds
+// only where it wants the exact remainder of a quotient, to round the
+// quotient as the division does.)
 #pragma once
 
 namespace boolsplit {
