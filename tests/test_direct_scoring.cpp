@@ -3,8 +3,10 @@
 // log-rank walk against logrnk_, with missing and odd data values, zero,
 // large and negative weights, negative, zero and NaN responses, tied and
 // zero times, every pass in each of the vector lanes, on every kernel
-// variant the machine runs (the others are reported as skipped). Floats
-// are compared bit for bit.
+// variant the machine runs (the others are reported as skipped), and the
+// walk also on survival data built for its edge cases, with the events it
+// counts for the floors; its quotients against the division. Floats are
+// compared bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
