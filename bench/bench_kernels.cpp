@@ -13,9 +13,11 @@
 // regression (33.7 million candidate passes), on the parallel engine at 1
 // and 8 threads per variant, each the min and median of
 // BOOLSPLIT_BENCH_WIDE_REPEATS runs (default 3), with every output checked
-// to be the baseline variant's bit for bit (the program then exits 1).
-// `bench_kernels --benchmark_filter=none` runs the wide search alone;
-// BOOLSPLIT_BENCH_WIDE=0 skips it.
+// to be the baseline variant's bit for bit (the program then exits 1);
+// then the survival wide search, the same data in survival mode (20%
+// censored), the same way. `bench_kernels --benchmark_filter=none` runs
+// the wide searches alone; BOOLSPLIT_BENCH_WIDE=0 skips the regression
+// one, BOOLSPLIT_BENCH_SURVIVAL_WIDE=0 the survival one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -183,14 +185,15 @@ double median(std::vector<double> v) {
   return v.size() % 2 == 1 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
-// The wide search per variant and thread count; false when any output
+// A wide search per variant and thread count; false when any output
 // differs from the baseline variant's. The baseline variant, several
 // times slower, runs max(1, repeats / 3) times.
-bool wide_search() {
-  const Workload wide{"wide", 5000, 100, 2, {3, 1}, false};
+bool wide_search(bool survival) {
+  const Workload wide{"wide", 5000, 100, 2, {3, 1}, survival};
   const int runs = wide_repeats();
-  std::printf("\nwide search: n 5000, nv 100, mxterm 2, mxsize (3, 1), regression, parallel "
+  std::printf("\n%swide search: n 5000, nv 100, mxterm 2, mxsize (3, 1), %s, parallel "
               "engine;\nseconds, min / median of %d runs (baseline: %d)\n",
+              survival ? "survival " : "", survival ? "survival, 20% censored" : "regression",
               runs, std::max(1, runs / 3));
   Search reference(wide);
   reference.run(boolsplit::parallel_engine(), 8, KernelVariant::baseline);
@@ -230,9 +233,13 @@ int main(int argc, char** argv) {
   KernelReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print();
-  const char* wide = std::getenv("BOOLSPLIT_BENCH_WIDE");
+  auto wanted = [](const char* name) {
+    const char* env = std::getenv(name);
+    return env == nullptr || std::string(env) != "0";
+  };
   bool same = true;
-  if (wide == nullptr || std::string(wide) != "0") same = wide_search();
+  if (wanted("BOOLSPLIT_BENCH_WIDE")) same = wide_search(false);
+  if (wanted("BOOLSPLIT_BENCH_SURVIVAL_WIDE")) same = wide_search(true) && same;
   benchmark::Shutdown();
   return same ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 //   W2  W1 in survival mode
 //   W3  n = 10000, otherwise W1
 //   W4  n = 1000,  nv = 40, mxterm 3, mxsize (2, 1, 1), regression
+//   W3s W3 in survival mode
 // Each search reports its time and the candidate passes it scored per
 // second (passes_per_s); the reference engine runs once per workload. At
 // the end the program prints reference time / fast time per workload and
@@ -39,6 +40,7 @@ const Workload kW1{"W1", 1000, 20, 2, {2, 2}, false, false, 1};
 const Workload kW2{"W2", 1000, 20, 2, {2, 2}, true, false, 1};
 const Workload kW3{"W3", 10000, 20, 2, {2, 2}, false, false, 1};
 const Workload kW4{"W4", 1000, 40, 3, {2, 1, 1}, false, false, 1};
+const Workload kW3s{"W3s", 10000, 20, 2, {2, 2}, true, false, 1};
 
 // The last outputs of each engine on each workload, compared at the end.
 std::map<std::string, Search>& last_outputs() {
@@ -72,6 +74,7 @@ SEARCH_BENCHMARKS(W1);
 SEARCH_BENCHMARKS(W2);
 SEARCH_BENCHMARKS(W3);
 SEARCH_BENCHMARKS(W4);
+SEARCH_BENCHMARKS(W3s);
 
 // ---- one pass: the fast scoring against the ordered sums ----------------
 
@@ -232,7 +235,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nreference time / fast time (one core, same run):\n");
-  for (const char* w : {"W1", "W2", "W3", "W4"}) {
+  for (const char* w : {"W1", "W2", "W3", "W4", "W3s"}) {
     const std::string ref = std::string("BM_Search/") + w + "_reference/iterations:1";
     const std::string fast = std::string("BM_Search/") + w + "_fast/min_time:1.000";
     auto r = reporter.times.find(ref);

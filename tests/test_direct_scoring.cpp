@@ -3,8 +3,10 @@
 // log-rank walk against logrnk_, with missing and odd data values, zero,
 // large and negative weights, negative, zero and NaN responses, tied and
 // zero times, every pass in each of the vector lanes, on every kernel
-// variant the machine runs (the others are reported as skipped). Floats
-// are compared bit for bit.
+// variant the machine runs (the others are reported as skipped), and the
+// walk also on survival data built for its edge cases, with the events it
+// counts for the floors; its quotients against the division. Floats are
+// compared bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,10 +20,12 @@
 #include "boolsplit.h"
 #include "core/capacity.h"
 #include "core/work_arena.h"
+#include "scoring/literal_scores.h"
 #include "scoring/logrank_walk.h"
 #include "scoring/observation_bitsets.h"
 #include "scoring/ordered_group_sums.h"
 #include "scoring/simd_dispatch.h"
+#include "scoring/weighted_count.h"
 
 namespace {
 
@@ -198,72 +202,231 @@ TEST_P(EveryKernel, GroupSumsMatchDtalooAndCrnch) {
   }
 }
 
+// The walk of one batch on the data against logrnk_ (group weights,
+// score, and the events that entered its sums, which the floors read),
+// lane j scoring expr[j] with literal value lit[j]; then a batch of
+// `fewer` passes, which must give the same first results and write none
+// past them (the sanitizer builds catch a write past the array's end).
+void expect_walk_matches_logrnk(Data& d, List* expr, const int32_t* lit,
+                                boolsplit::KernelChoice kernels, int32_t fewer,
+                                const std::string& what) {
+  dims_[0] = d.stride();
+  std::vector<int32_t> order(std::max(d.n, 1));
+  std::vector<float> times(std::max(d.n, 1));
+  // logrnk_'s own sort, as its first call of a search makes it
+  {
+    List e;
+    int32_t one_lit = 1, one = 1, ng0 = 0, ng1 = 0, isort = 0;
+    float score = 0;
+    logrnk_(d.rowform.data(), d.y.data(), d.event.data(), &d.n, e.members.data(), &e.count,
+            e.sizes.data(), &one_lit, d.wt.data(), &one, &ng0, &ng1, &score, &isort,
+            order.data(), times.data());
+  }
+  std::vector<int32_t> slot_obs(std::max(d.n, 1));
+  const int32_t slots = boolsplit::logrank_slot_order(order.data(), times.data(), d.wt.data(),
+                                                      d.n, slot_obs.data());
+  Work work(int64_t{1} << 22);
+  boolsplit::ObservationBitsets bits;
+  bits.take_storage(work.arena, slots, d.nv + 1);
+  boolsplit::LogRankSlots walk;
+  walk.take_storage(work.arena, slots);
+  build_observation_bitsets(bits, d.rowform.data(), d.stride(), slot_obs.data());
+  build_logrank_slots(walk, order.data(), times.data(), d.wt.data(), d.event.data(), d.n);
+  ASSERT_TRUE(walk.exact) << what;
+
+  const int64_t words = std::max(bits.words, 1);
+  std::vector<uint64_t> groups(2 * kLanes * words);
+  const uint64_t* g1[kLanes];
+  const uint64_t* g0[kLanes];
+  for (int j = 0; j < kLanes; ++j) {
+    uint64_t* value_lit = groups.data() + 2 * j * words;
+    uint64_t* value_other = value_lit + words;
+    ASSERT_TRUE(split_slots(bits, expr[j].scored(), nullptr, lit[j], value_lit, value_other,
+                            split_scratch));
+    g1[j] = lit[j] == 1 ? value_lit : value_other;
+    g0[j] = lit[j] == 1 ? value_other : value_lit;
+  }
+  boolsplit::LogRankResult result[kLanes];
+  logrank_lanes(walk, g1, g0, kLanes, result, kernels);
+  for (int j = 0; j < kLanes; ++j) {
+    List& e = expr[j];
+    int32_t one = 1, ng0 = -1, ng1 = -1, isort = 1, lane_lit = lit[j];
+    float score = -1;
+    double counted[2] = {-1.0, -1.0};
+    boolsplit::logrank_split(d.stride(), d.rowform.data(), d.y.data(), d.event.data(), &d.n,
+                             e.members.data(), &e.count, e.sizes.data(), &lane_lit,
+                             d.wt.data(), &one, &ng0, &ng1, &score, &isort, order.data(),
+                             times.data(), counted);
+    ASSERT_EQ(result[j].ng0, ng0) << what << " lane " << j;
+    ASSERT_EQ(result[j].ng1, ng1) << what << " lane " << j;
+    ASSERT_TRUE(same_bits(result[j].score, score))
+        << what << " lane " << j << ": " << result[j].score << " vs " << score;
+    ASSERT_EQ(result[j].events0, boolsplit::clamp_to_int32(static_cast<int64_t>(counted[0])))
+        << what << " lane " << j;
+    ASSERT_EQ(result[j].events1, boolsplit::clamp_to_int32(static_cast<int64_t>(counted[1])))
+        << what << " lane " << j;
+  }
+  std::vector<boolsplit::LogRankResult> first(fewer);
+  logrank_lanes(walk, g1, g0, fewer, first.data(), kernels);
+  for (int j = 0; j < fewer; ++j) {
+    ASSERT_EQ(first[j].ng0, result[j].ng0) << what << " lane " << j << " of " << fewer;
+    ASSERT_EQ(first[j].ng1, result[j].ng1) << what << " lane " << j << " of " << fewer;
+    ASSERT_EQ(first[j].events1, result[j].events1) << what << " lane " << j << " of " << fewer;
+    ASSERT_TRUE(same_bits(first[j].score, result[j].score)) << what << " lane " << j;
+  }
+}
+
 TEST_P(EveryKernel, LogRankWalkMatchesLogrnk) {
   std::mt19937 rng(505);
   for (int rep = 0; rep < 400; ++rep) {
     Data d = random_data(rng, true);
-    dims_[0] = d.stride();
-    std::vector<int32_t> order(std::max(d.n, 1));
-    std::vector<float> times(std::max(d.n, 1));
-    // logrnk_'s own sort, as its first call of a search makes it
-    {
-      List e = random_list(rng, d.nv);
-      int32_t lit = 1, one = 1, ng0 = 0, ng1 = 0, isort = 0;
-      float score = 0;
-      logrnk_(d.rowform.data(), d.y.data(), d.event.data(), &d.n, e.members.data(), &e.count,
-              e.sizes.data(), &lit, d.wt.data(), &one, &ng0, &ng1, &score, &isort, order.data(),
-              times.data());
-    }
-    std::vector<int32_t> slot_obs(std::max(d.n, 1));
-    const int32_t slots = boolsplit::logrank_slot_order(order.data(), times.data(), d.wt.data(),
-                                                        d.n, slot_obs.data());
-    Work work(int64_t{1} << 22);
-    boolsplit::ObservationBitsets bits;
-    bits.take_storage(work.arena, slots, d.nv + 1);
-    boolsplit::LogRankSlots walk;
-    walk.take_storage(work.arena, slots);
-    build_observation_bitsets(bits, d.rowform.data(), d.stride(), slot_obs.data());
-    build_logrank_slots(walk, order.data(), times.data(), d.wt.data(), d.event.data(), d.n);
-    ASSERT_TRUE(walk.exact);
-
     List expr[kLanes];
     int32_t lit[kLanes];
-    const int64_t words = std::max(bits.words, 1);
-    std::vector<uint64_t> groups(2 * kLanes * words);
-    const uint64_t* g1[kLanes];
-    const uint64_t* g0[kLanes];
     for (int j = 0; j < kLanes; ++j) {
       expr[j] = random_list(rng, d.nv);
       lit[j] = static_cast<int32_t>(rng() & 1u);
-      uint64_t* value_lit = groups.data() + 2 * j * words;
-      uint64_t* value_other = value_lit + words;
-      ASSERT_TRUE(split_slots(bits, expr[j].scored(), nullptr, lit[j], value_lit, value_other, split_scratch));
-      g1[j] = lit[j] == 1 ? value_lit : value_other;
-      g0[j] = lit[j] == 1 ? value_other : value_lit;
     }
-    boolsplit::LogRankResult result[kLanes];
-    logrank_lanes(walk, g1, g0, kLanes, result, kernels());
+    expect_walk_matches_logrnk(d, expr, lit, kernels(), 1 + rep % (kLanes - 1),
+                               "rep " + std::to_string(rep));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Survival data built to meet the walk's edge cases: the data of each
+// case on one batch of every kind of pass (no terms, single members, AND
+// and OR of two, the pad column), with unit weights (the counting walk
+// where the machine has it) and otherwise.
+TEST_P(EveryKernel, LogRankWalkEdgeCasesMatchLogrnk) {
+  // per observation i of n: time, event indicator, weight, x1, x2
+  struct Row {
+    float time;
+    int32_t event, weight, x1, x2;
+  };
+  struct Case {
+    const char* what;
+    int32_t n;
+    Row (*row)(int32_t i, int32_t n);
+  };
+  const Case cases[] = {
+      {"n 1 with an event", 1, [](int32_t, int32_t) { return Row{3.0f, 1, 1, 1, 0}; }},
+      {"n 1 censored", 1, [](int32_t, int32_t) { return Row{3.0f, 0, 1, 0, 1}; }},
+      {"n 2 tied events", 2, [](int32_t i, int32_t) { return Row{5.0f, 1, 1, i, 1 - i}; }},
+      {"n 2 distinct", 2,
+       [](int32_t i, int32_t) { return Row{float(i + 1), 1 - i, 1, i, i}; }},
+      {"all censored", 70,
+       [](int32_t i, int32_t) { return Row{float(i % 9 + 1), 0, 1, i % 2, i % 3 == 0}; }},
+      {"every time tied", 130,
+       [](int32_t i, int32_t) { return Row{2.5f, i % 3 != 0, 1, i % 2, i % 5 == 0}; }},
+      {"few distinct times", 201,
+       [](int32_t i, int32_t) { return Row{float(i % 4 + 1), i % 7 != 0, 1, i % 2, i % 3 == 1}; }},
+      {"events only at the shortest time", 97,
+       [](int32_t i, int32_t) {
+         return Row{i < 10 ? 0.5f : float(i), i < 10, 1, i % 2, i % 4 == 0};
+       }},
+      {"events at time 0 and the shortest times", 90,
+       [](int32_t i, int32_t) {
+         return Row{i < 5 ? 0.0f : (i < 12 ? 1.0f : float(i)), i % 3 != 2, 1, i % 2, i < 40};
+       }},
+      {"groups empty at the long times", 150,
+       [](int32_t i, int32_t n) {
+         // x1 = 1 only at the short times, x2 = 1 only at the long ones
+         return Row{float(i + 1), i % 4 != 3, 1, i < n / 3, i >= n / 2};
+       }},
+      {"n one word", 64,
+       [](int32_t i, int32_t) { return Row{float((i * 37) % 64), i % 5 != 0, 1, i % 2, i % 3 == 0}; }},
+      {"n one word less one", 63,
+       [](int32_t i, int32_t) { return Row{float((i * 17) % 63) + 0.25f, i % 5 != 0, 1, i % 2, i % 3 == 0}; }},
+      {"n one word and one", 65,
+       [](int32_t i, int32_t) { return Row{float((i * 29) % 65), i % 5 != 1, 1, i % 2, i % 3 == 0}; }},
+      {"ties across words", 300,
+       [](int32_t i, int32_t) { return Row{float(i / 50), i % 6 != 0, 1, (i / 3) % 2, i % 7 < 3}; }},
+      {"zero weights among unit ones", 150,
+       [](int32_t i, int32_t) { return Row{float(i % 40), i % 4 != 0, i % 3 == 0 ? 0 : 1, i % 2, i % 5 < 2}; }},
+      {"negative times and odd event values", 120,
+       [](int32_t i, int32_t) {
+         return Row{i % 11 == 0 ? -1.0f : float(i % 30), i % 13 == 0 ? 2 : i % 3 != 0, 1, i % 2, i % 3 == 0};
+       }},
+      {"missing predictor values", 140,
+       [](int32_t i, int32_t) {
+         return Row{float(i % 50), i % 4 != 0, 1, i % 9 == 0 ? -1 : i % 2, i % 3 == 0};
+       }},
+      {"large weights", 100,
+       [](int32_t i, int32_t) {
+         return Row{float(i % 25), i % 3 != 0, i % 7 == 0 ? 2000000000 : 1, i % 2, i % 3 == 0};
+       }},
+      {"weights 0 to 3", 180,
+       [](int32_t i, int32_t) { return Row{float(i % 45), i % 4 != 0, i % 4, i % 2, i % 5 < 2}; }},
+  };
+  // the passes of the batch: members 1, 2 and the pad column 3
+  auto list = [](std::vector<int32_t> sizes, std::vector<int32_t> members) {
+    List l;
+    l.count = static_cast<int32_t>(sizes.size());
+    l.sizes = sizes;
+    l.members = members;
+    l.sizes.reserve(1);
+    l.members.reserve(1);
+    return l;
+  };
+  List expr[kLanes] = {list({}, {}),         list({1}, {1}),      list({1}, {2}),
+                       list({2}, {1, 2}),    list({1, 1}, {1, 2}), list({1}, {3}),
+                       list({1}, {1}),       list({2}, {2, 1})};
+  const int32_t lit[kLanes] = {1, 1, 0, 1, 0, 1, 0, 0};
+  for (const Case& c : cases) {
+    Data d;
+    d.n = c.n;
+    d.nv = 2;
+    d.rowform.assign(static_cast<size_t>(d.n) * d.stride(), 0);
+    for (int32_t i = 0; i < d.n; ++i) {
+      const Row r = c.row(i, d.n);
+      d.y.push_back(r.time);
+      d.event.push_back(r.event);
+      d.wt.push_back(r.weight);
+      d.rowform[static_cast<size_t>(i) * d.stride()] = r.x1;
+      d.rowform[static_cast<size_t>(i) * d.stride() + 1] = r.x2;
+    }
+    for (int32_t fewer : {1, kLanes - 1}) {
+      expect_walk_matches_logrnk(d, expr, lit, kernels(), fewer, c.what);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// The walk's quotients of whole numbers are the correctly rounded ones:
+// every x / b for b up to 600 and x up to 2 b, and random pairs up to the
+// walk's bounds (x < 2^52, b < 2^50), against the division.
+TEST(LogRankWalk, QuotientsOfWholeNumbersAreCorrectlyRounded) {
+  std::vector<double> x, b;
+  for (int32_t divisor = 1; divisor <= 600; ++divisor) {
+    for (int32_t dividend = 0; dividend <= 2 * divisor; ++dividend) {
+      x.push_back(dividend);
+      b.push_back(divisor);
+    }
+  }
+  std::mt19937_64 rng(77);
+  for (int i = 0; i < 200000; ++i) {
+    const int bits_b = 1 + static_cast<int>(rng() % 50);
+    const int bits_x = 1 + static_cast<int>(rng() % 52);
+    const uint64_t divisor = std::max<uint64_t>(1, rng() >> (64 - bits_b));
+    b.push_back(static_cast<double>(divisor));
+    x.push_back(static_cast<double>(rng() >> (64 - bits_x)));
+  }
+  for (const double far : {1125899906842623.0, 1125899906842621.0, 562949953421313.0}) {
+    for (const double top : {4503599627370495.0, 4503599627370494.0, 1.0, 0.0}) {
+      x.push_back(top);
+      b.push_back(far);
+    }
+  }
+  while (x.size() % kLanes != 0) {
+    x.push_back(1.0);
+    b.push_back(3.0);
+  }
+  double y[kLanes], q[kLanes];
+  for (size_t at = 0; at < x.size(); at += kLanes) {
+    for (int j = 0; j < kLanes; ++j) y[j] = 1.0 / b[at + j];
+    boolsplit::exact_quotients(&x[at], &b[at], y, q);
     for (int j = 0; j < kLanes; ++j) {
-      List& e = expr[j];
-      int32_t one = 1, ng0 = -1, ng1 = -1, isort = 1;
-      float score = -1;
-      logrnk_(d.rowform.data(), d.y.data(), d.event.data(), &d.n, e.members.data(), &e.count,
-              e.sizes.data(), &lit[j], d.wt.data(), &one, &ng0, &ng1, &score, &isort,
-              order.data(), times.data());
-      ASSERT_EQ(result[j].ng0, ng0) << rep << " lane " << j;
-      ASSERT_EQ(result[j].ng1, ng1) << rep << " lane " << j;
-      ASSERT_TRUE(same_bits(result[j].score, score))
-          << rep << " lane " << j << ": " << result[j].score << " vs " << score;
-    }
-    // A batch of fewer passes: the same results, none written past them
-    // (the sanitizer builds catch a write past the array's end).
-    const int32_t count = 1 + rep % (kLanes - 1);
-    std::vector<boolsplit::LogRankResult> fewer(count);
-    logrank_lanes(walk, g1, g0, count, fewer.data(), kernels());
-    for (int j = 0; j < count; ++j) {
-      ASSERT_EQ(fewer[j].ng0, result[j].ng0) << rep << " lane " << j << " of " << count;
-      ASSERT_EQ(fewer[j].ng1, result[j].ng1) << rep << " lane " << j << " of " << count;
-      ASSERT_TRUE(same_bits(fewer[j].score, result[j].score)) << rep << " lane " << j;
+      ASSERT_TRUE(same_bits(q[j], x[at + j] / b[at + j]))
+          << x[at + j] << " / " << b[at + j] << ": " << q[j];
     }
   }
 }
@@ -320,6 +483,8 @@ TEST(KernelDispatch, TheProbeAgreesWithTheCompilersFeatureTest) {
                      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
   EXPECT_EQ(boolsplit::machine_runs(KernelVariant::avx2), avx2);
   EXPECT_EQ(boolsplit::machine_runs(KernelVariant::avx512), avx512);
+  EXPECT_EQ(boolsplit::machine_counts_lane_bits(),
+            avx512 && __builtin_cpu_supports("avx512vpopcntdq"));
 }
 #endif
 

@@ -145,6 +145,64 @@ TEST_P(EveryKernelVariant, RandomSearchesMatchTheReferenceAndTheBaselineKernels)
   }
 }
 
+// Survival searches of unit weights, where the AVX-512 kernels count the
+// groups' bits instead of walking every slot: distinct and tied times,
+// heavy censoring, events at time 0 and negative times, missing values
+// (passes with and without screened slots in one batch), n around one
+// word and n of 1 and 2; every output as the reference engine's, and as
+// the parallel engine's on three threads.
+TEST_P(EveryKernelVariant, UnitWeightSurvivalSearchesMatchTheReference) {
+  struct Case {
+    const char* what;
+    int32_t n;
+    int ties;        // times rounded to 1 / ties (0: distinct)
+    int censored;    // per 100
+    int missing;     // per 100 predictor values
+    bool zero_times;
+  };
+  const Case cases[] = {
+      {"distinct times", 301, 0, 20, 0, false},  {"tied times", 250, 1, 30, 0, false},
+      {"mostly censored", 200, 0, 90, 0, false}, {"all censored", 90, 0, 100, 0, false},
+      {"times 0 and negative", 140, 2, 20, 0, true}, {"missing values", 220, 0, 20, 6, false},
+      {"one word", 64, 0, 20, 0, false},         {"one word and one", 65, 1, 25, 0, false},
+      {"n 1", 1, 0, 0, 0, false},                {"n 2", 2, 0, 0, 0, false},
+  };
+  boolsplit::SearchOptions forced;
+  forced.widest_kernels = GetParam();
+  boolsplit::SearchOptions forced_parallel = forced;
+  forced_parallel.threads = 3;
+  std::mt19937 rng(8080);
+  for (const Case& c : cases) {
+    Search s;
+    const int32_t nv = 6;
+    s.resize(c.n, nv);
+    s.isurv = 1;
+    s.mxterm = 2;
+    s.mxsize = {2, 1};
+    for (int32_t i = 1; i <= c.n; ++i) {
+      for (int32_t j = 1; j <= nv; ++j) {
+        int32_t v = static_cast<int32_t>(rng() % 2);
+        if (static_cast<int>(rng() % 100) < c.missing) v = -1;
+        s.at(i, j) = v;
+      }
+      const bool planted = s.at(i, 1) == 1 && s.at(i, 2) == 1;
+      float t = -std::log(std::uniform_real_distribution<float>(0.01f, 1.0f)(rng)) *
+                (planted ? 4.0f : 10.0f);
+      if (c.ties > 0) t = std::floor(t * static_cast<float>(c.ties)) / static_cast<float>(c.ties);
+      if (c.zero_times && rng() % 10 == 0) t = rng() % 2 == 0 ? 0.0f : -1.0f;
+      s.y[i - 1] = t;
+      s.wt[i - 1] = 1;
+      s.at(i, nv + 1) = static_cast<int>(rng() % 100) < c.censored ? 0 : 1;
+    }
+    Search ref = s, fast = s, parallel = s;
+    run_engine(ref, boolsplit::run_reference_search);
+    run_engine(fast, boolsplit::single_thread_engine(), forced);
+    run_engine(parallel, boolsplit::parallel_engine(), forced_parallel);
+    EXPECT_EQ(differences(ref, fast), "") << c.what;
+    EXPECT_EQ(differences(ref, parallel), "") << c.what;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernelVariant,
                          ::testing::Values(KernelVariant::baseline, KernelVariant::avx2,
                                            KernelVariant::avx512),

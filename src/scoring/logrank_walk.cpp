@@ -23,6 +23,13 @@ void LogRankSlots::take_storage(WorkArena& arena, int32_t slot_count) {
   weight = arena.take<double>(slots);
   event_weight = arena.take<double>(slots);
   closes = arena.take<uint8_t>(slots);
+  close_begin = arena.take<int32_t>(int64_t{words} + 1);
+  close_prefix = arena.take<uint64_t>(slots);
+  close_slots = arena.take<double>(slots);
+  close_inverse = arena.take<double>(slots);
+  close_events = arena.take<double>(slots);
+  close_share = arena.take<double>(slots);
+  counted_bits = arena.take<uint64_t>(words);
 }
 
 namespace {
@@ -46,6 +53,7 @@ void build_logrank_slots(LogRankSlots& s, const int32_t* order, const float* tim
                          const int32_t* wt, const int32_t* event, int32_t n) {
   // The positions of the slots, in walk order, to look at the next time.
   double absolute = 0.0;
+  bool unit = true;
   int32_t slot = 0;
   bool events_since_close = false;
   int64_t p = n;
@@ -59,6 +67,7 @@ void build_logrank_slots(LogRankSlots& s, const int32_t* order, const float* tim
     s.weight[slot] = static_cast<double>(w);
     s.event_weight[slot] = event[o] == 1 ? static_cast<double>(w) : 0.0;
     absolute += std::fabs(static_cast<double>(w));
+    unit = unit && w == 1;
     events_since_close |= event[o] == 1;
     const bool tie_continues = next >= 1 && times[next - 1] == t;
     const bool closes = !tie_continues && t != 0.0f;
@@ -70,6 +79,45 @@ void build_logrank_slots(LogRankSlots& s, const int32_t* order, const float* tim
   // The running sums of at most `absolute` stay exact integers below 2^53
   // (the sum of absolute values is itself an integer sum, exact up to it).
   s.exact = absolute < 9007199254740992.0;
+
+  // The closes with events of each word and its event slots up to the
+  // last close with events; with unit weights N at a close is its slot
+  // number from 1 and D the event slots since the previous close with
+  // events (the closes in between hold none).
+  s.unit = unit && s.slots < (int32_t{1} << 26);
+  int32_t last_close = -1;
+  for (int32_t i = 0; i < s.slots; ++i) {
+    if (s.closes[i] != 0) last_close = i;
+  }
+  int32_t close = 0;
+  double tie_events = 0.0;
+  for (int32_t w = 0; w < s.words; ++w) {
+    s.close_begin[w] = close;
+    uint64_t counted = 0;
+    const int32_t base = w * 64;
+    const int32_t bits = std::min(64, s.slots - base);
+    for (int32_t i = 0; i < bits; ++i) {
+      const bool is_event = s.event_weight[base + i] != 0.0;
+      if (is_event) {
+        if (base + i <= last_close) counted |= uint64_t{1} << i;
+        tie_events += 1.0;
+      }
+      if (s.closes[base + i] == 0) continue;
+      const double at_risk = static_cast<double>(base + i + 1);
+      s.close_prefix[close] = ~uint64_t{0} >> (63 - i);
+      s.close_slots[close] = at_risk;
+      s.close_inverse[close] = 1.0 / at_risk;
+      s.close_events[close] = tie_events;
+      // logrnk_'s (nn - d) / (nn - 1) where both groups hold every slot;
+      // 0 where nn is 1, which adds a variance share of 0, as logrnk_
+      // adds none
+      s.close_share[close] = at_risk > 1.0 ? (at_risk - tie_events) / (at_risk - 1.0) : 0.0;
+      tie_events = 0.0;
+      ++close;
+    }
+    s.counted_bits[w] = counted;
+  }
+  s.close_begin[s.words] = close;
 }
 
 namespace {
@@ -262,16 +310,148 @@ BOOLSPLIT_TARGET_AVX512 void walk_avx512(const LogRankSlots& s, const uint64_t* 
     }
   }
 }
+
+// x / b rounded to nearest, for whole numbers 0 <= x < 2^52 and
+// 1 <= b < 2^50, from y = 1 / b rounded to nearest; any other lane gives
+// some value the caller discards. q = x * y is within 2 ulps of x / b; the
+// remainder r = x - b q is then a multiple of ulp(q) below 2^53 ulps, so
+// the fused multiply-add gives it exactly; q + r y is x / b + e with
+// |e| < 2^-104 x / b, and x / b lies farther than 2^-54 x / b / b from the
+// nearest midpoint between doubles (it is never one: a quotient of whole
+// numbers below 2^53 that a double can hold has at most 53 significant
+// bits), so rounding q + r y once gives the rounding of x / b.
+BOOLSPLIT_TARGET_AVX512 inline __attribute__((always_inline)) __m512d exact_quotient(
+    __m512d x, __m512d b, __m512d y) {
+  const __m512d q = _mm512_mul_pd(x, y);
+  const __m512d r = _mm512_fnmadd_pd(q, b, x);
+  return _mm512_fmadd_pd(r, y, q);
+}
+
+// The slots of word w that exist, in every element.
+BOOLSPLIT_TARGET_AVX512 inline __attribute__((always_inline)) __m512i word_slots(
+    const LogRankSlots& s, int32_t w) {
+  const int32_t bits = std::min(64, s.slots - w * 64);
+  return _mm512_set1_epi64(static_cast<long long>(~uint64_t{0} >> (64 - bits)));
+}
+
+// Results from the integer counts of each group (slots, counted events)
+// and the float sums of the closes.
+BOOLSPLIT_TARGET_AVX512 inline __attribute__((always_inline)) void counted_results(
+    __m512i slots0, __m512i slots1, __m512i events0, __m512i events1, __m512d expected,
+    __m512d variance, int32_t count, LogRankResult* out) {
+  int64_t at_risk0[kLanes], at_risk1[kLanes], counted0[kLanes], counted1[kLanes];
+  double expect[kLanes], var[kLanes];
+  _mm512_storeu_si512(at_risk0, slots0);
+  _mm512_storeu_si512(at_risk1, slots1);
+  _mm512_storeu_si512(counted0, events0);
+  _mm512_storeu_si512(counted1, events1);
+  _mm512_storeu_pd(expect, expected);
+  _mm512_storeu_pd(var, variance);
+  for (int j = 0; j < kLanes && j < count; ++j) {
+    out[j].ng0 = clamp_to_int32(at_risk0[j]);
+    out[j].ng1 = clamp_to_int32(at_risk1[j]);
+    out[j].events0 = clamp_to_int32(counted0[j]);
+    out[j].events1 = clamp_to_int32(counted1[j]);
+    if (var[j] > 0.0) {
+      // the observed events: the value-1 group's counted events, a sum of
+      // whole numbers in any order
+      const double diff = static_cast<double>(counted1[j]) - expect[j];
+      out[j].score = static_cast<float>(diff * (diff / var[j]));
+    } else {
+      out[j].score = 0.0f;
+    }
+  }
+}
+
+// The walk of passes whose two groups hold every slot between them (none
+// screened out): at every close nn is the close's N and d its D, the same
+// in all lanes, so only r1 is counted (r0 = N - r1) and the quotients
+// take the close's reciprocal of N. With d = 1 the expected share is
+// r1 / N and the variance share (r1 / N) (r0 / N); otherwise (r1 d) / N
+// and ((share (r1 / N)) (r0 / N)) d with share = (N - d) / (N - 1) from
+// the table, each rounding as logrnk_'s. Every share is at least +0.0 and
+// never NaN (N >= 1, and the share is 0 at N = 1), so adding all of them
+// leaves the sums as logrnk_'s conditions leave them. False, with nothing
+// written, when the groups of some lane miss a slot; that is known before
+// the walk, so such a batch costs the slot walk and a look at its words.
+BOOLSPLIT_TARGET_AVX512_POPCOUNT bool complete_walk_avx512(const LogRankSlots& s,
+                                                           const uint64_t* const* g1,
+                                                           const uint64_t* const* g0,
+                                                           int32_t count, LogRankResult* out) {
+  for (int32_t w = 0; w < s.words; ++w) {
+    const __m512i all = word_slots(s, w);
+    const __m512i m1 = _mm512_and_si512(lane_words(g1, w), all);
+    const __m512i m0 = _mm512_and_si512(lane_words(g0, w), all);
+    if (_mm512_cmpneq_epi64_mask(m0, _mm512_xor_si512(m1, all)) != 0) return false;
+  }
+  const __m512i none = _mm512_setzero_si512();
+  __m512i before1 = none, before0 = none;  // slots of each group before the word
+  __m512i counted1 = none, counted0 = none;
+  __m512d expected = _mm512_setzero_pd(), variance = _mm512_setzero_pd();
+  for (int32_t w = 0; w < s.words; ++w) {
+    const __m512i all = word_slots(s, w);
+    const __m512i m1 = _mm512_and_si512(lane_words(g1, w), all);
+    const __m512i m0 = _mm512_and_si512(lane_words(g0, w), all);
+    const int32_t end = s.close_begin[w + 1];
+    for (int32_t k = s.close_begin[w]; k < end; ++k) {
+      const __m512i upto = _mm512_set1_epi64(static_cast<long long>(s.close_prefix[k]));
+      const __m512d r1 = _mm512_cvtepi64_pd(
+          _mm512_add_epi64(before1, _mm512_popcnt_epi64(_mm512_and_si512(m1, upto))));
+      const __m512d nn = _mm512_set1_pd(s.close_slots[k]);
+      const __m512d inverse = _mm512_set1_pd(s.close_inverse[k]);
+      const __m512d r0 = _mm512_sub_pd(nn, r1);
+      const __m512d q1 = exact_quotient(r1, nn, inverse);
+      const __m512d q0 = exact_quotient(r0, nn, inverse);
+      const double tie = s.close_events[k];
+      if (tie == 1.0) {
+        expected = _mm512_add_pd(expected, q1);
+        variance = _mm512_add_pd(variance, _mm512_mul_pd(q1, q0));
+      } else {
+        const __m512d d = _mm512_set1_pd(tie);
+        const __m512d share = _mm512_set1_pd(s.close_share[k]);
+        expected = _mm512_add_pd(expected, exact_quotient(_mm512_mul_pd(r1, d), nn, inverse));
+        variance = _mm512_add_pd(
+            variance, _mm512_mul_pd(_mm512_mul_pd(_mm512_mul_pd(share, q1), q0), d));
+      }
+    }
+    const __m512i counts = _mm512_set1_epi64(static_cast<long long>(s.counted_bits[w]));
+    before1 = _mm512_add_epi64(before1, _mm512_popcnt_epi64(m1));
+    before0 = _mm512_add_epi64(before0, _mm512_popcnt_epi64(m0));
+    counted1 = _mm512_add_epi64(counted1, _mm512_popcnt_epi64(_mm512_and_si512(m1, counts)));
+    counted0 = _mm512_add_epi64(counted0, _mm512_popcnt_epi64(_mm512_and_si512(m0, counts)));
+  }
+  counted_results(before0, before1, counted0, counted1, expected, variance, count, out);
+  return true;
+}
+
+BOOLSPLIT_TARGET_AVX512 void quotients_avx512(const double* x, const double* b,
+                                              const double* y, double* q) {
+  _mm512_storeu_pd(q, exact_quotient(_mm512_loadu_pd(x), _mm512_loadu_pd(b),
+                                     _mm512_loadu_pd(y)));
+}
 #endif
 
 }  // namespace
+
+void exact_quotients(const double* x, const double* b, const double* y, double* q) {
+#if BOOLSPLIT_HAVE_AVX512_VARIANT
+  if (machine_counts_lane_bits()) {
+    quotients_avx512(x, b, y, q);
+    return;
+  }
+#endif
+  for (int j = 0; j < kLanes; ++j) q[j] = x[j] / b[j];
+}
 
 void logrank_lanes(const LogRankSlots& s, const uint64_t* const* group1,
                    const uint64_t* const* group0, int32_t count, LogRankResult* out,
                    [[maybe_unused]] KernelChoice kernels) {
 #if BOOLSPLIT_HAVE_AVX512_VARIANT
   if (kernels.variant() == KernelVariant::avx512) {
-    walk_avx512(s, group1, group0, count, out);
+    if (!s.unit || !machine_counts_lane_bits() ||
+        !complete_walk_avx512(s, group1, group0, count, out)) {
+      walk_avx512(s, group1, group0, count, out);
+    }
     return;
   }
 #endif

@@ -16,6 +16,20 @@
 // slots add up to less than 2^53 (`exact`). A close whose tie group holds
 // no event changes nothing (it adds +0.0 to sums that started at +0.0) and
 // is not visited.
+//
+// When every slot weighs 1 (and there are fewer than 2^26 slots), the
+// machine counts the bits of vector lanes (machine_counts_lane_bits) and
+// the two groups of every lane hold all slots between them (no slot
+// screened out by a missing value), the AVX-512 walk visits only the
+// closes with events: there nn is the number N of slots up to the close
+// and d the number D of event slots in its tie group, both the same in
+// every lane and known beforehand, and r1 is the bit count of the value-1
+// group's words up to the close (an exact integer, whatever order it is
+// counted in; r0 = N - r1). The floats take only logrnk_'s per-close
+// operations, close after close in logrnk_'s order, the quotients by N
+// from its known reciprocal (exact_quotient, the correctly rounded ones);
+// the observed events are the value-1 group's event count up to the last
+// close with events. Other passes take the slot walk.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +46,15 @@ struct LogRankSlots {
   double* event_weight = nullptr;  // w when its event indicator is 1, else 0
   uint8_t* closes = nullptr;       // 1: a time with events closes after the slot
   bool exact = false;
+  // The closes with events by word, for the walk that counts bits:
+  bool unit = false;                 // every slot weighs 1, fewer than 2^26 slots
+  uint64_t* counted_bits = nullptr;  // per word: event slots up to the last close with events
+  int32_t* close_begin = nullptr;    // per word and one past: its first close
+  uint64_t* close_prefix = nullptr;  // per close: the bits of its word up to its slot
+  double* close_slots = nullptr;     // per close: the slots up to it, N
+  double* close_inverse = nullptr;   // 1 / N rounded
+  double* close_events = nullptr;    // the event slots of its tie group, D
+  double* close_share = nullptr;     // (N - D) / (N - 1) rounded (0 for N = 1)
 
   void take_storage(WorkArena& arena, int32_t slot_count);
 };
@@ -55,6 +78,12 @@ struct LogRankResult {
   int32_t events0 = 0;
   int32_t events1 = 0;
 };
+
+// q[j] = x[j] / b[j] correctly rounded, j < kLanes, from y[j] = 1 / b[j]
+// correctly rounded, for whole numbers 0 <= x < 2^52 and 1 <= b < 2^50:
+// the AVX-512 walk's quotients where the machine runs that walk (else a
+// division), for the tests.
+void exact_quotients(const double* x, const double* b, const double* y, double* q);
 
 // The statistic of lanes 0..count-1 (at most kLanes; the group pointers
 // of all kLanes lanes must be valid, out needs room for count results):

@@ -20,6 +20,7 @@ namespace {
 struct MachineVariants {
   bool avx2 = false;
   bool avx512 = false;
+  bool lane_popcount = false;  // AVX-512 and VPOPCNTDQ
 };
 
 #if BOOLSPLIT_HAVE_AVX2_VARIANT
@@ -44,12 +45,14 @@ MachineVariants probe_machine() {
   const bool avx512f = (ebx >> 16) & 1u;
   const bool avx512dq = (ebx >> 17) & 1u;
   const bool avx512bw = (ebx >> 30) & 1u;
+  const bool vpopcntdq = (ecx >> 14) & 1u;
   const uint64_t xcr0 = enabled_register_state();
   constexpr uint64_t kVectorState = 0x6;   // XMM, upper halves of YMM
   constexpr uint64_t kAvx512State = 0xE0;  // opmask, upper halves of ZMM 0-15, ZMM 16-31
   m.avx2 = avx2 && (xcr0 & kVectorState) == kVectorState;
   m.avx512 = m.avx2 && avx512f && avx512dq && avx512bw &&
              (xcr0 & kAvx512State) == kAvx512State;
+  m.lane_popcount = m.avx512 && vpopcntdq;
 #endif
   return m;
 }
@@ -74,6 +77,8 @@ bool machine_runs(KernelVariant v) {
   }
   return false;
 }
+
+bool machine_counts_lane_bits() { return machine_variants().lane_popcount; }
 
 const char* kernel_variant_name(KernelVariant v) {
   switch (v) {

@@ -5,9 +5,12 @@
 // - AVX-512 (F, DQ, BW): eight passes in one 512-bit register, each
 //   slot's group membership a mask register taken straight from the group
 //   bits, and the additions of slots outside a group masked off.
-// Other machines have the baseline alone. No variant enables fused
-// multiply-add: every product and sum rounds as in the literal routines,
-// in the same order in every variant, so all three give identical bits.
+// Other machines have the baseline alone. No variant lets the compiler
+// fuse a product and a sum: every product and sum rounds as in the literal
+// routines, in the same order in every variant, so all three give
+// identical bits. (The AVX-512 log-rank walk takes fused multiply-adds
+// only where it wants the exact remainder of a quotient, to round the
+// quotient as the division does.)
 #pragma once
 
 namespace boolsplit {
@@ -17,11 +20,15 @@ namespace boolsplit {
 #define BOOLSPLIT_HAVE_AVX512_VARIANT 1
 #define BOOLSPLIT_TARGET_AVX2 __attribute__((target("avx2,popcnt")))
 #define BOOLSPLIT_TARGET_AVX512 __attribute__((target("avx512f,avx512dq,avx512bw,avx2,popcnt")))
+// AVX-512 with the per-lane population count (VPOPCNTDQ).
+#define BOOLSPLIT_TARGET_AVX512_POPCOUNT \
+  __attribute__((target("avx512f,avx512dq,avx512bw,avx512vpopcntdq,avx2,popcnt")))
 #else
 #define BOOLSPLIT_HAVE_AVX2_VARIANT 0
 #define BOOLSPLIT_HAVE_AVX512_VARIANT 0
 #define BOOLSPLIT_TARGET_AVX2
 #define BOOLSPLIT_TARGET_AVX512
+#define BOOLSPLIT_TARGET_AVX512_POPCOUNT
 #endif
 
 // The variants, narrowest first.
@@ -31,6 +38,12 @@ constexpr KernelVariant kWidestKernelVariant = KernelVariant::avx512;
 // True when this build has the variant and the machine and its operating
 // system run it (the baseline always).
 bool machine_runs(KernelVariant v);
+
+// True when the machine runs the AVX-512 variant and also counts the bits
+// of each 64-bit lane in one instruction (VPOPCNTDQ): the AVX-512 log-rank
+// walk then reads the weights at risk as bit counts. Either way the
+// results are the same.
+bool machine_counts_lane_bits();
 
 // "baseline", "avx2" or "avx512".
 const char* kernel_variant_name(KernelVariant v);
