@@ -22,4 +22,9 @@ using Fit = std::unique_ptr<boolsplit_fit, FitFree>;
 Fit run_fit(const SearchData& data, boolsplit_fit_options options, const int32_t* cancel,
             boolsplit_search_fn search, bool show_progress);
 
+// The library's plan and time of that search (boolsplit_fit_estimate, with
+// `cancel`); false when it refuses the data or cannot measure.
+bool estimate_fit(const SearchData& data, boolsplit_fit_options options, const int32_t* cancel,
+                  boolsplit_estimate& estimate);
+
 }  // namespace boolsplit_cli

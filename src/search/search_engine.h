@@ -42,6 +42,9 @@ void run_reference_search(SearchContext& ctx, const SearchArgs& args, PerCallArr
 // (fast_search_work_bytes 0, as for very few observations of very many
 // predictors, or not given) it runs the reference search.
 void run_parallel_search(SearchContext& ctx, const SearchArgs& args, PerCallArrays& arrays);
+// The threads the fast engine runs for options.threads (0 or less: one
+// per core as the standard library counts them; 1 to BOOLSPLIT_MAX_THREADS).
+int32_t engine_threads(int32_t requested);
 int64_t fast_search_work_bytes(const SearchArgs& args);
 SearchEngine parallel_engine();
 

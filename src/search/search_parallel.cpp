@@ -89,9 +89,7 @@ class ParallelSearch {
                             ctx_.options.literal_scoring_every};
     ctx_.worker.batch.begin(ctx_.scoring, choice_,
                             reinterpret_cast<uint64_t*>(pc_.engine_work + at));
-    int32_t threads = ctx_.options.threads;
-    if (threads <= 0) threads = static_cast<int32_t>(std::thread::hardware_concurrency());
-    threads = std::clamp(threads, 1, BOOLSPLIT_MAX_THREADS);
+    const int32_t threads = engine_threads(ctx_.options.threads);
     chunked_ = threads > 1 || group_ != nullptr;
     if (!chunked_) return true;
     chunk_ = chunk_candidates(ctx_.scoring.words());
@@ -491,6 +489,12 @@ ScoringInput sizing_input(const SearchArgs& args) {
 }
 
 }  // namespace
+
+int32_t engine_threads(int32_t requested) {
+  int32_t threads = requested;
+  if (threads <= 0) threads = static_cast<int32_t>(std::thread::hardware_concurrency());
+  return std::clamp(threads, 1, BOOLSPLIT_MAX_THREADS);
+}
 
 int64_t fast_search_work_bytes(const SearchArgs& args) {
   const int64_t data_bytes = ScoringData::work_bytes(sizing_input(args));
