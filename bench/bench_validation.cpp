@@ -1,6 +1,7 @@
-// The validation run at all cores: a permutation test of R permutations
-// and a 10-fold cross-validation of the model size, each on W1 and W5, the
-// data of bench_threads (seeded, the same in every run):
+// The validation run: a permutation test of R permutations and a 10-fold
+// cross-validation of the model size at all cores, each on W1 and W5, the
+// data of bench_threads (seeded, the same in every run), and W1's
+// permutation test at 1 and 8 threads too:
 //   W1  n = 1000,   nv = 20, mxterm 2, mxsize (2, 2), regression
 //   W5  n = 100000, nv = 40, mxterm 2, mxsize (2, 2), regression
 // R is BOOLSPLIT_BENCH_PERMUTATIONS (default 1000); with fewer, the time of
@@ -52,10 +53,12 @@ struct Data {
   }
 };
 
-void run(const Workload& w, int32_t permutations, int32_t folds) {
+// threads 0: every core.
+void run(const Workload& w, int32_t permutations, int32_t folds, int32_t threads = 0) {
   const Data d(w);
   boolsplit_options o;
   boolsplit_options_default(&o);
+  o.threads = threads;
   o.max_terms = 2;
   o.max_sizes[0] = o.max_sizes[1] = 2;
   boolsplit_validation_options v;
@@ -71,10 +74,10 @@ void run(const Workload& w, int32_t permutations, int32_t folds) {
   boolsplit_validation_summary_get(result, &s);
   const double per_search = seconds / s.searches;
   if (permutations > 0) {
-    std::printf("%-3s  permutations %5d  status %d  %5d searches  %10.2f s  %8.4f s/search"
-                "  p = %.4g  (1000 permutations: about %.1f s)\n",
-                w.name, permutations, status, s.searches, seconds, per_search, s.p_value,
-                1001 * per_search);
+    std::printf("%-3s  permutations %5d  threads %3d  status %d  %5d searches  %10.2f s  %8.4f "
+                "s/search  p = %.4g  (1000 permutations: about %.1f s)\n",
+                w.name, permutations, boolsplit_search_threads(threads), status, s.searches,
+                seconds, per_search, s.p_value, 1001 * per_search);
   } else {
     std::printf("%-3s  folds %12d  status %d  %5d searches  %10.2f s  %8.4f s/search"
                 "  chosen size %d\n",
@@ -89,11 +92,15 @@ void run(const Workload& w, int32_t permutations, int32_t folds) {
 int main() {
   const char* env = std::getenv("BOOLSPLIT_BENCH_PERMUTATIONS");
   const int32_t permutations = env != nullptr && *env != '\0' ? std::atoi(env) : 1000;
-  std::printf("validation runs at all %d cores (seconds include the whole-data search)\n",
+  std::printf("validation runs, at all %d cores unless said (seconds include the whole-data "
+              "search)\n",
               boolsplit_hardware_threads());
   const char* only = std::getenv("BOOLSPLIT_BENCH_WORKLOADS");
   for (const Workload& w : {Workload{"W1", 1000, 20}, Workload{"W5", 100000, 40}}) {
     if (only != nullptr && *only != '\0' && std::string(only).find(w.name) == std::string::npos) continue;
+    if (std::string(w.name) == "W1") {
+      for (int32_t threads : {1, 8}) run(w, permutations, 0, threads);
+    }
     run(w, permutations, 0);
     run(w, 0, 10);
   }
