@@ -10,6 +10,8 @@
 // Work:    the search's float responses, bytes of the events, int32
 //          copies of the predictors and events for the model rules, the
 //          search's result (freed before returning).
+// boolsplit_fit_estimate makes the same checks and preparation, then times
+// the start of the same search (api/pass_rate.h) instead of running it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
