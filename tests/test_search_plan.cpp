@@ -275,7 +275,11 @@ TEST(SearchPlan, TheEstimateMeasuresTheFitsSearch) {
     ASSERT_EQ(FIT(boolsplit_fit_estimate)(&view, &o, &e, text, sizeof text), 0) << text;
     boolsplit_plan plan{};
     FIT(boolsplit_fit_plan)(d.nv, &o, &plan);
-    EXPECT_EQ(std::memcmp(&e.plan, &plan, sizeof plan), 0);
+    EXPECT_EQ(e.plan.first_step_sets, plan.first_step_sets);
+    EXPECT_EQ(e.plan.first_step_scorings, plan.first_step_scorings);
+    EXPECT_EQ(e.plan.later_step_sets, plan.later_step_sets);
+    EXPECT_EQ(e.plan.later_step_scorings, plan.later_step_scorings);
+    EXPECT_EQ(e.plan.exact, 1);
     EXPECT_EQ(e.threads, 2);
     EXPECT_GT(e.timed_passes, 0);
     EXPECT_GT(e.timed_seconds, 0.0);
