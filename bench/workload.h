@@ -1,7 +1,5 @@
-// The workloads of the benchmarks: fixed, seeded synthetic data (binary
-// predictors, a planted (x1 and x2) or x3 that shifts the response or the
-// hazard, noise, 20% censored times) and a whole search on them with every
-// output kept.
+// The workloads of the benchmarks (their data: workload_data.h) and a
+// whole search on them with every output kept.
 #pragma once
 
 #include <algorithm>
@@ -14,17 +12,9 @@
 
 #include "boolsplit.h"
 #include "search/search_engine.h"
+#include "workload_data.h"
 
 namespace boolsplit_bench {
-
-struct Workload {
-  const char* name;
-  int32_t n, nv, mxterm;
-  std::vector<int32_t> mxsize;
-  bool survival;
-  bool descending = false;  // rows in descending order of time
-  int repeats = 1;          // runs of which a timing takes the best
-};
 
 struct Search {
   int32_t n = 0, nv = 0, nwork = 0, mxterm = 0, isurv = 0;
@@ -38,37 +28,8 @@ struct Search {
   explicit Search(const Workload& w) : n(w.n), nv(w.nv), mxterm(w.mxterm), isurv(w.survival) {
     mxsize = w.mxsize;
     nwork = static_cast<int32_t>(std::min<int64_t>((int64_t{n} - 1) * (nv + 10) + nv, 2147483647));
-    std::mt19937 rng(20240611u);
-    x.assign(static_cast<size_t>(n) * (nv + 1), 0);
-    for (int32_t j = 0; j < nv; ++j)
-      for (int32_t i = 0; i < n; ++i) x[i + static_cast<size_t>(n) * j] = (rng() >> 7) & 1;
-    std::normal_distribution<float> noise(0.0f, 1.0f);
-    std::uniform_real_distribution<float> unit(0.001f, 1.0f);
-    for (int32_t i = 0; i < n; ++i) {
-      const bool planted = (x[i] == 1 && x[i + n] == 1) || x[i + 2 * static_cast<size_t>(n)] == 1;
-      if (isurv != 0) {
-        y.push_back(-std::log(unit(rng)) * (planted ? 5.0f : 10.0f));
-        x[i + static_cast<size_t>(n) * nv] = unit(rng) < 0.2f ? 0 : 1;
-      } else {
-        y.push_back((planted ? 1.0f : 0.0f) + noise(rng));
-      }
-      wt.push_back(1);
-    }
-    if (w.descending) {
-      // rows reordered by descending time, the predictors with them
-      std::vector<int32_t> order(static_cast<size_t>(n));
-      for (int32_t i = 0; i < n; ++i) order[i] = i;
-      std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return y[a] > y[b]; });
-      std::vector<int32_t> x2(x.size());
-      std::vector<float> y2(y.size());
-      for (int32_t i = 0; i < n; ++i) {
-        y2[i] = y[order[i]];
-        for (int32_t j = 0; j <= nv; ++j)
-          x2[i + static_cast<size_t>(n) * j] = x[order[i] + static_cast<size_t>(n) * j];
-      }
-      x.swap(x2);
-      y.swap(y2);
-    }
+    workload_data(w, x, y);
+    wt.assign(static_cast<size_t>(n), 1);
   }
 
   // The search on `threads` threads (parallel engine) with kernels no

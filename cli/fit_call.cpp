@@ -32,23 +32,40 @@ struct Progress {
   }
 };
 
+// The data as the library takes them; names points into data.
+boolsplit_fit_data fit_data(const SearchData& data, std::vector<const char*>& names) {
+  names.clear();
+  names.reserve(data.predictors.size());
+  for (const std::string& name : data.predictors) names.push_back(name.c_str());
+  const bool survival = data.mode == Mode::survival;
+  return boolsplit_fit_data{data.n,
+                            data.nv,
+                            data.x.data(),
+                            data.response.data(),
+                            survival ? data.event.data() : nullptr,
+                            data.wt.data(),
+                            names.data()};
+}
+
 }  // namespace
+
+bool estimate_fit(const SearchData& data, boolsplit_fit_options options, const int32_t* cancel,
+                  boolsplit_estimate& estimate) {
+  std::vector<const char*> names;
+  const boolsplit_fit_data in = fit_data(data, names);
+  options.cancel = cancel;
+  options.progress = nullptr;
+  options.run_progress = nullptr;
+  options.bootstrap_progress = nullptr;
+  return boolsplit_fit_estimate(&in, &options, &estimate, nullptr, 0) == 0;
+}
 
 Fit run_fit(const SearchData& data, boolsplit_fit_options options, const int32_t* cancel,
             boolsplit_search_fn search, bool show_progress,
             int32_t (*fit_run)(const boolsplit_fit_data*, const boolsplit_fit_options*,
                                boolsplit_fit**)) {
   std::vector<const char*> names;
-  names.reserve(data.predictors.size());
-  for (const std::string& name : data.predictors) names.push_back(name.c_str());
-  const bool survival = data.mode == Mode::survival;
-  const boolsplit_fit_data in{data.n,
-                              data.nv,
-                              data.x.data(),
-                              data.response.data(),
-                              survival ? data.event.data() : nullptr,
-                              data.wt.data(),
-                              names.data()};
+  const boolsplit_fit_data in = fit_data(data, names);
   options.cancel = cancel;
   options.search = search;
   Progress progress(show_progress);

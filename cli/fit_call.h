@@ -25,4 +25,9 @@ Fit run_fit(const SearchData& data, boolsplit_fit_options options, const int32_t
             int32_t (*fit_run)(const boolsplit_fit_data*, const boolsplit_fit_options*,
                                boolsplit_fit**) = nullptr);
 
+// The library's plan and time of that search (boolsplit_fit_estimate, with
+// `cancel`); false when it refuses the data or cannot measure.
+bool estimate_fit(const SearchData& data, boolsplit_fit_options options, const int32_t* cancel,
+                  boolsplit_estimate& estimate);
+
 }  // namespace boolsplit_cli

@@ -1,6 +1,7 @@
 // The progress line.
 //
-// Inputs: the library's progress calls (step, candidates done, planned;
+// Inputs: the library's progress calls (step, candidates done, planned:
+// the candidates of the plan the tool prints, boolsplit_fit_plan;
 // for a validation run the search, the searches and the share done).
 // Output: "\r  step 2: 45% of 1,234,567 candidates, 12 s elapsed, about 15 s
 // left in this step" or "\r  validating: search 3 of 20, 12.5 % done, 1.2 s

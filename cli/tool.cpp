@@ -26,6 +26,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <iostream>
 
 #include "bootstrap_report.h"
@@ -48,14 +49,12 @@ namespace {
 
 constexpr int kBadInput = 2;
 constexpr int kFailure = 1;
-// Above this many row visits (scorings x rows) the plan is shown even when
-// standard error is not a terminal.
-constexpr double kLongSearch = 5e9;
-
-// Rows a search visits per second, roughly (scorings x rows over the
-// seconds of the bundled example's searches on an ordinary machine); the
-// estimate of the plan is no more than its order of magnitude.
-constexpr double kRowVisitsPerSecond = 1e9;
+// Off a terminal the plan is shown only before a long search: its time is
+// measured when the plan's scorings visit at least kMeasuredSearch rows,
+// and the plan shown when the search may take kLongSearch seconds or more
+// (running every step).
+constexpr double kMeasuredSearch = 5e8;
+constexpr double kLongSearch = 1.0;
 
 std::string duration_text(double seconds) {
   if (seconds < 1) return "under a second";
@@ -65,31 +64,41 @@ std::string duration_text(double seconds) {
   return "about " + format_number(seconds / 86400, 2) + " days";
 }
 
-// From convergence in step 2 to all eleven steps.
-std::string estimate(const boolsplit_plan& plan, int32_t n) {
-  const double fastest = (plan.first_step_scorings + plan.later_step_scorings) * n;
-  const double slowest = (plan.first_step_scorings + 10 * plan.later_step_scorings) * n;
-  const std::string low = duration_text(fastest / kRowVisitsPerSecond);
-  const std::string high = duration_text(slowest / kRowVisitsPerSecond);
-  if (low == high) return low;
-  return low + " if the search converges in step 2, " + high + " if it runs all eleven steps";
+// From convergence in step 2 to all eleven steps, on the search's threads.
+std::string estimate_text(const boolsplit_estimate& e) {
+  if (!(e.passes_per_second > 0)) return "not measured";
+  const std::string low = duration_text(e.fastest_seconds);
+  const std::string high = duration_text(e.slowest_seconds);
+  const std::string threads =
+      " on " + std::to_string(e.threads) + (e.threads == 1 ? " thread" : " threads");
+  if (low == high) return low + threads;
+  return low + " if the search converges in step 2, " + high + " if it runs all eleven steps" +
+         threads;
 }
 
-// The library's plan of the search, before a long one or on a terminal.
+// The library's plan of the search and its time, before a long one or on
+// a terminal. Its candidates are those the progress line counts.
 void show_plan(const SearchData& data, const boolsplit_fit_options& options, bool quiet) {
   if (quiet) return;
   boolsplit_plan plan{};
   if (boolsplit_fit_plan(data.nv, &options, &plan) != 1) return;
+  const bool terminal = isatty(STDERR_FILENO) == 1;
   const double visits = (plan.first_step_scorings + plan.later_step_scorings) * data.n;
-  if (visits < kLongSearch && isatty(STDERR_FILENO) != 1) return;
-  std::cerr << "Search plan (at most; sets in which a term contains another are skipped):\n"
-            << "  step 1:       " << format_count(plan.first_step_sets) << " term sets over "
-            << data.nv << " predictors, " << format_count(plan.first_step_scorings)
-            << " scorings\n"
-            << "  steps 2-11:   " << format_count(plan.later_step_sets)
-            << " term sets each, " << format_count(plan.later_step_scorings)
-            << " scorings of those that contain the previous best\n"
-            << "  estimated time: " << estimate(plan, data.n) << "\n\n";
+  if (!terminal && visits < kMeasuredSearch) return;
+  boolsplit_estimate e{};
+  if (!estimate_fit(data, options, interrupt_flag(), e)) return;
+  if (!terminal && e.slowest_seconds < kLongSearch) return;
+  const std::string at_most = e.plan.exact == 1 ? "" : "at most ";
+  std::cerr << "Search plan (candidates: term sets in which no term lies inside another, each "
+               "scored for both literal values):\n"
+            << "  step 1:       " << at_most << format_count(e.plan.first_step_sets)
+            << " candidates over " << data.nv << " predictors, "
+            << format_count(e.plan.first_step_scorings) << " scorings\n"
+            << "  steps 2-11:   " << at_most << format_count(e.plan.later_step_sets)
+            << " candidates each (those that hold the previous best), "
+            << format_count(e.plan.later_step_scorings) << " scorings\n"
+            << "  estimated time: " << estimate_text(e) << " (at "
+            << format_count(std::floor(e.passes_per_second)) << " scorings a second on one)\n\n";
 }
 
 int interrupted_exit() {

@@ -92,14 +92,26 @@ BOOLSPLIT_API int32_t boolsplit_read_max_sizes(int32_t max_terms, const int32_t 
 
 /* ---- the data and the options ----------------------------------------- */
 
-/* What a search of nv predictors under these options will enumerate, at
- * most (term sets that obey the rank rule; the search also drops sets in
- * which one term contains another), from the library's binomial counts. */
+/* What a search of nv predictors under these options walks. Its unit is
+ * the candidate: a term set as the search's enumerator hands it out (the
+ * terms' combinations obey the rank rule and no term lies inside another;
+ * in the steps after the first only the sets that hold the derived
+ * variable). These are the candidates the progress calls count (planned:
+ * the step's set count here; done: those walked so far), so that a front
+ * end shows one number for both. A candidate is scored as two passes (one
+ * for each literal value), a single variable of step 1 as one; a pass
+ * whose model would be too large is not scored, so the scorings are at
+ * most. When the terms before a shape's last run of equal sizes are too
+ * many to walk for the count (several large terms over many predictors)
+ * the set counts are the rank rule's bound (exact 0) and the progress
+ * calls pass the same bound. */
 typedef struct boolsplit_plan {
-  double first_step_sets;      /* term sets of step 1 (nv variables) */
-  double first_step_scorings;
-  double later_step_sets;      /* term sets each later step walks (nv + 1 variables) */
-  double later_step_scorings;  /* at most: those containing the previous best, twice */
+  double first_step_sets;      /* candidates of step 1 (nv variables) */
+  double first_step_scorings;  /* passes of step 1, at most */
+  double later_step_sets;      /* candidates of each later step (nv + 1 variables, the
+                                * derived one among them) */
+  double later_step_scorings;  /* passes of each later step, at most: twice its sets */
+  int32_t exact;               /* 1: the set counts are the search's; 0: at most */
 } boolsplit_plan;
 
 
@@ -212,6 +224,42 @@ BOOLSPLIT_API int32_t boolsplit_fit_check_options(int32_t nv, const boolsplit_fi
  * boolsplit_fit_check_options gave 0). 0 when an argument is NULL, else 1. */
 BOOLSPLIT_API int32_t boolsplit_fit_plan(int32_t nv, const boolsplit_fit_options *options,
                                          boolsplit_plan *plan);
+
+/* The time of a search, estimated from the plan and a measured rate: the
+ * seconds of scorings / (passes_per_second x threads), converging in step
+ * 2 (step 1 and one later step: the fastest) or running every step
+ * (step 1 and BOOLSPLIT_MAX_STEPS - 1 later steps: the slowest). threads
+ * is options.threads as the search reads it (boolsplit_search_threads: 0
+ * for one per core). A rate of 0 or less (or not finite) gives 0 and 0. */
+BOOLSPLIT_API void boolsplit_plan_seconds(const boolsplit_plan *plan, double passes_per_second,
+                                          int32_t threads, double *fastest, double *slowest);
+
+typedef struct boolsplit_estimate {
+  boolsplit_plan plan;       /* boolsplit_fit_plan's */
+  int32_t threads;           /* the threads the search runs on */
+  int64_t timed_passes;      /* passes the timed start scored */
+  double timed_seconds;      /* in this many seconds */
+  double passes_per_second;  /* timed_passes / timed_seconds: one thread's rate */
+  double fastest_seconds;    /* boolsplit_plan_seconds of the plan and the rate */
+  double slowest_seconds;
+} boolsplit_estimate;
+
+/* The plan of the search boolsplit_fit_run would make of these data and
+ * options, and its time: the checks and the preparation of the response
+ * as there, then the whole-data search itself on one thread, stopped after
+ * a few milliseconds (longer, up to about 1.5 s, while it has scored only
+ * a few hundred passes), which gives the rate at which the search scores
+ * passes on these data. Nothing else runs (no validation, no bootstrap;
+ * each of their searches costs about as much as the whole-data search).
+ * Returns 0 with *estimate written, 5 for data or options the fit refuses
+ * (the reason in text, at most size bytes with the final 0; text may be
+ * NULL), 6 when memory runs out, 7 when options.cancel was set; on a
+ * nonzero status *estimate is all zeros. The figures depend on the
+ * machine and its load; no result of a fit does. */
+BOOLSPLIT_API int32_t boolsplit_fit_estimate(const boolsplit_fit_data *data,
+                                             const boolsplit_fit_options *options,
+                                             boolsplit_estimate *estimate, char *text,
+                                             int32_t size);
 
 /* ---- the fit ----------------------------------------------------------- */
 

@@ -64,7 +64,9 @@ typedef struct boolsplit_data {
 
 /* Progress, called on the thread that called boolsplit_search, at most
  * about ten times a second: the step (1..11), the candidates of the step
- * scored so far and in all. A nonzero return cancels the search.
+ * scored so far and in all (planned: the count of boolsplit_fit_plan,
+ * boolsplit_fit.h, its first_step_sets in step 1 and later_step_sets after,
+ * where the candidate is defined). A nonzero return cancels the search.
  * The callback must not throw (C++ hosts): an exception is caught at the
  * call and dropped, the callback is not called again, and the search
  * ends with status 7 and the message "the progress callback threw an
@@ -192,6 +194,12 @@ BOOLSPLIT_API const char *boolsplit_result_message(const boolsplit_result *resul
 
 /* The number of threads `threads = 0` stands for. */
 BOOLSPLIT_API int32_t boolsplit_hardware_threads(void);
+
+/* The most threads a search of options.threads = threads runs on: 0 (or
+ * less) one per core as above, else threads up to BOOLSPLIT_MAX_THREADS.
+ * With 0 a small search runs on fewer, by its rows and first-step
+ * candidates (the fit's boolsplit_estimate gives the count for its data). */
+BOOLSPLIT_API int32_t boolsplit_search_threads(int32_t threads);
 
 #ifdef __cplusplus
 }

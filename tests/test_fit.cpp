@@ -1593,22 +1593,7 @@ TEST(FitRules, VersionStructSizesStatusesAndPlan) {
     const bool results = status == 0 || status == 1 || status == 3 || status == 4;
     EXPECT_EQ(FIT(boolsplit_status_has_results)(status), int32_t{results}) << status;
   }
-  // 10 predictors under the default shapes {1}, {1,1}, {2,1}, {3,1}:
-  // C(10,1) + C(10,2) + C(10,2) 10 + C(10,3) 10 sets in step 1, the same
-  // over 11 variables in later steps, which score twice those that hold
-  // the derived variable.
-  boolsplit_plan plan{};
-  const boolsplit_fit_options standard = defaults();
-  ASSERT_EQ(FIT(boolsplit_fit_plan)(10, &standard, &plan), 1);
-  EXPECT_EQ(plan.first_step_sets, 10 + 45 + 450 + 1200);
-  EXPECT_EQ(plan.first_step_scorings, 10 + 2 * (45 + 450 + 1200));
-  EXPECT_EQ(plan.later_step_sets, 11 + 55 + 605 + 1815);
-  EXPECT_EQ(plan.later_step_scorings, 2 * ((11 + 55 + 605 + 1815) - (10 + 45 + 450 + 1200)));
-  boolsplit_fit_options one = defaults();
-  one.max_terms = 1;
-  ASSERT_EQ(FIT(boolsplit_fit_plan)(7, &one, &plan), 1);
-  EXPECT_EQ(plan.first_step_sets, 7);
-  EXPECT_EQ(plan.later_step_scorings, 2);
+  // The plan's counts: tests/test_search_plan.cpp.
 }
 
 TEST(FitRules, DefaultsAreTheHeadersValues) {

@@ -11,6 +11,7 @@
 #include "boolsplit_search.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -21,6 +22,7 @@
 #include "core/capacity.h"
 #include "search/argument_check.h"
 #include "search/search_engine.h"
+#include "api/pass_rate.h"
 #include "api/search_in_group.h"
 #include "api/search_result.h"
 #include "api/search_rules.h"
@@ -97,8 +99,11 @@ void keep_models(boolsplit_result& r, const SearchState& st) {
   }
 }
 
+// stop_after above 0: the timed start of measure_pass_rate (the passes
+// scored kept in r.candidates even when the time stops it, the engine's
+// seconds in *engine_seconds).
 int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup* group,
-               boolsplit_result& r) {
+               boolsplit_result& r, double stop_after = 0.0, double* engine_seconds = nullptr) {
   r.message = data_problem(d, o);
   if (r.message.empty()) {
     r.message = argument_problem(d->n, d->nv, nullptr, o->max_terms, o->max_sizes);
@@ -141,8 +146,14 @@ int32_t search(const boolsplit_data* d, const boolsplit_options* o, ProcessGroup
   ctx->options.progress_user = &progress;
   ctx->options.cancel = o->cancel;
   ctx->options.group = group;
+  ctx->options.stop_after_seconds = stop_after;
+  const auto start = std::chrono::steady_clock::now();
   run_on_frame(parallel_engine(), *ctx, args, arrays);
+  if (engine_seconds != nullptr) {
+    *engine_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
   const SearchState& st = ctx->state;
+  if (stop_after > 0.0) r.candidates = st.candidates;
   if (ierr == 6) {
     r.message = "out of memory";
     return r.status = 6;
@@ -215,6 +226,37 @@ int32_t boolsplit::search_in_group(const boolsplit_data* data, const boolsplit_o
   }
   if (result != nullptr) *result = r.release();
   return status;
+}
+
+boolsplit::PassRate boolsplit::measure_pass_rate(const boolsplit_data* data,
+                                                 const boolsplit_options* options,
+                                                 double seconds) {
+  PassRate rate;
+  if (options == nullptr) {
+    rate.status = 5;
+    return rate;
+  }
+  boolsplit_options o = *options;
+  o.threads = 1;
+  o.progress = nullptr;
+  o.progress_user = nullptr;
+  std::unique_ptr<boolsplit_result> r(new (std::nothrow) boolsplit_result());
+  if (r == nullptr) {
+    rate.status = 6;
+    return rate;
+  }
+  try {
+    rate.status = search(data, &o, nullptr, *r, seconds > 0.0 ? seconds : 1e-3, &rate.seconds);
+  } catch (...) {
+    rate.status = 6;
+    return rate;
+  }
+  rate.passes = r->candidates;
+  return rate;
+}
+
+extern "C" BOOLSPLIT_API int32_t boolsplit_search_threads(int32_t threads) {
+  return boolsplit::engine_threads(threads);
 }
 
 extern "C" BOOLSPLIT_API int32_t boolsplit_hardware_threads(void) {

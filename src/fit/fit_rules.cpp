@@ -1,6 +1,7 @@
 // The rules of a fit that need no data: the version, the sizes of the
 // interface's structs, the reading of the term-size limits, the option
-// checks with their texts, the defaults and the plan of a search.
+// checks with their texts, the defaults, the plan of a search and the
+// time it takes at a given rate.
 //
 // Inputs: options and nv as boolsplit_fit.h says.
 // Outputs: texts into the caller's buffers; the plan.
@@ -17,6 +18,7 @@
 #include "core/capacity.h"
 #include "fit/fit_object.h"
 #include "search/argument_check.h"
+#include "search/step_count.h"
 
 namespace boolsplit {
 namespace {
@@ -55,47 +57,6 @@ std::string size_problem(int32_t max_terms, const int32_t* given, int32_t count,
   }
   if (out != nullptr) std::memcpy(out, sizes, sizeof(int32_t) * static_cast<size_t>(max_terms));
   return "";
-}
-
-// C(c, L) for a count c of combinations and a run of L terms.
-long double choose(long double c, int32_t L) {
-  long double v = 1;
-  for (int32_t i = 1; i <= L; ++i) v = v * (c - L + i) / i;
-  return v < 0 ? 0 : v;
-}
-
-int64_t binomial(int32_t n, int32_t m) { return ncm_(&n, &m); }
-
-// Rank tuples of a shape over N variables with strictly increasing ranks
-// within each run of equal sizes.
-long double rank_rule_sets(int32_t N, const std::vector<int32_t>& shape) {
-  long double total = 1;
-  for (size_t i = 0; i < shape.size();) {
-    size_t j = i;
-    while (j < shape.size() && shape[j] == shape[i]) ++j;
-    total *= choose(static_cast<long double>(binomial(N, shape[i])), static_cast<int32_t>(j - i));
-    i = j;
-  }
-  return total;
-}
-
-// The shapes of a step in the order the search walks them: the single
-// variables, then for 2..max_terms terms every non-increasing shape within
-// the limits, position 1 changing fastest.
-std::vector<std::vector<int32_t>> step_shapes(int32_t max_terms, const int32_t* max_sizes) {
-  std::vector<std::vector<int32_t>> shapes{{1}};
-  for (int32_t k = 2; k <= max_terms; ++k) {
-    std::vector<int32_t> shape(static_cast<size_t>(k), 1);
-    for (;;) {
-      shapes.push_back(shape);
-      size_t p = 0;
-      while (p < shape.size() && shape[p] == max_sizes[p]) ++p;
-      if (p == shape.size()) break;
-      const int32_t value = shape[p] + 1;
-      for (size_t q = 0; q <= p; ++q) shape[q] = value;
-    }
-  }
-  return shapes;
 }
 
 }  // namespace
@@ -216,6 +177,7 @@ BOOLSPLIT_API size_t boolsplit_struct_size(const char* name) {
       {"boolsplit_fit_summary", sizeof(boolsplit_fit_summary)},
       {"boolsplit_fit_model", sizeof(boolsplit_fit_model)},
       {"boolsplit_plan", sizeof(boolsplit_plan)},
+      {"boolsplit_estimate", sizeof(boolsplit_estimate)},
       {"boolsplit_response", sizeof(boolsplit_response)},
       {"boolsplit_group", sizeof(boolsplit_group)},
       {"boolsplit_groups", sizeof(boolsplit_groups)},
@@ -282,28 +244,35 @@ BOOLSPLIT_API int32_t boolsplit_fit_check_options(int32_t nv, const boolsplit_fi
 BOOLSPLIT_API int32_t boolsplit_fit_plan(int32_t nv, const boolsplit_fit_options* options,
                                          boolsplit_plan* plan) {
   if (options == nullptr || plan == nullptr) return 0;
-  *plan = boolsplit_plan{0.0, 0.0, 0.0, 0.0};
+  *plan = boolsplit_plan{0.0, 0.0, 0.0, 0.0, 1};
   int32_t sizes[BOOLSPLIT_MAX_SHAPE];
   if (!boolsplit::size_problem(options->max_terms, options->max_sizes, options->max_sizes_count,
                                sizes).empty() ||
       nv < 1 || nv > boolsplit::kInt32Max - BOOLSPLIT_ROW_PAD) {
     return 1;
   }
-  long double first_sets = 0, first_scorings = 0, later_sets = 0, later_scorings = 0;
-  for (const auto& shape : boolsplit::step_shapes(options->max_terms, sizes)) {
-    const bool single = shape.size() == 1 && shape[0] == 1;
-    const long double first = boolsplit::rank_rule_sets(nv, shape);
-    first_sets += first;
-    first_scorings += single ? first : 2 * first;
-    const long double later = boolsplit::rank_rule_sets(nv + 1, shape);
-    later_sets += later;
-    later_scorings += 2 * (later - boolsplit::rank_rule_sets(nv, shape));
-  }
-  plan->first_step_sets = static_cast<double>(first_sets);
-  plan->first_step_scorings = static_cast<double>(first_scorings);
-  plan->later_step_sets = static_cast<double>(later_sets);
-  plan->later_step_scorings = static_cast<double>(later_scorings);
+  // the counts the search's progress calls report (search/step_count.h)
+  const boolsplit::StepCount first = boolsplit::count_step(options->max_terms, sizes, nv, false);
+  const boolsplit::StepCount later = boolsplit::count_step(options->max_terms, sizes, nv, true);
+  plan->first_step_sets = static_cast<double>(first.candidates);
+  plan->first_step_scorings = static_cast<double>(first.passes);
+  plan->later_step_sets = static_cast<double>(later.candidates);
+  plan->later_step_scorings = static_cast<double>(later.passes);
+  plan->exact = first.exact && later.exact ? 1 : 0;
   return 1;
+}
+
+BOOLSPLIT_API void boolsplit_plan_seconds(const boolsplit_plan* plan, double passes_per_second,
+                                          int32_t threads, double* fastest, double* slowest) {
+  double low = 0.0, high = 0.0;
+  if (plan != nullptr && std::isfinite(passes_per_second) && passes_per_second > 0.0) {
+    const double rate = passes_per_second * boolsplit_search_threads(threads);
+    low = (plan->first_step_scorings + plan->later_step_scorings) / rate;
+    high = (plan->first_step_scorings + (BOOLSPLIT_MAX_STEPS - 1) * plan->later_step_scorings) /
+           rate;
+  }
+  if (fastest != nullptr) *fastest = low;
+  if (slowest != nullptr) *slowest = high;
 }
 
 }  // extern "C"

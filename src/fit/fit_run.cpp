@@ -10,6 +10,8 @@
 // Work:    the search's float responses, bytes of the events, int32
 //          copies of the predictors and events for the model rules, the
 //          search's result (freed before returning).
+// boolsplit_fit_estimate makes the same checks and preparation, then times
+// the start of the same search (api/pass_rate.h) instead of running it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "api/pass_rate.h"
 #include "api/search_rules.h"
 #include "api/validation_run.h"
 #include "core/capacity.h"
@@ -27,11 +30,19 @@
 #include "fit/fit_object.h"
 #include "fit/fit_reruns.h"
 #include "fit/fit_shared.h"
+#include "search/search_engine.h"
 
 namespace boolsplit {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The timed start of an estimate: kRateSeconds of the search, four times
+// longer while fewer than kRatePasses passes were scored, up to
+// kLongestRateSeconds.
+constexpr double kRateSeconds = 0.02;
+constexpr int64_t kRatePasses = 256;
+constexpr double kLongestRateSeconds = 1.5;
 
 std::string text_of(int64_t v) { return std::to_string(v); }
 
@@ -312,6 +323,46 @@ class Run {
     return s_.status;
   }
 
+  // The checks and the preparation of go(), then instead of the search
+  // its timed start (measure_pass_rate) and the estimate from it: 0, or
+  // the status of a refusal (5, the reason in the fit's message), of
+  // memory (6) or of the caller's cancel flag (7).
+  int32_t estimate(boolsplit_estimate& e) {
+    Checks checks(d_, o_);
+    int32_t sizes[BOOLSPLIT_MAX_SHAPE];
+    std::string problem = checks.run(sizes);
+    if (!problem.empty()) return refuse(problem);
+    problem = prepare();
+    if (!problem.empty()) return refuse(problem);
+    boolsplit_fit_plan(d_.nv, &o_, &e.plan);
+    const boolsplit_options so = search_options(sizes);
+    // A few milliseconds, longer for data whose passes are slow.
+    PassRate rate;
+    for (double budget = kRateSeconds;; budget *= 4) {
+      rate = measure_pass_rate(&p_.data, &so, budget);
+      if (rate.status == 6) return 6;
+      if (rate.status == BOOLSPLIT_STATUS_CANCELLED && o_.cancel != nullptr &&
+          __atomic_load_n(o_.cancel, __ATOMIC_RELAXED) != 0) {
+        return BOOLSPLIT_STATUS_CANCELLED;
+      }
+      // a search that ended before its time has its whole rate
+      if (rate.status != BOOLSPLIT_STATUS_CANCELLED || rate.passes >= kRatePasses ||
+          budget >= kLongestRateSeconds) {
+        break;
+      }
+    }
+    e.timed_passes = rate.passes;
+    e.timed_seconds = rate.seconds;
+    e.passes_per_second =
+        rate.passes > 0 && rate.seconds > 0 ? static_cast<double>(rate.passes) / rate.seconds : 0.0;
+    // the threads the engine will run, fewer than the cores for a small search
+    e.threads = boolsplit::engine_threads(o_.threads, p_.data.n, p_.data.nv, so.max_terms,
+                                          so.max_sizes);
+    boolsplit_plan_seconds(&e.plan, e.passes_per_second, e.threads, &e.fastest_seconds,
+                           &e.slowest_seconds);
+    return 0;
+  }
+
  private:
   int32_t refuse(const std::string& why) {
     fit_.message = why;
@@ -372,7 +423,8 @@ class Run {
     return "";
   }
 
-  void search(const int32_t* sizes) {
+  // The options of the whole-data search.
+  boolsplit_options search_options(const int32_t* sizes) {
     const double f = s_.score_factor;
     boolsplit_options so;
     boolsplit_options_default(&so);
@@ -392,6 +444,11 @@ class Run {
     s_.min_events = floors.min_events;
     s_.automatic_min_group = o_.min_group < 0 ? 1 : 0;
     s_.automatic_min_events = o_.survival != 0 && o_.min_events < 0 ? 1 : 0;
+    return so;
+  }
+
+  void search(const int32_t* sizes) {
+    const boolsplit_options so = search_options(sizes);
     const boolsplit_search_fn run = o_.search != nullptr ? o_.search : boolsplit_search;
 
     const auto start = Clock::now();
@@ -793,3 +850,31 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_fit_run(const boolsplit_fit_data* dat
 }
 
 extern "C" BOOLSPLIT_API void boolsplit_fit_free(boolsplit_fit* fit) { delete fit; }
+
+extern "C" BOOLSPLIT_API int32_t boolsplit_fit_estimate(const boolsplit_fit_data* data,
+                                                        const boolsplit_fit_options* options,
+                                                        boolsplit_estimate* estimate,
+                                                        char* text, int32_t size) {
+  if (estimate != nullptr) *estimate = boolsplit_estimate{};
+  if (data == nullptr || options == nullptr || estimate == nullptr) {
+    boolsplit::copy_text(data == nullptr      ? "no data given"
+                         : options == nullptr ? "no options given"
+                                              : "no estimate given",
+                         text, size);
+    return 5;
+  }
+  try {
+    boolsplit_fit fit;
+    const int32_t status = boolsplit::Run(*data, *options, fit, nullptr).estimate(*estimate);
+    boolsplit::copy_text(status == 6   ? "out of memory"
+                         : status == 7 ? "the estimate was cancelled"
+                                       : fit.message,
+                         text, size);
+    if (status != 0) *estimate = boolsplit_estimate{};
+    return status;
+  } catch (...) {  // memory ran out in a container
+    *estimate = boolsplit_estimate{};
+    boolsplit::copy_text("out of memory", text, size);
+    return 6;
+  }
+}

@@ -43,6 +43,10 @@ struct SearchOptions {
   int32_t (*progress)(void* user, int32_t step, int64_t done, int64_t planned) = nullptr;
   void* progress_user = nullptr;
   const int32_t* cancel = nullptr;
+  // Above 0: the search stops as at the cancel flag once it has run this
+  // long (the timed start of a search that measures its rate of passes,
+  // measure_pass_rate of the interface).
+  double stop_after_seconds = 0.0;
   // Other processes sharing the search (nullptr: this process alone).
   ProcessGroup* group = nullptr;
 

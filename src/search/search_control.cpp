@@ -2,10 +2,10 @@
 //
 // Inputs:  the options; the frame's mxterm and mxsize.
 // Outputs: the progress calls; the stop request.
-// Work:    a ShapeWalk over the candidates of a step (the plan).
+// Work:    the count of a step's candidates (step_count.h), the plan's.
 #include "search/search_control.h"
 
-#include "search/search_walk.h"
+#include "search/step_count.h"
 
 namespace boolsplit {
 
@@ -13,27 +13,23 @@ SearchControl::SearchControl(const SearchOptions& options)
     : progress_(options.progress),
       user_(options.progress_user),
       cancel_(options.cancel),
-      last_(std::chrono::steady_clock::now()) {}
+      last_(std::chrono::steady_clock::now()) {
+  if (options.stop_after_seconds > 0.0) {
+    timed_ = true;
+    deadline_ = last_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(options.stop_after_seconds));
+  }
+}
 
 bool SearchControl::begin_shape(const SearchArgs& args, int32_t step, int32_t nvars) {
   if (step == planned_step_) return false;
   planned_step_ = step;
   planned_ = 0;
   if (progress_ == nullptr) return true;
-  int32_t k = 1;
-  int32_t shape[kMaxTerms] = {1};
-  int32_t limits[kMaxTerms] = {1};
-  int32_t sizes[kMaxShape] = {1};
-  int32_t members[kMaxMembers];
-  if (args.mxterm >= 2) reachable_sizes(args, nvars, sizes);
-  ShapeWalk walk;
-  do {
-    walk.begin(step >= 2, nvars, k, shape);
-    while (walk.next(members)) {
-      // a long count gives way to a stop request (the walk then stops at once)
-      if ((++planned_ & 0xFFFF) == 0 && stop_requested()) return true;
-    }
-  } while (advance_shape(k, args.mxterm, shape, sizes, limits));
+  // later steps walk nv + 1 variables, the last the derived one
+  const bool later = step >= 2;
+  planned_ = count_as_int64(
+      count_step(args.mxterm, args.mxsize, later ? nvars - 1 : nvars, later).candidates);
   return true;
 }
 

@@ -6,8 +6,9 @@
 //
 // Inputs:  the options' cancel flag and progress call; the frame's shape
 //          limits (the candidates planned for a step).
-// Work:    the count of a step's candidates, walked once when the step
-//          begins and a progress call is given.
+// Work:    the count of a step's candidates (count_step, the number the
+//          plan of boolsplit_fit_plan gives), once when the step begins
+//          and a progress call is given.
 #pragma once
 
 #include <atomic>
@@ -31,6 +32,10 @@ class SearchControl {
       stop_.store(true, std::memory_order_relaxed);
       return true;
     }
+    if (timed_ && std::chrono::steady_clock::now() >= deadline_) {
+      stop_.store(true, std::memory_order_relaxed);
+      return true;
+    }
     return false;
   }
   void request_stop() { stop_.store(true, std::memory_order_relaxed); }
@@ -39,7 +44,7 @@ class SearchControl {
 
   // Before each shape: true when `step` is a new one, whose candidates
   // over nvars variables are then counted for the progress calls (when
-  // there are any; the count gives way to a stop request). Calling thread.
+  // there are any). Calling thread.
   bool begin_shape(const SearchArgs& args, int32_t step, int32_t nvars);
 
   // A progress call with the candidates done in the step, when the last
@@ -52,6 +57,8 @@ class SearchControl {
   void* user_;
   const int32_t* cancel_;
   std::atomic<bool> stop_{false};
+  bool timed_ = false;  // options.stop_after_seconds: a stop at deadline_
+  std::chrono::steady_clock::time_point deadline_;
   int32_t planned_step_ = 0;
   int64_t planned_ = 0;
   std::chrono::steady_clock::time_point last_;

@@ -42,6 +42,14 @@ void run_reference_search(SearchContext& ctx, const SearchArgs& args, PerCallArr
 // (fast_search_work_bytes 0, as for very few observations of very many
 // predictors, or not given) it runs the reference search.
 void run_parallel_search(SearchContext& ctx, const SearchArgs& args, PerCallArrays& arrays);
+// The threads the fast engine runs for options.threads (0 or less: one
+// per core as the standard library counts them; 1 to BOOLSPLIT_MAX_THREADS).
+int32_t engine_threads(int32_t requested);
+// The threads a search of n rows over nv variables of that shape runs on:
+// as above for a count given; for 0 (or less) fewer than the cores when
+// the search is small (thread_rule.h).
+int32_t engine_threads(int32_t requested, int32_t n, int32_t nv, int32_t mxterm,
+                       const int32_t* mxsize);
 int64_t fast_search_work_bytes(const SearchArgs& args);
 SearchEngine parallel_engine();
 

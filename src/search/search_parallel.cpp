@@ -90,14 +90,8 @@ class ParallelSearch {
                             ctx_.options.literal_scoring_every};
     ctx_.worker.batch.begin(ctx_.scoring, choice_,
                             reinterpret_cast<uint64_t*>(pc_.engine_work + at));
-    int32_t threads = ctx_.options.threads;
-    if (threads <= 0) {
-      // one per core, fewer for a small search (thread_rule.h)
-      const int32_t cores = std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()),
-                                       1, BOOLSPLIT_MAX_THREADS);
-      threads = search_threads(a_.n, a_.nv, a_.mxterm, a_.mxsize, cores);
-    }
-    threads = std::clamp(threads, 1, BOOLSPLIT_MAX_THREADS);
+    const int32_t threads =
+        engine_threads(ctx_.options.threads, a_.n, a_.nv, a_.mxterm, a_.mxsize);
     chunked_ = threads > 1 || group_ != nullptr;
     if (!chunked_) return true;
     chunk_ = chunk_candidates(ctx_.scoring.words());
@@ -497,6 +491,20 @@ ScoringInput sizing_input(const SearchArgs& args) {
 }
 
 }  // namespace
+
+int32_t engine_threads(int32_t requested) {
+  int32_t threads = requested;
+  if (threads <= 0) threads = static_cast<int32_t>(std::thread::hardware_concurrency());
+  return std::clamp(threads, 1, BOOLSPLIT_MAX_THREADS);
+}
+
+int32_t engine_threads(int32_t requested, int32_t n, int32_t nv, int32_t mxterm,
+                       const int32_t* mxsize) {
+  const int32_t most = engine_threads(requested);
+  if (requested > 0) return most;
+  // one per core, fewer for a small search (thread_rule.h)
+  return search_threads(n, nv, mxterm, mxsize, most);
+}
 
 int64_t fast_search_work_bytes(const SearchArgs& args) {
   const int64_t data_bytes = ScoringData::work_bytes(sizing_input(args));

@@ -1022,13 +1022,15 @@ class Progress(unittest.TestCase):
     def test_plan_goes_to_a_terminal_only(self):
         status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y", stderr_tty=True)
         self.assertEqual(status, 0, err)
-        # Six predictors, shapes (1), (1,1), (2,1), (3,1): 6 + 15 + 90 + 120
-        # term sets in step 1, 6 single passes + 2 x 225; seven variables
-        # later: 7 + 21 + 147 + 245 term sets, 189 of them with the derived
-        # variable.
-        self.assertIn("step 1:       231 term sets over 6 predictors, 456 scorings", err)
-        self.assertIn("steps 2-11:   420 term sets each, 378 scorings", err)
-        self.assertIn("estimated time: under a second\r\n", err)
+        # Six predictors, shapes (1), (1,1), (2,1), (3,1): 6 + 15 + 15 x 4 +
+        # 20 x 3 candidates in step 1 (the single outside the larger term),
+        # 6 single passes + 2 x 135; seven variables later: 7 + 21 + 21 x 5
+        # + 35 x 4 = 273 candidates, 132 of them with the derived variable.
+        self.assertIn("step 1:       141 candidates over 6 predictors, 276 scorings", err)
+        self.assertIn("steps 2-11:   132 candidates each (those that hold the previous best), "
+                      "264 scorings", err)
+        self.assertRegex(err, r"estimated time: under a second on \d+ threads? "
+                              r"\(at [\d,]+ scorings a second on one\)\r\n")
         self.assertNotIn("Search plan", out)
         status, out, err = run_tool(fixture("planted_small.csv"), "--response", "y")
         self.assertEqual(err, "")

@@ -4,6 +4,7 @@ observations into the two groups whose responses differ most.
     import boolsplit
     result = boolsplit.search(X, y)           # regression
     result = boolsplit.search(X, time=t, event=d)   # survival
+    plan = boolsplit.estimate(X, y)           # candidates per step and the time
     print(result.expression)                  # e.g. "(smoker AND diabetic) OR obese"
     groups = result.evaluate(new_rows)        # 1, 0 or -1 for each row
 
@@ -22,7 +23,7 @@ from . import lowlevel
 from ._loader import LibraryNotFoundError, library_path, load_library
 from ._model import COMPLEMENT_GROUP, EXPRESSION_GROUP, NEITHER, GroupSummary, Model
 from ._result import STATUS_TEXT, HullPoint, InputError, SearchError, SearchResult
-from ._search import search
+from ._search import Estimate, estimate, search
 from ._estimators import BoolSplitRegressor, BoolSplitSurvival, NotFittedError, survival_target
 from ._plot import plot_fit as plot
 from ._progress import ProgressDisplay
@@ -41,7 +42,7 @@ else:
             return version()
         raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
 
-__all__ = ["search", "SearchResult", "HullPoint", "Model", "GroupSummary", "SearchError",
+__all__ = ["search", "estimate", "Estimate", "SearchResult", "HullPoint", "Model", "GroupSummary", "SearchError",
            "LibraryNotFoundError", "STATUS_TEXT", "EXPRESSION_GROUP", "COMPLEMENT_GROUP",
            "NEITHER", "InputError", "lowlevel", "load_library", "library_path", "__version__",
            "BoolSplitRegressor", "BoolSplitSurvival", "NotFittedError", "survival_target",

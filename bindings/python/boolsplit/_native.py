@@ -158,13 +158,28 @@ class BootstrapSummary(Structure):
                 ("search_status", c_int32)]
 
 
+class Plan(Structure):
+    """boolsplit_plan."""
+    _fields_ = [("first_step_sets", c_double), ("first_step_scorings", c_double),
+                ("later_step_sets", c_double), ("later_step_scorings", c_double),
+                ("exact", c_int32)]
+
+
+class Estimate(Structure):
+    """boolsplit_estimate."""
+    _fields_ = [("plan", Plan), ("threads", c_int32), ("timed_passes", c_int64),
+                ("timed_seconds", c_double), ("passes_per_second", c_double),
+                ("fastest_seconds", c_double), ("slowest_seconds", c_double)]
+
+
 # The structs checked against the library, under their C names.
 STRUCTS = {"boolsplit_partix": Partix, "boolsplit_fit_data": FitData,
            "boolsplit_fit_options": FitOptions, "boolsplit_fit_summary": FitSummary,
            "boolsplit_fit_model": FitModel, "boolsplit_group": Group,
            "boolsplit_groups": Groups, "boolsplit_cv_row": CvRow,
            "boolsplit_validation_summary": ValidationSummary, "boolsplit_effect": Effect,
-           "boolsplit_bootstrap_summary": BootstrapSummary}
+           "boolsplit_bootstrap_summary": BootstrapSummary, "boolsplit_plan": Plan,
+           "boolsplit_estimate": Estimate}
 
 _P = c_void_p  # a boolsplit_fit*
 _I, _D, _I64 = POINTER(c_int32), POINTER(c_double), POINTER(c_int64)
@@ -176,6 +191,8 @@ _PROTOTYPES = {
     "boolsplit_fit_options_default": (None, [POINTER(FitOptions)]),
     "boolsplit_fit_check_options": (c_int32, [c_int32, POINTER(FitOptions), c_char_p, c_int32]),
     "boolsplit_fit_run": (c_int32, [POINTER(FitData), POINTER(FitOptions), POINTER(_P)]),
+    "boolsplit_fit_estimate": (c_int32, [POINTER(FitData), POINTER(FitOptions),
+                                         POINTER(Estimate), c_char_p, c_int32]),
     "boolsplit_fit_free": (None, [_P]),
     "boolsplit_fit_summary_get": (c_int32, [_P, POINTER(FitSummary)]),
     "boolsplit_fit_status_text": (c_char_p, [_P]),

@@ -197,6 +197,73 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, ma
         return result
 
 
+@dataclass(frozen=True)
+class Estimate:
+    """The plan of a search and its time (boolsplit_fit_estimate).
+
+    A candidate is a term set the search walks (its terms obey the rank
+    rule and none lies inside another; after step 1 only those that hold
+    the previous best): ``first_step_candidates`` in step 1 and
+    ``later_step_candidates`` in each later step, the counts the search's
+    progress reports; each is scored for both literal values (a single
+    predictor of step 1 once), at most ``first_step_scorings`` and
+    ``later_step_scorings``. ``exact`` is False when the counts are upper
+    bounds (shapes with many large terms). The time, in seconds on
+    ``threads`` threads, runs from ``fastest_seconds`` (the search converges
+    in step 2) to ``slowest_seconds`` (it runs all eleven steps), from the
+    rate at which the search scored passes on these data on one thread
+    (``passes_per_second``) for a few milliseconds. Validation runs and the
+    bootstrap are not in it: each of their searches costs about as much."""
+    first_step_candidates: int
+    first_step_scorings: int
+    later_step_candidates: int
+    later_step_scorings: int
+    exact: bool
+    threads: int
+    passes_per_second: float
+    fastest_seconds: float
+    slowest_seconds: float
+
+
+def estimate(X, y=None, *, time=None, event=None, weights=None, max_terms=None, max_sizes=None,
+             penalty=None, balance=0.0, names=None, threads=0, min_group=None, min_events=None):
+    """The plan and the time of ``search`` with these arguments (those that
+    shape its whole-data search): an Estimate. The data and options are
+    read and checked as by ``search`` (the same errors); the library then
+    times the search itself for a few milliseconds."""
+    matrix = _inputs.binary_matrix(X)
+    n = matrix.n
+    if y is not None and (time is not None or event is not None):
+        raise ValueError("give y (regression) or time and event (survival), not both")
+    if y is None and (time is None or event is None):
+        raise ValueError("give y for a regression search, or both time and event for a "
+                         "survival search")
+    survival = y is None
+    given_names = _inputs.predictor_names(names, matrix)
+    options = _options(matrix.nv, survival, max_terms, max_sizes, penalty, balance, threads,
+                       0, 0, None, "one-se", floors=(min_group, min_events))
+    if survival:
+        response = _inputs.response_vector(time, "time", n)
+        events = _inputs.indicator_vector(event, "event", n)
+    else:
+        response = _inputs.response_vector(y, "y", n)
+        events = None
+    wts = None if weights is None else _inputs.weight_vector(weights, n)
+    call = _fit_call(matrix, response, events, wts, given_names, options)
+    out = _native.Estimate()
+    text = ctypes.create_string_buffer(_TEXT_ROOM)
+    status = _native.routine("boolsplit_fit_estimate")(byref(call.data), byref(call.options),
+                                                       byref(out), text, _TEXT_ROOM)
+    if status == _native.STATUS_REFUSED:
+        raise InputError(status, _native.text(text.value))
+    if status != 0:
+        raise SearchError(status, _native.text(text.value))
+    p = out.plan
+    return Estimate(int(p.first_step_sets), int(p.first_step_scorings), int(p.later_step_sets),
+                    int(p.later_step_scorings), bool(p.exact), out.threads,
+                    out.passes_per_second, out.fastest_seconds, out.slowest_seconds)
+
+
 def _refuse(text):
     """Raises the library's refusal, the option's Python spelling first."""
     word = text.split(" ", 1)[0]

@@ -331,6 +331,41 @@ class PandasData(unittest.TestCase):
         self.assertEqual(groups.tolist(), got.evaluate(rows))
 
 
+class Estimate(unittest.TestCase):
+    def test_plan_and_time_of_the_search(self):
+        rows, y = planted_regression()
+        rows_s, time_s, event_s = planted_survival()
+        # 8 predictors, shapes (1), (1,1), (2,1), (3,1): 8 + 28 + 28 x 6 +
+        # 56 x 5 candidates (the single outside the larger term); later over
+        # 9 with the previous best: 801 - 484. 6 predictors: 6 + 15 + 15 x 4
+        # + 20 x 3; later 273 - 141.
+        cases = (("regression", dict(X=rows, y=y), (484, 8 + 2 * 476, 317, 634)),
+                 ("survival", dict(X=rows_s, time=time_s, event=event_s), (141, 276, 132, 264)))
+        for what, data, counts in cases:
+            for threads in (1, 3):
+                with self.subTest(what=what, threads=threads):
+                    e = boolsplit.estimate(**data, threads=threads)
+                    self.assertEqual((e.first_step_candidates, e.first_step_scorings,
+                                      e.later_step_candidates, e.later_step_scorings), counts)
+                    self.assertTrue(e.exact)
+                    self.assertEqual(e.threads, threads)
+                    self.assertGreater(e.passes_per_second, 0)
+                    rate = e.passes_per_second * threads
+                    self.assertAlmostEqual(e.fastest_seconds, (counts[1] + counts[3]) / rate)
+                    self.assertAlmostEqual(e.slowest_seconds, (counts[1] + 10 * counts[3]) / rate)
+
+    def test_refusals_are_those_of_search(self):
+        rows, y = planted_regression()
+        with self.assertRaises(boolsplit.InputError):
+            boolsplit.estimate(rows, y, max_sizes=[1, 2])
+        bad = list(y)
+        bad[4] = float("inf")
+        with self.assertRaisesRegex(boolsplit.InputError, "row 4"):
+            boolsplit.estimate(rows, bad)
+        with self.assertRaises(ValueError):
+            boolsplit.estimate(rows)
+
+
 class ReadmeExample(unittest.TestCase):
     def test_prints_what_its_comments_say(self):
         import contextlib
