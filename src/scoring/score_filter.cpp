@@ -84,60 +84,81 @@ BOOLSPLIT_TARGET_VPOPCNT inline int64_t lane_total(__m512i v) {
   return sum;
 }
 
-BOOLSPLIT_TARGET_VPOPCNT void plane_popcounts_vpopcnt(const uint64_t* g, const uint64_t* base,
-                                                      int32_t planes, int32_t words,
-                                                      int64_t* out) {
-  const int32_t full = words / 8;
-  const __mmask8 tail = static_cast<__mmask8>((1u << (words % 8)) - 1u);
-  for (int32_t p = 0; p < planes; ++p) {
-    const uint64_t* plane = base + int64_t{p} * words;
-    __m512i acc = _mm512_setzero_si512();
-    for (int32_t k = 0; k < full; ++k) {
-      const __m512i x = _mm512_and_si512(_mm512_loadu_si512(g + 8 * k),
-                                         _mm512_loadu_si512(plane + 8 * k));
-      acc = _mm512_add_epi64(acc, _mm512_popcnt_epi64(x));
+typedef long long Lanes64 __attribute__((vector_size(64)));
+
+// Adds to acc[i] the bits of g set in plane i (planes[i], i < count) over
+// words 8k..8k+7 for the `full` whole blocks, then over the words of the
+// tail (mask).
+template <int kCount>
+BOOLSPLIT_TARGET_VPOPCNT inline __attribute__((always_inline)) void add_plane_hits(
+    const uint64_t* g, const uint64_t* const* planes, int32_t full, __mmask8 tail,
+    __m512i* acc) {
+  for (int32_t k = 0; k < full; ++k) {
+    const __m512i x = _mm512_loadu_si512(g + 8 * k);
+#pragma GCC unroll 8
+    for (int i = 0; i < kCount; ++i) {
+      const __m512i bits = _mm512_and_si512(x, _mm512_loadu_si512(planes[i] + 8 * k));
+      acc[i] = _mm512_add_epi64(acc[i], _mm512_popcnt_epi64(bits));
     }
-    if (tail != 0) {
-      const __m512i x = _mm512_and_si512(_mm512_maskz_loadu_epi64(tail, g + 8 * full),
-                                         _mm512_maskz_loadu_epi64(tail, plane + 8 * full));
-      acc = _mm512_add_epi64(acc, _mm512_popcnt_epi64(x));
-    }
-    out[p] = lane_total(acc);
+  }
+  if (tail == 0) return;
+  const __m512i x = _mm512_maskz_loadu_epi64(tail, g + 8 * full);
+#pragma GCC unroll 8
+  for (int i = 0; i < kCount; ++i) {
+    const __m512i bits = _mm512_and_si512(x, _mm512_maskz_loadu_epi64(tail, planes[i] + 8 * full));
+    acc[i] = _mm512_add_epi64(acc[i], _mm512_popcnt_epi64(bits));
   }
 }
 
-BOOLSPLIT_TARGET_VPOPCNT int64_t popcount_vpopcnt(const uint64_t* g, int32_t words) {
+// One group's grid tally in vector lanes: eight words per step, the
+// popcounts of each plane added up per lane, then weighed by the plane's
+// value in the lanes (exact in 64 bits) and the lanes added up once.
+BOOLSPLIT_TARGET_VPOPCNT void group_tally_vpopcnt(const RegressionSlots& r,
+                                                  const FilterPlanes& f, const uint64_t* g,
+                                                  bool units_too, int64_t& count,
+                                                  int64_t& slots, int64_t& units) {
+  const int32_t words = r.words;
   const int32_t full = words / 8;
   const __mmask8 tail = static_cast<__mmask8>((1u << (words % 8)) - 1u);
-  __m512i acc = _mm512_setzero_si512();
+  __m512i slot_acc = _mm512_setzero_si512();
   for (int32_t k = 0; k < full; ++k)
-    acc = _mm512_add_epi64(acc, _mm512_popcnt_epi64(_mm512_loadu_si512(g + 8 * k)));
-  if (tail != 0)
-    acc = _mm512_add_epi64(acc,
-                           _mm512_popcnt_epi64(_mm512_maskz_loadu_epi64(tail, g + 8 * full)));
-  return lane_total(acc);
+    slot_acc = _mm512_add_epi64(slot_acc, _mm512_popcnt_epi64(_mm512_loadu_si512(g + 8 * k)));
+  if (tail != 0) {
+    slot_acc = _mm512_add_epi64(
+        slot_acc, _mm512_popcnt_epi64(_mm512_maskz_loadu_epi64(tail, g + 8 * full)));
+  }
+  slots = lane_total(slot_acc);
+  __m512i weighed = _mm512_setzero_si512();
+  for (int32_t p = 0; p < r.planes; ++p) {
+    const uint64_t* plane = r.plane_bits + int64_t{p} * words;
+    __m512i acc = _mm512_setzero_si512();
+    add_plane_hits<1>(g, &plane, full, tail, &acc);
+    weighed = _mm512_add_epi64(weighed, _mm512_mullo_epi64(acc, _mm512_set1_epi64(r.value[p])));
+  }
+  count = lane_total(weighed);
+  if (!units_too) return;
+  // the value planes eight at a time, one accumulator each
+  __m512i grid = _mm512_setzero_si512();
+#pragma GCC unroll 3
+  for (int32_t base = 0; base < FilterPlanes::kValuePlanes; base += 8) {
+    __m512i acc[8];
+    const uint64_t* planes[8];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+      acc[i] = _mm512_setzero_si512();
+      planes[i] = f.value_bits + int64_t{base + i} * words;
+    }
+    add_plane_hits<8>(g, planes, full, tail, acc);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+      const int32_t p = base + i;
+      const __m512i w = reinterpret_cast<__m512i>(reinterpret_cast<Lanes64>(acc[i]) << p);
+      grid = p + 1 < FilterPlanes::kValuePlanes ? _mm512_add_epi64(grid, w) : _mm512_sub_epi64(grid, w);
+    }
+  }
+  units = lane_total(grid);
 }
 #endif
-
-struct PlaneCounter {
-  bool vector = false;
-  void planes(const uint64_t* g, const uint64_t* base, int32_t n, int32_t words,
-              int64_t* out) const {
-#if BOOLSPLIT_HAVE_AVX512_VARIANT
-    if (vector) {
-      plane_popcounts_vpopcnt(g, base, n, words, out);
-      return;
-    }
-#endif
-    plane_popcounts_baseline(g, base, n, words, out);
-  }
-  int64_t bits(const uint64_t* g, int32_t words) const {
-#if BOOLSPLIT_HAVE_AVX512_VARIANT
-    if (vector) return popcount_vpopcnt(g, words);
-#endif
-    return popcount_baseline(g, words);
-  }
-};
 
 // Grid sum of a group from its popcounts against the value planes: plane
 // p weighs 2^p, the top one -2^23 (two's complement). Exact: at most
@@ -196,32 +217,50 @@ void build_filter_planes(FilterPlanes& f, const RegressionSlots& r) {
   f.usable = f.abs_b <= 0x1p800 && f.abs_a <= 0x1p401;
 }
 
+namespace {
+
+// One group's grid tally, word by word.
+void group_tally_baseline(const RegressionSlots& r, const FilterPlanes& f, const uint64_t* g,
+                          bool units_too, int64_t& count, int64_t& slots, int64_t& units) {
+  int64_t hits[32];
+  plane_popcounts_baseline(g, r.plane_bits, r.planes, r.words, hits);
+  count = 0;
+  for (int32_t p = 0; p < r.planes; ++p) count += hits[p] * r.value[p];
+  slots = popcount_baseline(g, r.words);
+  if (!units_too) return;
+  plane_popcounts_baseline(g, f.value_bits, FilterPlanes::kValuePlanes, f.words, hits);
+  units = grid_units(hits);
+}
+
+void group_tally(bool vector, const RegressionSlots& r, const FilterPlanes& f,
+                 const uint64_t* g, bool units_too, int64_t& count, int64_t& slots,
+                 int64_t& units) {
+#if BOOLSPLIT_HAVE_AVX512_VARIANT
+  if (vector) {
+    group_tally_vpopcnt(r, f, g, units_too, count, slots, units);
+    return;
+  }
+#endif
+  group_tally_baseline(r, f, g, units_too, count, slots, units);
+}
+
+}  // namespace
+
 void grid_tally_lanes(const RegressionSlots& r, const FilterPlanes& f,
                       const uint64_t* const* expr_group, const uint64_t* const* trans_group,
                       const bool* skip, int32_t count, GridTally* out, KernelChoice kernels) {
-  PlaneCounter counter;
-  counter.vector = f.vector_popcounts && kernels.variant() == KernelVariant::avx512;
-  int64_t hits[32];
+  const bool vector = f.vector_popcounts && kernels.variant() == KernelVariant::avx512;
   for (int32_t j = 0; j < count; ++j) {
     if (skip[j]) continue;
     GridTally& t = out[j];
-    const uint64_t* groups[2] = {expr_group[j], trans_group[j]};
-    for (int side = 0; side < 2; ++side) {
-      const uint64_t* g = groups[side];
-      counter.planes(g, r.plane_bits, r.planes, r.words, hits);
-      int64_t weight = 0;
-      for (int32_t p = 0; p < r.planes; ++p) weight += hits[p] * r.value[p];
-      t.count[side] = weight;
-      t.slots[side] = counter.bits(g, r.words);
-    }
-    counter.planes(groups[0], f.value_bits, FilterPlanes::kValuePlanes, f.words, hits);
-    t.units[0] = grid_units(hits);
+    group_tally(vector, r, f, expr_group[j], true, t.count[0], t.slots[0], t.units[0]);
+    group_tally(vector, r, f, trans_group[j], false, t.count[1], t.slots[1], t.units[1]);
     if (t.slots[0] + t.slots[1] == r.slots) {
       // The groups are disjoint (split_slots), so together every slot.
       t.units[1] = f.total_units - t.units[0];
     } else {
-      counter.planes(groups[1], f.value_bits, FilterPlanes::kValuePlanes, f.words, hits);
-      t.units[1] = grid_units(hits);
+      int64_t unused_count = 0, unused_slots = 0;
+      group_tally(vector, r, f, trans_group[j], true, unused_count, unused_slots, t.units[1]);
     }
   }
 }
