@@ -177,11 +177,11 @@ void PassBatch::classify(int32_t lane, const TermList& expr, const TermList& tra
   uint64_t* first = groups_ + int64_t{2 * lane} * d.bits_.words;
   uint64_t* second = first + d.bits_.words;
   if (d.in_.survival) {
-    l.literal = !split_slots(d.bits_, e, nullptr, lit, first, second, split_);
+    l.literal = !split_slots(d.bits_, e, nullptr, lit, first, second, split_, choice_.kernels);
   } else {
     to_plain(trans, literal_.trans);
     const ScoredList t{literal_.trans, trans.sizes, trans.count};
-    l.literal = !split_slots(d.bits_, e, &t, lit, first, second, split_);
+    l.literal = !split_slots(d.bits_, e, &t, lit, first, second, split_, choice_.kernels);
   }
 }
 
