@@ -204,7 +204,7 @@ bool PassBatch::filter_lanes(int32_t count, const uint64_t* const* first,
     }
     const double lo = balance_weighted(s.lo, s.nexp, s.ntrn, d.in_.texp);
     const double hi = balance_weighted(s.hi, s.nexp, s.ntrn, d.in_.texp);
-    if (!(s.lo == s.hi) && !decided_by_bounds(*bounds_, lanes_[j].size, lo, hi)) {
+    if (!s.exact && !decided_by_bounds(*bounds_, lanes_[j].size, lo, hi)) {
       counts_.undecided += 1;
       all_decided = false;
       continue;

@@ -24,6 +24,7 @@ void FilterPlanes::take_storage(WorkArena& arena, int32_t slot_count) {
   slots = std::max(slot_count, 0);
   words = (slots + 63) / 64;
   value_bits = arena.take<uint64_t>(int64_t{kValuePlanes} * words);
+  unbounded_bits = arena.take<uint64_t>(words);
 }
 
 namespace {
@@ -178,9 +179,16 @@ void build_filter_planes(FilterPlanes& f, const RegressionSlots& r) {
   f.total_units = 0;
   f.residual = f.abs_a = f.abs_b = 0.0;
   std::fill_n(f.value_bits, int64_t{FilterPlanes::kValuePlanes} * f.words, uint64_t{0});
+  std::fill_n(f.unbounded_bits, f.words, uint64_t{0});
+  f.any_unbounded = false;
+  auto finite = [&](int32_t s) { return std::isfinite(r.a[s]) && std::isfinite(r.b[s]); };
   double largest = 0.0;
   for (int32_t s = 0; s < r.slots; ++s) {
-    if (!std::isfinite(r.a[s]) || !std::isfinite(r.b[s])) return;
+    if (!finite(s)) {
+      f.unbounded_bits[s / 64] |= uint64_t{1} << (s % 64);
+      f.any_unbounded = true;
+      continue;
+    }
     largest = std::max(largest, std::fabs(r.a[s]));
   }
   // Magnitudes far from overflow and underflow, so that every bound below
@@ -190,6 +198,7 @@ void build_filter_planes(FilterPlanes& f, const RegressionSlots& r) {
   int64_t units = 0;
   double residual = 0.0, abs_a = 0.0, abs_b = 0.0;
   for (int32_t s = 0; s < r.slots; ++s) {
+    if (!finite(s)) continue;
     // a / quantum is exact (a power of two, no underflow past the checks)
     // and below 2^22 in size, so its nearest integer fits the planes; the
     // residual a - g * quantum is exact as well (a multiple of a's ulp no
@@ -253,6 +262,11 @@ void grid_tally_lanes(const RegressionSlots& r, const FilterPlanes& f,
   for (int32_t j = 0; j < count; ++j) {
     if (skip[j]) continue;
     GridTally& t = out[j];
+    t.unbounded = false;
+    if (f.any_unbounded) {
+      for (int32_t w = 0; w < f.words && !t.unbounded; ++w)
+        t.unbounded = ((expr_group[j][w] | trans_group[j][w]) & f.unbounded_bits[w]) != 0;
+    }
     group_tally(vector, r, f, expr_group[j], true, t.count[0], t.slots[0], t.units[0]);
     group_tally(vector, r, f, trans_group[j], false, t.count[1], t.slots[1], t.units[1]);
     if (t.slots[0] + t.slots[1] == r.slots) {
@@ -270,6 +284,8 @@ void grid_tally_lanes(const RegressionSlots& r, const FilterPlanes& f,
 // and ea, ta, eb, tb the ordered double sums of a and b the literal
 // routine computes; u = 2^-53, uf = 2^-24.
 //
+// (Slots of non-finite a or b are left out of the grid and the sums of
+// sizes; a pass whose groups hold one is not bounded.)
 // 1. The sums of a. The ordered sum of m terms is a recursive sum from
 //    +0.0: |ea - sum_e a| <= gamma_{m-1} sum_e |a|, gamma_k = k u / (1 - k u)
 //    <= 2 m u. The grid: sum_e a = quantum * G_e + sum_e r with the exact
@@ -296,7 +312,9 @@ void grid_tally_lanes(const RegressionSlots& r, const FilterPlanes& f,
 //      We + Wt:                       u (Q + PE + PT)
 //      float(W):                      uf (Q + PE + PT) (1 + 8u) + 2^-150
 //      tss - float(W):                u (Q + PS + (1 + uf)(Q + PE + PT))
-//    In all the computed difference lies within
+//    (float(W) rounds relatively only while |W| is inside float's range:
+//    the bound needs Q + PE + PT < 2^127.) In all the computed difference
+//    lies within
 //      E = (uf + 32 u) (Q + PE + PT + PS) + 2^-150 (+ the underflow allowance)
 //    of D* (the coefficients of u add up to under 7 per magnitude; 32
 //    covers them with the roundings of E's own computation).
@@ -306,6 +324,7 @@ void grid_tally_lanes(const RegressionSlots& r, const FilterPlanes& f,
 //    gives the ends of the score's interval; the balance weight multiplies
 //    the score by a number >= 0 fixed by the exact counts, again monotone.
 bool score_interval(const FilterPlanes& f, const GridTally& t, ScoreInterval& out) {
+  out.exact = false;
   SplitTally counts;
   counts.expr.count = t.count[0];
   counts.trans.count = t.count[1];
@@ -313,12 +332,13 @@ bool score_interval(const FilterPlanes& f, const GridTally& t, ScoreInterval& ou
     // An empty (or negative) group scores 0 whatever the sums.
     const float exact = sum_of_squares_score(counts, out.nexp, out.ntrn);
     out.lo = out.hi = exact;
+    out.exact = true;
     return true;
   }
   out.nexp = clamp_to_int32(t.count[0]);
   out.ntrn = clamp_to_int32(t.count[1]);
   constexpr int64_t kExact = int64_t{1} << 53;
-  if (!f.usable || t.count[0] >= kExact || t.count[1] >= kExact ||
+  if (!f.usable || t.unbounded || t.count[0] >= kExact || t.count[1] >= kExact ||
       t.count[0] + t.count[1] >= kExact) {
     return false;
   }
@@ -348,6 +368,10 @@ bool score_interval(const FilterPlanes& f, const GridTally& t, ScoreInterval& ou
   const double sa = ea + ta;
   const double q = up(f.abs_b * (1.0 + gamma));
   const double magnitude = up(q + ea * ea / ne + ta * ta / nt + sa * sa / n);
+  // float(W) must not overflow: |W| <= Q + PE + PT stays below float's
+  // range, or W's rounding is no longer relative (its infinity decides the
+  // score).
+  if (!(magnitude < 0x1p127)) return false;
   const double e = up((kFloatUnit + 32.0 * kUnit) * magnitude) + kFloatTiny;
   const double lo = down(d_lo - e);
   const double hi = up(d_hi + e);
@@ -357,6 +381,7 @@ bool score_interval(const FilterPlanes& f, const GridTally& t, ScoreInterval& ou
   const float between_hi = static_cast<float>(hi);
   out.lo = static_cast<float>(static_cast<double>(between_lo) / n);
   out.hi = static_cast<float>(static_cast<double>(between_hi) / n);
+  out.exact = out.lo == out.hi && out.lo != 0.0f;
   return true;
 }
 

@@ -38,6 +38,10 @@ struct FilterPlanes {
   int32_t words = 0;
   int32_t slots = 0;
   uint64_t* value_bits = nullptr;  // kValuePlanes planes of `words` words
+  // The slots whose a or b is not finite (NaN or infinite responses): a
+  // group holding one is not bounded; the others leave them out.
+  uint64_t* unbounded_bits = nullptr;
+  bool any_unbounded = false;
   double quantum = 0.0;            // the grid step, a power of two
   int64_t total_units = 0;         // grid values summed over every slot
   double residual = 0.0;           // bounds sum |a - quantum * grid value| over every slot
@@ -56,6 +60,7 @@ struct GridTally {
   int64_t count[2] = {0, 0};  // [0] expression group, [1] transposition group
   int64_t slots[2] = {0, 0};
   int64_t units[2] = {0, 0};
+  bool unbounded = false;  // a group holds a slot of unbounded value
 };
 
 // The tallies of lanes 0..count-1 (group bitsets as split_slots writes
@@ -64,12 +69,15 @@ void grid_tally_lanes(const RegressionSlots& r, const FilterPlanes& f,
                       const uint64_t* const* expr_group, const uint64_t* const* trans_group,
                       const bool* skip, int32_t count, GridTally* out, KernelChoice kernels);
 
-// The float score of a pass lies in [lo, hi]; exact when the score is
-// decided by the counts alone (an empty group). False when the data or the
-// counts are outside what the bound covers.
+// The float score of a pass lies in [lo, hi]; `exact` when that leaves
+// one float (bit for bit): the counts alone decide the score (an empty
+// group), or both ends are one nonzero float (at zero the interval leaves
+// the sign open). False when the data or the counts are outside what the
+// bound covers.
 struct ScoreInterval {
   float lo = 0.0f;
   float hi = 0.0f;
+  bool exact = false;
   int32_t nexp = 0;
   int32_t ntrn = 0;
 };
