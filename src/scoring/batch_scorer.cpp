@@ -225,6 +225,7 @@ void PassBatch::score(int32_t count, double* values, GroupTotals* totals) {
     if (!lanes_[j].literal) model = j;
   }
   if (model >= 0) {
+    for (int32_t j = 0; j < count; ++j) counts_.lanes += lanes_[j].literal ? 0 : 1;
     const uint64_t* first[kLanes];
     const uint64_t* second[kLanes];
     for (int32_t j = 0; j < kLanes; ++j) {

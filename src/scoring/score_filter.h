@@ -103,17 +103,19 @@ struct RecordBounds {
 // takes it).
 bool decided_by_bounds(const RecordBounds& b, int32_t size, double lo, double hi);
 
-// Test counts of a search's scoring: passes of the vector lanes the filter
-// decided, passes it could not decide, passes it could not bound (data or
-// counts outside the bound), and passes scored by an ordered kernel (the
-// sums in dtaloo_'s order, or the log-rank walk).
+// Test counts of a search's scoring: the passes of the vector lanes; of
+// them those the filter decided, those it could not decide, those it could
+// not bound (data or counts outside the bound), and those scored by an
+// ordered kernel (the sums in dtaloo_'s order, or the log-rank walk).
 struct FilterCounts {
+  int64_t lanes = 0;
   int64_t decided = 0;
   int64_t undecided = 0;
   int64_t fallback = 0;
   int64_t ordered = 0;
 
   void add(const FilterCounts& o) {
+    lanes += o.lanes;
     decided += o.decided;
     undecided += o.undecided;
     fallback += o.fallback;
