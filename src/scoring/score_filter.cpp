@@ -57,8 +57,10 @@ bool cpu_counts_vector_bits() {
 
 // out[p] = bits of g set in plane p, for `planes` planes of `words` words
 // (plane p at base + p * words).
-void plane_popcounts_baseline(const uint64_t* g, const uint64_t* base, int32_t planes,
-                              int32_t words, int64_t* out) {
+inline __attribute__((always_inline)) void plane_popcounts_baseline(const uint64_t* g,
+                                                                    const uint64_t* base,
+                                                                    int32_t planes, int32_t words,
+                                                                    int64_t* out) {
   for (int32_t p = 0; p < planes; ++p) {
     const uint64_t* plane = base + int64_t{p} * words;
     int64_t hits = 0;
@@ -67,7 +69,8 @@ void plane_popcounts_baseline(const uint64_t* g, const uint64_t* base, int32_t p
   }
 }
 
-int64_t popcount_baseline(const uint64_t* g, int32_t words) {
+inline __attribute__((always_inline)) int64_t popcount_baseline(const uint64_t* g,
+                                                                int32_t words) {
   int64_t hits = 0;
   for (int32_t w = 0; w < words; ++w) hits += __builtin_popcountll(g[w]);
   return hits;
@@ -229,8 +232,11 @@ void build_filter_planes(FilterPlanes& f, const RegressionSlots& r) {
 namespace {
 
 // One group's grid tally, word by word.
-void group_tally_baseline(const RegressionSlots& r, const FilterPlanes& f, const uint64_t* g,
-                          bool units_too, int64_t& count, int64_t& slots, int64_t& units) {
+inline __attribute__((always_inline)) void group_tally_body(const RegressionSlots& r,
+                                                            const FilterPlanes& f,
+                                                            const uint64_t* g, bool units_too,
+                                                            int64_t& count, int64_t& slots,
+                                                            int64_t& units) {
   int64_t hits[32];
   plane_popcounts_baseline(g, r.plane_bits, r.planes, r.words, hits);
   count = 0;
@@ -241,15 +247,39 @@ void group_tally_baseline(const RegressionSlots& r, const FilterPlanes& f, const
   units = grid_units(hits);
 }
 
-void group_tally(bool vector, const RegressionSlots& r, const FilterPlanes& f,
+void group_tally_baseline(const RegressionSlots& r, const FilterPlanes& f, const uint64_t* g,
+                          bool units_too, int64_t& count, int64_t& slots, int64_t& units) {
+  group_tally_body(r, f, g, units_too, count, slots, units);
+}
+
+#if BOOLSPLIT_HAVE_AVX2_VARIANT
+// The same with the machine's popcount instruction.
+BOOLSPLIT_TARGET_AVX2 void group_tally_popcnt(const RegressionSlots& r, const FilterPlanes& f,
+                                              const uint64_t* g, bool units_too,
+                                              int64_t& count, int64_t& slots, int64_t& units) {
+  group_tally_body(r, f, g, units_too, count, slots, units);
+}
+#endif
+
+enum class GridKernel { baseline, popcnt, vpopcnt };
+
+void group_tally(GridKernel kernel, const RegressionSlots& r, const FilterPlanes& f,
                  const uint64_t* g, bool units_too, int64_t& count, int64_t& slots,
                  int64_t& units) {
+  switch (kernel) {
 #if BOOLSPLIT_HAVE_AVX512_VARIANT
-  if (vector) {
-    group_tally_vpopcnt(r, f, g, units_too, count, slots, units);
-    return;
-  }
+    case GridKernel::vpopcnt:
+      group_tally_vpopcnt(r, f, g, units_too, count, slots, units);
+      return;
 #endif
+#if BOOLSPLIT_HAVE_AVX2_VARIANT
+    case GridKernel::popcnt:
+      group_tally_popcnt(r, f, g, units_too, count, slots, units);
+      return;
+#endif
+    default:
+      break;
+  }
   group_tally_baseline(r, f, g, units_too, count, slots, units);
 }
 
@@ -258,7 +288,10 @@ void group_tally(bool vector, const RegressionSlots& r, const FilterPlanes& f,
 void grid_tally_lanes(const RegressionSlots& r, const FilterPlanes& f,
                       const uint64_t* const* expr_group, const uint64_t* const* trans_group,
                       const bool* skip, int32_t count, GridTally* out, KernelChoice kernels) {
-  const bool vector = f.vector_popcounts && kernels.variant() == KernelVariant::avx512;
+  // the AVX2 and AVX-512 variants both run the popcount instruction
+  GridKernel vector = kernels.variant() == KernelVariant::baseline ? GridKernel::baseline
+                                                                    : GridKernel::popcnt;
+  if (f.vector_popcounts && kernels.variant() == KernelVariant::avx512) vector = GridKernel::vpopcnt;
   for (int32_t j = 0; j < count; ++j) {
     if (skip[j]) continue;
     GridTally& t = out[j];
