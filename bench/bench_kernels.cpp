@@ -11,13 +11,15 @@
 //
 // Then the wide search: n = 5000, nv = 100, mxterm 2, mxsize (3, 1),
 // regression (33.7 million candidate passes), on the parallel engine at 1
-// and 8 threads per variant, each the min and median of
-// BOOLSPLIT_BENCH_WIDE_REPEATS runs (default 3), with every output checked
-// to be the baseline variant's bit for bit (the program then exits 1);
-// then the survival wide search, the same data in survival mode (20%
-// censored), the same way. `bench_kernels --benchmark_filter=none` runs
-// the wide searches alone; BOOLSPLIT_BENCH_WIDE=0 skips the regression
-// one, BOOLSPLIT_BENCH_SURVIVAL_WIDE=0 the survival one.
+// and 8 threads per variant, the order-free filter off and on (their runs
+// taken in turn, so both meet the same load), each the min and median of
+// BOOLSPLIT_BENCH_WIDE_REPEATS runs (default 3), and the ratio of the
+// medians; every output checked to be the baseline variant's bit for bit
+// (the program then exits 1); then the survival wide search, the same data
+// in survival mode (20% censored), the same way.
+// `bench_kernels --benchmark_filter=none` runs the wide searches alone;
+// BOOLSPLIT_BENCH_WIDE=0 skips the regression one,
+// BOOLSPLIT_BENCH_SURVIVAL_WIDE=0 the survival one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -196,28 +198,32 @@ bool wide_search(bool survival) {
               survival ? "survival " : "", survival ? "survival, 20% censored" : "regression",
               runs, std::max(1, runs / 3));
   Search reference(wide);
-  reference.run(boolsplit::parallel_engine(), 8, KernelVariant::baseline);
+  reference.run(boolsplit::parallel_engine(), 8, KernelVariant::baseline, false);
   std::printf("%d candidate passes, status %d\n", reference.ncand, reference.ierr);
-  std::printf("| variant | 1 thread | 8 threads |\n|---|---|---|\n");
+  std::printf("| variant | 1 thread: filter off | on | off / on | 8 threads: filter off | on | "
+              "off / on |\n|---|---|---|---|---|---|---|\n");
   bool all_same = true;
   for (KernelVariant v : kVariants) {
     if (!boolsplit::machine_runs(v)) {
-      std::printf("| %s | not run by this machine | |\n", boolsplit::kernel_variant_name(v));
+      std::printf("| %s | not run by this machine | | | | | |\n", boolsplit::kernel_variant_name(v));
       continue;
     }
     std::printf("| %s |", boolsplit::kernel_variant_name(v));
     std::fflush(stdout);
     const int times = v == KernelVariant::baseline ? std::max(1, runs / 3) : runs;
     for (int32_t threads : {1, 8}) {
-      Search s(wide);
-      std::vector<double> secs;
+      Search off(wide), on(wide);
+      std::vector<double> secs_off, secs_on;
       for (int r = 0; r < times; ++r) {
-        secs.push_back(s.run(boolsplit::parallel_engine(), threads, v));
+        secs_off.push_back(off.run(boolsplit::parallel_engine(), threads, v, false));
+        secs_on.push_back(on.run(boolsplit::parallel_engine(), threads, v, true));
       }
-      const bool same = s.same_outputs(reference);
+      const bool same = off.same_outputs(reference) && on.same_outputs(reference);
       all_same = all_same && same;
-      std::printf(" %.2f / %.2f%s |", *std::min_element(secs.begin(), secs.end()), median(secs),
-                  same ? "" : " OUTPUTS DIFFER");
+      std::printf(" %.2f / %.2f | %.2f / %.2f | %.2fx%s |",
+                  *std::min_element(secs_off.begin(), secs_off.end()), median(secs_off),
+                  *std::min_element(secs_on.begin(), secs_on.end()), median(secs_on),
+                  median(secs_off) / median(secs_on), same ? "" : " OUTPUTS DIFFER");
       std::fflush(stdout);
     }
     std::printf("\n");

@@ -8,9 +8,11 @@
 //   W4  n = 1000,  nv = 40, mxterm 3, mxsize (2, 1, 1), regression
 //   W3s W3 in survival mode
 // Each search reports its time and the candidate passes it scored per
-// second (passes_per_s); the reference engine runs once per workload. At
-// the end the program prints reference time / fast time per workload and
-// checks that both engines gave the same outputs.
+// second (passes_per_s); the reference engine runs once per workload, the
+// fast engine with its order-free filter on (_fast) and off
+// (_fast_unfiltered). At the end the program prints reference time / fast
+// time and unfiltered / filtered time per workload and checks that every
+// run gave the same outputs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -48,26 +50,32 @@ std::map<std::string, Search>& last_outputs() {
   return outputs;
 }
 
-void BM_Search(benchmark::State& state, const Workload* w, bool fast) {
+enum class Run { reference, fast, unfiltered };
+
+void BM_Search(benchmark::State& state, const Workload* w, Run how) {
   Search s(*w);
+  const bool fast = how != Run::reference;
   const boolsplit::SearchEngine engine =
       fast ? boolsplit::single_thread_engine() : boolsplit::SearchEngine(boolsplit::run_reference_search);
   int64_t passes = 0;
   for (auto _ : state) {
-    s.run(engine);
+    s.run(engine, 1, boolsplit::kWidestKernelVariant, how != Run::unfiltered);
     passes += s.ncand;
   }
   state.counters["passes"] = s.ncand;
   state.counters["passes_per_s"] = benchmark::Counter(static_cast<double>(passes),
                                                       benchmark::Counter::kIsRate);
   state.counters["status"] = s.ierr;
-  last_outputs().insert_or_assign(std::string(w->name) + (fast ? "/fast" : "/reference"), s);
+  const char* key = how == Run::reference ? "/reference" : (how == Run::fast ? "/fast" : "/unfiltered");
+  last_outputs().insert_or_assign(std::string(w->name) + key, s);
 }
 
-#define SEARCH_BENCHMARKS(W)                                                               \
-  BENCHMARK_CAPTURE(BM_Search, W##_reference, &k##W, false)->Unit(benchmark::kMillisecond) \
-      ->Iterations(1);                                                                     \
-  BENCHMARK_CAPTURE(BM_Search, W##_fast, &k##W, true)->Unit(benchmark::kMillisecond)       \
+#define SEARCH_BENCHMARKS(W)                                                                  \
+  BENCHMARK_CAPTURE(BM_Search, W##_reference, &k##W, Run::reference)                          \
+      ->Unit(benchmark::kMillisecond)->Iterations(1);                                         \
+  BENCHMARK_CAPTURE(BM_Search, W##_fast_unfiltered, &k##W, Run::unfiltered)                   \
+      ->Unit(benchmark::kMillisecond)->MinTime(1.0);                                          \
+  BENCHMARK_CAPTURE(BM_Search, W##_fast, &k##W, Run::fast)->Unit(benchmark::kMillisecond)     \
       ->MinTime(1.0)
 
 SEARCH_BENCHMARKS(W1);
@@ -234,18 +242,26 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nreference time / fast time (one core, same run):\n");
+  std::printf("\nreference time / fast time, unfiltered / filtered fast time (one core, same "
+              "run):\n");
   for (const char* w : {"W1", "W2", "W3", "W4", "W3s"}) {
     const std::string ref = std::string("BM_Search/") + w + "_reference/iterations:1";
     const std::string fast = std::string("BM_Search/") + w + "_fast/min_time:1.000";
+    const std::string plain = std::string("BM_Search/") + w + "_fast_unfiltered/min_time:1.000";
     auto r = reporter.times.find(ref);
     auto f = reporter.times.find(fast);
-    if (r == reporter.times.end() || f == reporter.times.end()) continue;
+    auto u = reporter.times.find(plain);
+    if (r == reporter.times.end() || f == reporter.times.end() || u == reporter.times.end()) {
+      continue;
+    }
     const auto& outputs = last_outputs();
-    const bool same = outputs.count(std::string(w) + "/reference") != 0 &&
-                      outputs.at(std::string(w) + "/reference")
-                          .same_outputs(outputs.at(std::string(w) + "/fast"));
-    std::printf("  %s  %6.1fx  (%.1f ms / %.2f ms)%s\n", w, r->second / f->second, r->second,
+    const std::string name(w);
+    const bool same = outputs.count(name + "/reference") != 0 && outputs.count(name + "/fast") != 0 &&
+                      outputs.count(name + "/unfiltered") != 0 &&
+                      outputs.at(name + "/reference").same_outputs(outputs.at(name + "/fast")) &&
+                      outputs.at(name + "/reference").same_outputs(outputs.at(name + "/unfiltered"));
+    std::printf("  %s  %6.1fx  (%.1f ms / %.2f ms)   filter %5.2fx  (%.2f ms / %.2f ms)%s\n", w,
+                r->second / f->second, r->second, f->second, u->second / f->second, u->second,
                 f->second, same ? "" : "  OUTPUTS DIFFER");
   }
   benchmark::Shutdown();

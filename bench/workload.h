@@ -33,9 +33,11 @@ struct Search {
   }
 
   // The search on `threads` threads (parallel engine) with kernels no
-  // wider than `widest`; returns its seconds.
+  // wider than `widest`, the order-free filter on or off; returns its
+  // seconds.
   double run(const boolsplit::SearchEngine& engine, int32_t threads = 1,
-             boolsplit::KernelVariant widest = boolsplit::kWidestKernelVariant) {
+             boolsplit::KernelVariant widest = boolsplit::kWidestKernelVariant,
+             bool filter = true) {
     lst1.assign(BOOLSPLIT_LIST_LEN, 0);
     lst0.assign(BOOLSPLIT_LIST_LEN, 0);
     hist.assign(BOOLSPLIT_HIST_LEN, 0);
@@ -46,6 +48,7 @@ struct Search {
     boolsplit::SearchOptions options;
     options.threads = threads;
     options.widest_kernels = widest;
+    options.order_free_filter = filter;
     const auto start = std::chrono::steady_clock::now();
     boolsplit::search_with_engine(engine, options, nullptr, x.data(), y.data(), wt.data(), &n,
                                   &nv, &nwork, lst1.data(), lst0.data(), hx.data(), hy.data(),

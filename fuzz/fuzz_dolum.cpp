@@ -16,7 +16,9 @@
 // summing to at most ncand, dims_ = nv + 10; the inputs are as passed;
 // now and then the same search runs twice and must give the same outputs,
 // or runs again on the reference engine (the literal search), whose
-// outputs the engine dolum_ runs must reproduce bit for bit, or runs
+// outputs the engine dolum_ runs (its order-free filter on) must
+// reproduce bit for bit, or on that engine with the filter off (every
+// pass by the ordered sums), which must agree with it as well, or runs
 // through boolsplit_search on 1 to 3 threads, whose outputs must be
 // dolum_'s on the same values (the predictors as the bytes the search
 // takes) bit for bit.
@@ -153,14 +155,20 @@ struct Outputs {
   void check() const { check_all(lst1, lst0, hx, hy, hist, ichos, ierr, ncand, pen, best, binw); }
 };
 
-void call(Problem& p, Outputs& o, bool reference = false) {
+enum class Engine { dolum, reference, no_filter };
+
+void call(Problem& p, Outputs& o, Engine engine = Engine::dolum) {
   Guarded<int32_t> x(p.x), wt(p.wt), mxsize(p.mxsize);
   Guarded<float> y(p.y);
   Scalar<int32_t> n(p.n), nv(p.nv), nwork(p.nwork), mxterm(p.mxterm), isurv(p.isurv);
   Scalar<float> texp(p.texp);
-  if (reference) {
-    boolsplit::search_with_engine(boolsplit::SearchEngine(boolsplit::run_reference_search),
-                                  boolsplit::SearchOptions{}, nullptr, x.data(), y.data(), wt.data(), n.p(), nv.p(), nwork.p(),
+  if (engine != Engine::dolum) {
+    boolsplit::SearchOptions options;
+    options.order_free_filter = false;
+    boolsplit::search_with_engine(engine == Engine::reference
+                                      ? boolsplit::SearchEngine(boolsplit::run_reference_search)
+                                      : boolsplit::single_thread_engine(),
+                                  options, nullptr, x.data(), y.data(), wt.data(), n.p(), nv.p(), nwork.p(),
                                  o.lst1.data(), o.lst0.data(), o.hx.data(), o.hy.data(),
                                  o.ichos.p(), o.pen.p(), o.ierr.p(), o.ncand.p(), mxterm.p(),
                                  mxsize.data(), o.best.p(), o.hist.data(), o.binw.p(), texp.p(),
@@ -343,7 +351,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (mode % 8 == 5 || mode % 8 == 7) check_search_api(p, o, 1 + mode % 3);
   if (!twice) return 0;
   Outputs again(p.ichos, p.pen);
-  call(p, again, mode % 8 == 3);
+  call(p, again,
+       mode % 8 == 3 ? Engine::reference : (mode % 16 == 9 ? Engine::no_filter : Engine::dolum));
   FUZZ_CHECK(same_guarded(o.lst1, again.lst1) && same_guarded(o.lst0, again.lst0));
   FUZZ_CHECK(same_guarded(o.hx, again.hx) && same_guarded(o.hy, again.hy));
   FUZZ_CHECK(same_guarded(o.hist, again.hist));

@@ -9,6 +9,7 @@
 // compared bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "scoring/logrank_walk.h"
 #include "scoring/observation_bitsets.h"
 #include "scoring/ordered_group_sums.h"
+#include "scoring/score_filter.h"
 #include "scoring/simd_dispatch.h"
 #include "scoring/weighted_count.h"
 
@@ -274,6 +276,89 @@ void expect_walk_matches_logrnk(Data& d, List* expr, const int32_t* lit,
     ASSERT_EQ(first[j].events1, result[j].events1) << what << " lane " << j << " of " << fewer;
     ASSERT_TRUE(same_bits(first[j].score, result[j].score)) << what << " lane " << j;
   }
+}
+
+// The order-free filter against the ordered kernels: on random data (the
+// responses also scaled over many orders of magnitude, large weights among
+// them, now and then an infinite one) and random passes, the filter's
+// counts are the ordered kernel's, and the float score the ordered sums
+// give lies in the filter's interval whenever it gives one (that float
+// bit for bit when the interval says it is exact). The wider split_slots
+// writes the baseline's groups word for word.
+TEST_P(EveryKernel, TheFilterIntervalHoldsTheOrderedScore) {
+  std::mt19937 rng(505);
+  int64_t bounded = 0, narrow = 0, unbounded = 0;
+  for (int rep = 0; rep < 400; ++rep) {
+    Data d = random_data(rng, false);
+    const float scales[] = {1.0f, 1e-30f, 1e-6f, 3e5f, 1e18f, 1e30f};
+    const float scale = scales[rng() % 6];
+    for (float& y : d.y) y *= scale;
+    if (rep % 40 == 7 && d.n > 0) d.y[rng() % d.n] = std::numeric_limits<float>::infinity();
+    std::vector<int32_t> slot_obs(std::max(d.n, 1));
+    const int32_t slots = boolsplit::regression_slot_order(d.y.data(), d.wt.data(), d.n,
+                                                           slot_obs.data());
+    Work work(int64_t{1} << 22);
+    boolsplit::ObservationBitsets bits;
+    bits.take_storage(work.arena, slots, d.nv + 1);
+    boolsplit::RegressionSlots reg;
+    reg.take_storage(work.arena, slots);
+    boolsplit::FilterPlanes planes;
+    planes.take_storage(work.arena, slots);
+    build_observation_bitsets(bits, d.rowform.data(), d.stride(), slot_obs.data());
+    build_regression_slots(reg, d.y.data(), d.wt.data(), slot_obs.data());
+    build_filter_planes(planes, reg);
+
+    const int32_t words = std::max(bits.words, 1);
+    std::vector<uint64_t> groups(2 * kLanes * words), baseline(2 * words);
+    const uint64_t* eg[kLanes];
+    const uint64_t* tg[kLanes];
+    for (int j = 0; j < kLanes; ++j) {
+      const List expr = random_list(rng, d.nv);
+      const List trans = random_list(rng, d.nv);
+      const int32_t lit = static_cast<int32_t>(rng() & 1u);
+      uint64_t* e = groups.data() + (2 * j) * words;
+      uint64_t* t = e + words;
+      const boolsplit::ScoredList ts = trans.scored();
+      const boolsplit::ScoredList* tp = rng() % 4 == 0 ? nullptr : &ts;
+      ASSERT_TRUE(split_slots(bits, expr.scored(), tp, lit, e, t, split_scratch, kernels()));
+      ASSERT_TRUE(split_slots(bits, expr.scored(), tp, lit, baseline.data(),
+                              baseline.data() + words, split_scratch));
+      ASSERT_TRUE(std::equal(baseline.begin(), baseline.end(), e)) << rep << " lane " << j;
+      eg[j] = e;
+      tg[j] = t;
+    }
+    boolsplit::SplitTally tally[kLanes];
+    tally_split_lanes(reg, eg, tg, tally, kernels());
+    boolsplit::GridTally grid[kLanes];
+    const bool skip[kLanes] = {};
+    grid_tally_lanes(reg, planes, eg, tg, skip, kLanes, grid, kernels());
+    for (int j = 0; j < kLanes; ++j) {
+      ASSERT_EQ(grid[j].count[0], tally[j].expr.count) << rep << " lane " << j;
+      ASSERT_EQ(grid[j].count[1], tally[j].trans.count) << rep << " lane " << j;
+      int32_t nexp = 0, ntrn = 0;
+      const float score = boolsplit::sum_of_squares_score(tally[j], nexp, ntrn);
+      boolsplit::ScoreInterval in;
+      if (!score_interval(planes, grid[j], in)) {
+        ++unbounded;
+        continue;
+      }
+      ++bounded;
+      ASSERT_EQ(in.nexp, nexp);
+      ASSERT_EQ(in.ntrn, ntrn);
+      ASSERT_TRUE(in.lo <= score && score <= in.hi)
+          << rep << " lane " << j << ": " << score << " outside [" << in.lo << ", " << in.hi
+          << "], scale " << scale;
+      if (in.exact) {
+        ASSERT_TRUE(same_bits(in.lo, score)) << rep << " lane " << j;
+      }
+      if (std::isfinite(score) && in.hi - in.lo <= 1e-5f * std::fabs(score) + 1e-30f) ++narrow;
+    }
+  }
+  // Most passes get an interval, most of those a narrow one; groups with
+  // infinite or NaN responses, or of sizes past float's range, get none.
+  EXPECT_GT(bounded, 2 * unbounded);
+  EXPECT_GT(narrow, bounded / 2);
+  EXPECT_GT(unbounded, 0);
 }
 
 TEST_P(EveryKernel, LogRankWalkMatchesLogrnk) {

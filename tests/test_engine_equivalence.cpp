@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -372,6 +373,175 @@ TEST(EngineEquivalence, SurvivalRowsInDescendingOrderOfTime) {
     EXPECT_EQ(differences(ref, sorted), "") << about;
   }
   EXPECT_EQ(tried, 12);
+}
+
+// The order-free filter of the sum-of-squares passes (score_filter.h).
+// Every pass it decides is recorded from the top of its interval instead
+// of its exact value, so these tests compare every output with the
+// reference engine's, filter on and off, and read the search's counts of
+// how its passes were scored.
+struct Counted {
+  boolsplit::FilterCounts counts;
+  // passes the filter saw
+  int64_t filtered() const { return counts.decided + counts.undecided + counts.fallback; }
+  double ordered_share() const {
+    return static_cast<double>(counts.ordered) / static_cast<double>(std::max<int64_t>(counts.lanes, 1));
+  }
+};
+
+Counted run_counted(Search& s, const boolsplit::SearchEngine& engine,
+                    boolsplit::SearchOptions options = {}) {
+  Counted c;
+  options.filter_counts = &c.counts;
+  run_engine(s, engine, options);
+  return c;
+}
+
+// Random searches of both modes (missing values, weights, the balance
+// exponent, every penalty kind): the filter on one thread and on three,
+// and the ordered kernels alone, give the reference outputs. Survival
+// passes never reach the filter: all of them are scored by the log-rank
+// walk (or the literal routine). The share of regression passes the
+// ordered kernel scored is reported.
+TEST(OrderFreeFilter, RandomSearchesGiveTheReferenceOutputsWithTheFilterOnAndOff) {
+  boolsplit::SearchOptions off;
+  off.order_free_filter = false;
+  boolsplit::SearchOptions threads;
+  threads.threads = 3;
+  Counted regression;
+  int survival_searches = 0;
+  for (int c = 0; c < std::max(cases() / 2, 4); ++c) {
+    std::string about;
+    Search ref = random_search(first_seed() + 800000 + static_cast<uint32_t>(c), about);
+    Search on = ref, plain = ref, parallel = ref;
+    run_engine(ref, boolsplit::run_reference_search);
+    const Counted with = run_counted(on, boolsplit::single_thread_engine());
+    const Counted without = run_counted(plain, boolsplit::single_thread_engine(), off);
+    run_counted(parallel, boolsplit::parallel_engine(), threads);
+    ASSERT_EQ(differences(ref, on), "") << about;
+    ASSERT_EQ(differences(ref, plain), "") << about;
+    ASSERT_EQ(differences(ref, parallel), "") << about;
+    EXPECT_EQ(without.filtered(), 0) << about;
+    if (ref.isurv != 0) {
+      ++survival_searches;
+      EXPECT_EQ(with.filtered(), 0) << about;
+      EXPECT_EQ(with.counts.ordered, without.counts.ordered) << about;
+    } else {
+      regression.counts.add(with.counts);
+      EXPECT_LE(with.counts.ordered, without.counts.ordered) << about;
+    }
+  }
+  ASSERT_GT(regression.filtered(), 0);
+  EXPECT_GT(survival_searches, 0);
+  EXPECT_GT(regression.counts.decided, 0);
+  EXPECT_LT(regression.ordered_share(), 1.0);
+  std::printf("[ filter   ] random regression searches: %lld vector passes, the filter decided "
+              "%lld, left %lld, could not bound %lld; ordered kernel %.4f of the passes\n",
+              static_cast<long long>(regression.counts.lanes),
+              static_cast<long long>(regression.counts.decided),
+              static_cast<long long>(regression.counts.undecided),
+              static_cast<long long>(regression.counts.fallback), regression.ordered_share());
+}
+
+// A planted regression search: the filter decides nearly every pass and
+// the ordered kernel scores a small share of them.
+TEST(OrderFreeFilter, APlainSearchLeavesFewPassesToTheOrderedKernel) {
+  Search s;
+  s.resize(1500, 12);
+  std::mt19937 rng(12);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  for (int32_t i = 1; i <= s.n; ++i) {
+    for (int32_t j = 1; j <= s.nv; ++j) s.at(i, j) = static_cast<int32_t>(rng() & 1u);
+    s.y[i - 1] = float((s.at(i, 1) & s.at(i, 2)) | s.at(i, 3)) + noise(rng);
+  }
+  s.mxterm = 2;
+  s.mxsize = {2, 2};
+  Search ref = s;
+  run_engine(ref, boolsplit::run_reference_search);
+  const Counted c = run_counted(s, boolsplit::single_thread_engine());
+  ASSERT_EQ(differences(ref, s), "");
+  ASSERT_GT(c.filtered(), 0);
+  std::printf("[ filter   ] plain search: %lld vector passes, ordered kernel %.4f of them\n",
+              static_cast<long long>(c.counts.lanes), c.ordered_share());
+  EXPECT_EQ(c.counts.fallback, 0);
+  EXPECT_LT(c.ordered_share(), 0.2);
+}
+
+// Searches made to defeat the filter, each a row of the table: passes that
+// tie the bests (copies of predictors), scores that all sit on the first
+// bin edge with no bin width (a constant response), responses the bound
+// cannot cover (NaN, infinite, or so large with large weights that the
+// within-group sum leaves float's range). The ordered kernel (or the
+// fallback) takes some of their passes, and every output stays the
+// reference engine's, on one thread and on four.
+TEST(OrderFreeFilter, SearchesThatForceTheOrderedKernel) {
+  struct Case {
+    const char* name;
+    void (*make)(Search& s, std::mt19937& rng);
+    bool fallback;  // passes the filter cannot bound at all
+  };
+  const Case cases_table[] = {
+      {"copied predictors tie the bests",
+       [](Search& s, std::mt19937& rng) {
+         for (int32_t i = 1; i <= s.n; ++i) {
+           for (int32_t j = 1; j <= s.nv; j += 2) {
+             s.at(i, j) = static_cast<int32_t>(rng() & 1u);
+             if (j + 1 <= s.nv) s.at(i, j + 1) = s.at(i, j);
+           }
+           s.y[i - 1] = float(s.at(i, 1) + s.at(i, 3)) + float(rng() % 3);
+         }
+       },
+       false},
+      {"a constant response leaves no bin width",
+       [](Search& s, std::mt19937&) {
+         for (float& y : s.y) y = 2.5f;
+       },
+       false},
+      {"a NaN response",
+       [](Search& s, std::mt19937&) { s.y[s.n / 2] = std::numeric_limits<float>::quiet_NaN(); },
+       true},
+      {"an infinite response",
+       [](Search& s, std::mt19937&) { s.y[3] = std::numeric_limits<float>::infinity(); }, true},
+      {"huge responses with large weights",
+       [](Search& s, std::mt19937& rng) {
+         for (int32_t i = 0; i < s.n; ++i) {
+           s.y[i] *= 1e30f;
+           s.wt[i] = (rng() % 4 == 0) ? 2000000000 : 1;
+         }
+       },
+       true},
+  };
+  boolsplit::SearchOptions four;
+  four.threads = 4;
+  for (const Case& c : cases_table) {
+    Search s;
+    s.resize(400, 8);
+    std::mt19937 rng(31);
+    for (int32_t i = 1; i <= s.n; ++i) {
+      for (int32_t j = 1; j <= s.nv; ++j) s.at(i, j) = static_cast<int32_t>(rng() & 1u);
+      s.y[i - 1] = float(s.at(i, 1) | s.at(i, 2)) + float(rng() % 100) / 50.0f;
+    }
+    s.mxterm = 2;
+    s.mxsize = {2, 1};
+    c.make(s, rng);
+    Search ref = s, parallel = s;
+    run_engine(ref, boolsplit::run_reference_search);
+    const Counted one = run_counted(s, boolsplit::single_thread_engine());
+    run_counted(parallel, boolsplit::parallel_engine(), four);
+    ASSERT_EQ(differences(ref, s), "") << c.name;
+    ASSERT_EQ(differences(ref, parallel), "") << c.name;
+    ASSERT_GT(one.filtered(), 0) << c.name;
+    EXPECT_GT(one.counts.undecided + one.counts.fallback, 0) << c.name;
+    if (c.fallback) {
+      EXPECT_GT(one.counts.fallback, 0) << c.name;
+    }
+    EXPECT_GT(one.counts.ordered, 0) << c.name;
+    std::printf("[ filter   ] %s: %lld vector passes, undecided %lld, not bounded %lld, ordered "
+                "kernel %.4f of them\n",
+                c.name, static_cast<long long>(one.counts.lanes),
+                static_cast<long long>(one.counts.undecided),
+                static_cast<long long>(one.counts.fallback), one.ordered_share());
+  }
 }
 
 // The frame gives the engine its work area or, when that cannot be had,

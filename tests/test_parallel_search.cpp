@@ -70,6 +70,45 @@ TEST(ParallelSearch, EveryThreadCountGivesTheOutputsOfDolum) {
   }
 }
 
+// The order-free filter in the chunks: each chunk decides its passes by
+// the bests merged before it starts, which depend on how the threads run;
+// the outputs may not. With the filter on at several thread counts, and
+// off, under random floors half the time, every output is the reference
+// engine's.
+TEST(ParallelSearch, TheFilterGivesTheReferenceOutputsAtEveryThreadCount) {
+  const int cases = env_int("BOOLSPLIT_EQUIV_CASES", kDefaultCases) / 2;
+  int64_t decided = 0;
+  for (int c = 0; c < cases; ++c) {
+    std::string about;
+    const uint32_t seed = 710000 + static_cast<uint32_t>(c);
+    Search ref = random_search(seed, about);
+    if (c % 2 == 1) boolsplit_test::pick_floors(ref, seed, about);
+    Search base = ref;
+    run_parallel(ref, {}, boolsplit::run_reference_search);
+    for (int32_t threads : {2, 5, 16}) {
+      for (bool filter : {true, false}) {
+        if (!filter && threads != 5) continue;
+        Search par = base;
+        boolsplit::SearchOptions options;
+        boolsplit::FilterCounts counts;
+        options.threads = threads;
+        options.order_free_filter = filter;
+        options.filter_counts = &counts;
+        run_parallel(par, options);
+        ASSERT_EQ(differences(ref, par), "") << about << " threads " << threads
+                                             << (filter ? "" : ", no filter");
+        if (!filter) {
+          EXPECT_EQ(counts.decided + counts.undecided + counts.fallback, 0);
+        }
+        decided += counts.decided;
+      }
+    }
+  }
+  if (cases >= 10) {
+    EXPECT_GT(decided, 0);
+  }
+}
+
 // Under floors the chunks keep only the passes that meet them, and the
 // merge gives the reference engine's outputs for every thread count.
 TEST(ParallelSearch, EveryThreadCountUnderFloorsGivesTheReferenceOutputs) {

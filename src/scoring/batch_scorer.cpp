@@ -66,6 +66,7 @@ void ScoringData::lay_out(WorkArena& arena, int32_t n, int32_t slots, int32_t nv
     walk_.take_storage(arena, slots);
   } else {
     regression_.take_storage(arena, slots);
+    filter_.take_storage(arena, slots);
   }
 }
 
@@ -105,6 +106,7 @@ bool ScoringData::prepare(const ScoringInput& in, void* work, int64_t work_len) 
     build_logrank_slots(walk_, in.order, in.times, in.wt, in.events, n);
   } else {
     build_regression_slots(regression_, in.y, in.wt, slot_obs_);
+    build_filter_planes(filter_, regression_);
   }
   return true;
 }
@@ -155,6 +157,8 @@ void PassBatch::begin(const ScoringData& data, ScoringChoice choice, uint64_t* g
   choice_ = choice;
   groups_ = groups;
   classified_ = 0;
+  bounds_ = nullptr;
+  counts_ = FilterCounts{};
 }
 
 void PassBatch::classify(int32_t lane, const TermList& expr, const TermList& trans,
@@ -164,6 +168,7 @@ void PassBatch::classify(int32_t lane, const TermList& expr, const TermList& tra
   l.expr = &expr;
   l.trans = &trans;
   l.lit = lit;
+  l.size = expr.count + trans.count - 1;
   const int32_t every = choice_.literal_every;
   l.literal = (d.in_.survival && !d.walk_.exact) || (every > 0 && classified_++ % every == 0);
   if (l.literal) return;
@@ -172,12 +177,43 @@ void PassBatch::classify(int32_t lane, const TermList& expr, const TermList& tra
   uint64_t* first = groups_ + int64_t{2 * lane} * d.bits_.words;
   uint64_t* second = first + d.bits_.words;
   if (d.in_.survival) {
-    l.literal = !split_slots(d.bits_, e, nullptr, lit, first, second, split_);
+    l.literal = !split_slots(d.bits_, e, nullptr, lit, first, second, split_, choice_.kernels);
   } else {
     to_plain(trans, literal_.trans);
     const ScoredList t{literal_.trans, trans.sizes, trans.count};
-    l.literal = !split_slots(d.bits_, e, &t, lit, first, second, split_);
+    l.literal = !split_slots(d.bits_, e, &t, lit, first, second, split_, choice_.kernels);
   }
+}
+
+bool PassBatch::filter_lanes(int32_t count, const uint64_t* const* first,
+                             const uint64_t* const* second, double* values,
+                             GroupTotals* totals) {
+  const ScoringData& d = *data_;
+  bool skip[kLanes] = {};
+  for (int32_t j = 0; j < count; ++j) skip[j] = lanes_[j].literal;
+  GridTally grid[kLanes];
+  grid_tally_lanes(d.regression_, d.filter_, first, second, skip, count, grid, choice_.kernels);
+  bool all_decided = true;
+  for (int32_t j = 0; j < count; ++j) {
+    if (skip[j]) continue;
+    ScoreInterval s;
+    if (!score_interval(d.filter_, grid[j], s)) {
+      counts_.fallback += 1;
+      all_decided = false;
+      continue;
+    }
+    const double lo = balance_weighted(s.lo, s.nexp, s.ntrn, d.in_.texp);
+    const double hi = balance_weighted(s.hi, s.nexp, s.ntrn, d.in_.texp);
+    if (!s.exact && !decided_by_bounds(*bounds_, lanes_[j].size, lo, hi)) {
+      counts_.undecided += 1;
+      all_decided = false;
+      continue;
+    }
+    counts_.decided += 1;
+    values[j] = hi;
+    if (totals != nullptr) totals[j] = GroupTotals{{s.nexp, s.ntrn}, {0, 0}};
+  }
+  return all_decided;
 }
 
 void PassBatch::score(int32_t count, double* values, GroupTotals* totals) {
@@ -189,6 +225,7 @@ void PassBatch::score(int32_t count, double* values, GroupTotals* totals) {
     if (!lanes_[j].literal) model = j;
   }
   if (model >= 0) {
+    for (int32_t j = 0; j < count; ++j) counts_.lanes += lanes_[j].literal ? 0 : 1;
     const uint64_t* first[kLanes];
     const uint64_t* second[kLanes];
     for (int32_t j = 0; j < kLanes; ++j) {
@@ -209,6 +246,7 @@ void PassBatch::score(int32_t count, double* values, GroupTotals* totals) {
       }
       logrank_lanes(d.walk_, group1, group0, count, result, choice_.kernels);
       for (int32_t j = 0; j < count; ++j) {
+        if (!lanes_[j].literal) counts_.ordered += 1;
         values[j] = balance_weighted(result[j].score, result[j].ng0, result[j].ng1, texp);
         if (totals != nullptr) {
           totals[j].weight[0] = result[j].ng0;
@@ -217,10 +255,11 @@ void PassBatch::score(int32_t count, double* values, GroupTotals* totals) {
           totals[j].events[1] = result[j].events1;
         }
       }
-    } else {
+    } else if (bounds_ == nullptr || !filter_lanes(count, first, second, values, totals)) {
       SplitTally tally[kLanes];
       tally_split_lanes(d.regression_, first, second, tally, choice_.kernels);
       for (int32_t j = 0; j < count; ++j) {
+        if (!lanes_[j].literal) counts_.ordered += 1;
         int32_t nexp = 0, ntrn = 0;
         const float s = sum_of_squares_score(tally[j], nexp, ntrn);
         values[j] = balance_weighted(s, nexp, ntrn, texp);

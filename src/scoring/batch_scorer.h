@@ -16,6 +16,7 @@
 #include "scoring/logrank_walk.h"
 #include "scoring/observation_bitsets.h"
 #include "scoring/ordered_group_sums.h"
+#include "scoring/score_filter.h"
 #include "scoring/simd_dispatch.h"
 
 namespace boolsplit {
@@ -69,6 +70,7 @@ class ScoringData {
   int32_t* slot_obs_ = nullptr;
   ObservationBitsets bits_;
   RegressionSlots regression_;
+  FilterPlanes filter_;
   LogRankSlots walk_;
 };
 
@@ -101,22 +103,41 @@ class PassBatch {
 
   // Scores lanes 0..count-1; values[j] is the weighted score of lane j
   // and totals[j] (when totals is given) what it counted in each group,
-  // as literal_pass_score counts them.
+  // as literal_pass_score counts them. With record bounds (set_bounds) a
+  // sum-of-squares pass that the order-free filter decides gets, in place
+  // of its exact value, the top of its interval, which the search records
+  // exactly as it would the exact value; the ordered sums run for a batch
+  // only when a pass in it is not decided.
   void score(int32_t count, double* values, GroupTotals* totals = nullptr);
+
+  // The bounds the filter decides by (nullptr: no filter, every pass
+  // exact, as for passes whose values the search keeps, such as the single
+  // variables).
+  void set_bounds(const RecordBounds* bounds) { bounds_ = bounds; }
+  // How the passes since begin() were scored.
+  const FilterCounts& counts() const { return counts_; }
 
  private:
   struct Lane {
     const TermList* expr = nullptr;
     const TermList* trans = nullptr;
     int32_t lit = 0;
+    int32_t size = 0;  // model size
     bool literal = false;
   };
+
+  // The filter on the vector lanes of a sum-of-squares batch; false when
+  // some pass needs the ordered sums.
+  bool filter_lanes(int32_t count, const uint64_t* const* first, const uint64_t* const* second,
+                    double* values, GroupTotals* totals);
 
   const ScoringData* data_ = nullptr;
   ScoringChoice choice_;
   uint64_t* groups_ = nullptr;  // two bitsets per lane
   Lane lanes_[kLanes];
   int64_t classified_ = 0;
+  const RecordBounds* bounds_ = nullptr;
+  FilterCounts counts_;
   SplitScratch split_;
   LiteralScratch literal_;
 };

@@ -19,6 +19,7 @@
 
 #include "core/capacity.h"
 #include "core/work_arena.h"
+#include "scoring/simd_dispatch.h"
 #include "scoring/term_rule.h"
 
 namespace boolsplit {
@@ -73,7 +74,9 @@ struct SplitScratch {
 //           slots where the expression is false (for expr.count <= 0 every
 //           slot, unscreened)
 // Returns false, writing nothing, when a member lies outside 1..nvars.
+// The kernels choose the width of the word operations (the same bits).
 bool split_slots(const ObservationBitsets& b, const ScoredList& expr, const ScoredList* trans,
-                 int32_t lit, uint64_t* first, uint64_t* second, SplitScratch& scratch);
+                 int32_t lit, uint64_t* first, uint64_t* second, SplitScratch& scratch,
+                 KernelChoice kernels = KernelChoice());
 
 }  // namespace boolsplit

@@ -32,6 +32,11 @@ struct SearchOptions {
   bool baseline_kernels = false;      // the baseline vector kernels even where AVX2 runs
   KernelVariant widest_kernels = kWidestKernelVariant;  // and never wider ones than these
   int32_t literal_scoring_every = 0;  // every n-th pass by the literal routine (0: none)
+  // The order-free filter of the sum-of-squares passes (score_filter.h):
+  // off, every pass of the vector lanes is scored by the ordered sums.
+  bool order_free_filter = true;
+  // Where the search leaves its filter counts at the end (tests), or nullptr.
+  FilterCounts* filter_counts = nullptr;
   TransposeRoutine trans_stand_in = nullptr;
   ExpandRoutine expand_stand_in = nullptr;
 

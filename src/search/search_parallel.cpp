@@ -49,6 +49,11 @@ struct Lane {
   ChunkResult result;
   std::vector<int64_t> hist;
   std::vector<uint8_t> bytes;  // a result on its way to the root
+  // The bests the filter decides a chunk's passes by: the search's as the
+  // chunk starts (they only rise while a shape is merged).
+  float size_best[kSizeSlots + 1];
+  float running_best = 0.0f;
+  RecordBounds bounds;
 };
 
 // Scored passes into a chunk's result.
@@ -110,7 +115,14 @@ class ParallelSearch {
     return true;
   }
 
-  void run() { walk_search(st_, ctx_.used, a_, pc_, *this); }
+  void run() {
+    walk_search(st_, ctx_.used, a_, pc_, *this);
+    st_.filter.add(ctx_.worker.batch.counts());
+    for (size_t t = 1; t < lanes_.size(); ++t) {
+      if (lanes_[t]->worker != nullptr) st_.filter.add(lanes_[t]->worker->batch.counts());
+    }
+    if (ctx_.options.filter_counts != nullptr) *ctx_.options.filter_counts = st_.filter;
+  }
   // Memory ran out on a thread: the search stopped and has status 6.
   bool out_of_memory() const { return out_of_memory_.load(); }
 
@@ -139,6 +151,10 @@ class ParallelSearch {
     ShapeWalk& walk = source_;
     walk.begin(st_.step >= 2, nvars, k, shape);
     w.waiting_count = 0;
+    // Every pass is recorded before the next batch is scored: the filter
+    // reads the bests as they stand.
+    const RecordBounds bounds{a_.binw, &st_.working_pen, a_.best, st_.size_score};
+    w.batch.set_bounds(filters(st_.step, k) ? &bounds : nullptr);
     int64_t done = 0;
     for (;; ++done) {
       if ((done & 63) == 0) {
@@ -149,7 +165,15 @@ class ParallelSearch {
       batch_candidate(ctx_, w, st_.step, st_.floors, k, shape, walk.total(), sink);
     }
     flush_batch(w, st_.floors, sink);
+    w.batch.set_bounds(nullptr);
     done_in_step_ += done;
+  }
+
+  // The filter runs on a shape's passes unless they are the single
+  // variables of step 1, whose scores the search keeps (and whose bin
+  // width is still to come).
+  bool filters(int32_t step, int32_t k) const {
+    return ctx_.options.order_free_filter && !(step == 1 && k == 1);
   }
 
   void walk_in_chunks(int32_t nvars, int32_t k, int32_t* shape) {
@@ -304,13 +328,26 @@ class ParallelSearch {
     ChunkSink sink{lane.result, shape_.working_pen, shape_.binw,
                    remote ? nullptr : lane.hist.data()};
     w.waiting_count = 0;
-    for (int32_t c = 0; c < count; ++c) {
+    // The chunk is merged after every chunk merged so far, so the bests as
+    // they stand now are at most those its passes meet when merged (on
+    // another process of a group: the shape's running best, no size bests).
+    {
+      std::lock_guard<std::mutex> hold(merge_mutex_);
+      std::copy(st_.size_score, st_.size_score + kSizeSlots + 1, lane.size_best);
+      lane.running_best = *a_.best;
+    }
+    lane.bounds = RecordBounds{&shape_.binw, &shape_.working_pen, &lane.running_best,
+                               lane.size_best};
+    w.batch.set_bounds(filters(shape_.step, walk.k) ? &lane.bounds : nullptr);
+    bool stopped = false;
+    for (int32_t c = 0; c < count && !stopped; ++c) {
       if (!walk.next(w.candidate)) break;
       batch_candidate(ctx_, w, shape_.step, shape_.floors, walk.k,
                       const_cast<int32_t*>(walk.shape), walk.total(), sink);
-      if ((c & 63) == 63 && control_.stop_requested()) return;
+      stopped = (c & 63) == 63 && control_.stop_requested();
     }
-    flush_batch(w, shape_.floors, sink);
+    if (!stopped) flush_batch(w, shape_.floors, sink);
+    w.batch.set_bounds(nullptr);
   }
 
   // Moves the shared walk over one chunk's candidates (source_mutex_ held);

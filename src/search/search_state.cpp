@@ -41,14 +41,7 @@ void begin_search(SearchState& st, const SearchArgs& args) {
   st.floors = args.floors;
   if (!args.survival) st.floors.min_events = 0;
   st.floor_passes = 0;
-}
-
-int32_t histogram_bin(double value, float binw) {
-  const double q = value / double{binw};
-  if (std::isnan(q)) return 1;
-  if (q >= kHistBins - 1) return kHistBins;
-  if (q < 0.0) return 1;
-  return static_cast<int32_t>(q) + 1;
+  st.filter = FilterCounts{};
 }
 
 // Counts stop at the largest 32-bit value instead of wrapping.

@@ -10,6 +10,7 @@
 #include "core/capacity.h"
 #include "search/search_frame.h"
 #include "core/term_list.h"
+#include "scoring/score_filter.h"
 
 namespace boolsplit {
 
@@ -59,6 +60,9 @@ struct SearchState {
   // before the first shape) and the passes scored that met them.
   Floors floors;
   int64_t floor_passes = 0;
+  // How the passes were scored: the filter's decisions and the ordered
+  // kernels' passes, summed over the search's threads (tests read them).
+  FilterCounts filter;
 };
 
 // Outcome of one scored pass: what it names (expanded, shifted numbering)
@@ -106,8 +110,5 @@ bool finish_step(SearchState& st, UsedFlags& used, const SearchArgs& args,
                  PerCallArrays& arrays);
 // Hull, penalised choice, output lists, penalty, single-variable bins.
 void select_model(SearchState& st, const SearchArgs& args, PerCallArrays& arrays);
-
-// Histogram bin 1..100 of a score.
-int32_t histogram_bin(double value, float binw);
 
 }  // namespace boolsplit
