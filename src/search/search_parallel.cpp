@@ -139,6 +139,7 @@ class ParallelSearch {
     ShapeWalk& walk = source_;
     walk.begin(st_.step >= 2, nvars, k, shape);
     w.waiting_count = 0;
+    clear_expansions(w);
     int64_t done = 0;
     for (;; ++done) {
       if ((done & 63) == 0) {
@@ -304,6 +305,7 @@ class ParallelSearch {
     ChunkSink sink{lane.result, shape_.working_pen, shape_.binw,
                    remote ? nullptr : lane.hist.data()};
     w.waiting_count = 0;
+    clear_expansions(w);
     for (int32_t c = 0; c < count; ++c) {
       if (!walk.next(w.candidate)) break;
       batch_candidate(ctx_, w, shape_.step, shape_.floors, walk.k,
