@@ -31,9 +31,10 @@ bool accepted(int32_t n, const int32_t* sizes, int32_t total) {
 // reduction of all products leaves the same list. None can when the
 // products fit the capacities and every step stays within the removal
 // budget: a step removes at most the repeats of its two newest terms and
-// the terms before them.
+// the terms before them. Up to two products trans_ reduces once anyway.
 bool few_products(int32_t n, int64_t choices) {
-  return choices <= kMaxTerms && choices * n <= kMaxMembers && choices + 2 * int64_t{n} <= 99;
+  return choices >= 3 && choices <= kMaxTerms && choices * n <= kMaxMembers &&
+         choices + 2 * int64_t{n} <= 99;
 }
 
 // Every product of the choices in trans_'s order, then one reduction;

@@ -26,6 +26,18 @@ namespace {
 // budget of 100 (as in the direct reduction).
 constexpr int32_t kMostRemovals = 99;
 
+// Terms hold a few members: plain loops beat a call to memmove.
+inline int32_t* copy_members(const int32_t* from, const int32_t* end, int32_t* to) {
+  while (from != end) *to++ = *from++;
+  return to;
+}
+inline bool same_members(const int32_t* a, const int32_t* end, const int32_t* b) {
+  for (; a != end; ++a, ++b) {
+    if (*a != *b) return false;
+  }
+  return true;
+}
+
 bool substitutes_any(const int32_t* members, int32_t total, const DefinitionColumns& defs,
                      const int32_t* map) {
   for (int32_t i = 0; i < total; ++i) {
@@ -64,9 +76,9 @@ bool ExpansionMemo::expand(int64_t key, int32_t n, const int32_t* sizes, const i
   for (int32_t t = 0, at = 0; t < n; at += sizes[t], ++t) {
     cur.in_sizes[t] = sizes[t];
     cur.in_start[t] = at;
-    std::copy(mem + at, mem + at + sizes[t], cur.in_members + at);
+    copy_members(mem + at, mem + at + sizes[t], cur.in_members + at);
     if (usable && t < old.in_count && old.in_sizes[t] == sizes[t] &&
-        std::equal(mem + at, mem + at + sizes[t], old.in_members + old.in_start[t]))
+        same_members(mem + at, mem + at + sizes[t], old.in_members + old.in_start[t]))
       same |= uint64_t{1} << t;
   }
 
@@ -89,7 +101,7 @@ bool ExpansionMemo::expand(int64_t key, int32_t n, const int32_t* sizes, const i
       const int32_t upto = terms > 0 ? old.start[first + terms - 1] + old.sizes[first + terms - 1]
                                      : from;
       if (terms > kMaxTerms - count || upto - from > kMaxMembers - total) return false;
-      std::copy(old.members + from, old.members + upto, cur.members + total);
+      copy_members(old.members + from, old.members + upto, cur.members + total);
       for (int32_t x = 0; x < terms; ++x) {
         const int32_t y = first + x;
         cur.sizes[count] = old.sizes[y];
@@ -113,7 +125,7 @@ bool ExpansionMemo::expand(int64_t key, int32_t n, const int32_t* sizes, const i
     while (j < g && (s = column_for(term[j], map, defs)) == 0) ++j;
     if (s == 0) {
       if (count >= kMaxTerms || g > kMaxMembers - total) return false;
-      std::copy(term, term + g, cur.members + total);
+      copy_members(term, term + g, cur.members + total);
       cur.start[count] = total;
       cur.sizes[count] = g;
       changed[nchanged++] = count++;
@@ -128,8 +140,8 @@ bool ExpansionMemo::expand(int64_t key, int32_t n, const int32_t* sizes, const i
             g - 1 + def_size > kMaxMembers - total)
           return false;
         int32_t* to = cur.members + total;
-        to = std::copy(term, term + j, to);
-        to = std::copy(term + j + 1, term + g, to);
+        to = copy_members(term, term + j, to);
+        to = copy_members(term + j + 1, term + g, to);
         for (int32_t m = 0; m < def_size; ++m) *to++ = defs.member(s, next_def_member + m);
         next_def_member += def_size;
         cur.start[count] = total;
@@ -169,6 +181,7 @@ bool ExpansionMemo::expand(int64_t key, int32_t n, const int32_t* sizes, const i
   auto absorbs = [&cur](int32_t y, int32_t x) {
     return cur.sets[y].within(cur.sets[x]) && (y < x || !(cur.sets[y] == cur.sets[x]));
   };
+  int32_t removals = 0;
   for (int32_t x = 0; x < count; ++x) {
     const bool kept_block = (same >> cur.block[x]) & 1u;
     if (kept_block) {
@@ -181,14 +194,13 @@ bool ExpansionMemo::expand(int64_t key, int32_t n, const int32_t* sizes, const i
         if (y != x && absorbs(y, x)) cur.absorbers[x] |= uint64_t{1} << cur.block[y];
       }
     }
+    removals += cur.repeats[x] + (cur.absorbers[x] != 0);
   }
   current_ = 1 - current_;
   key_ = key;
   valid_ = true;
   for (uint64_t rest = same; rest != 0; rest &= rest - 1) ++shared_;
 
-  int32_t removals = 0;
-  for (int32_t x = 0; x < count; ++x) removals += cur.repeats[x] + (cur.absorbers[x] != 0);
   if (removals > kMostRemovals) return false;
 
   // The reduced list: survivors in order, each without its repeats.
@@ -196,10 +208,17 @@ bool ExpansionMemo::expand(int64_t key, int32_t n, const int32_t* sizes, const i
   totout = 0;
   for (int32_t x = 0; x < count; ++x) {
     if (cur.absorbers[x] != 0) continue;
+    const int32_t* m = cur.members + cur.start[x];
+    const int32_t* end = m + cur.sizes[x];
+    if (cur.repeats[x] == 0) {
+      copy_members(m, end, memout + totout);
+      totout += cur.sizes[x];
+      sizesout[nout++] = cur.sizes[x];
+      continue;
+    }
     Set seen{};
     const int32_t begin = totout;
-    const int32_t* m = cur.members + cur.start[x];
-    for (const int32_t* end = m + cur.sizes[x]; m != end; ++m) {
+    for (; m != end; ++m) {
       if (seen.has(*m)) continue;
       seen.add(*m);
       memout[totout++] = *m;
