@@ -202,6 +202,31 @@ TEST(ExpansionMemo, BlocksThatMoveKeepTheirAbsorbers) {
   }
 }
 
+// A long run under one key writes more members than the memo keeps: it
+// starts its store again and goes on giving expand_'s lists, also for the
+// first term, which never changes (its block was written first).
+TEST(ExpansionMemo, ALongRunOutgrowsTheMemberStore) {
+  std::mt19937 rng(99);
+  Definitions d(kVars);
+  Terms def;
+  for (int32_t u = 0; u < 8; ++u) def.push_back(random_term(rng, 3, 1, 9));
+  d.define(12, 1, def);
+  boolsplit::ExpansionMemo memo;
+  Terms terms(5);  // about 60 new members a list: the store fills every few hundred
+  for (auto& t : terms) t = {1 + static_cast<int32_t>(rng() % 9), 12};
+  int decided = 0;
+  for (int step = 0; step < 1500; ++step) {
+    decided += expect_expand_(memo, 1, terms, d, "list " + std::to_string(step));
+    if (HasFailure()) return;
+    for (int c = 0; c < 3; ++c) {
+      std::vector<int32_t> term = random_term(rng, 2, 1, 9);
+      term.push_back(12);
+      terms[1 + rng() % (terms.size() - 1)] = term;
+    }
+  }
+  EXPECT_GT(decided, 750);
+}
+
 // Cases a stale memo would get wrong: each list first warms the memo with
 // `before`, then expands `after` (which shares terms with it) under the
 // definitions and key given.
@@ -258,6 +283,7 @@ TEST(ExpansionMemo, LeavesToExpandDirectWhatOnePassDoesNotDecide) {
       {"one pass", {{1, 12}, {2}}, {{3}, {4, 5}}, {}, true},
       {"nothing to substitute", {{1, 2}, {1}, {3, 2, 3}}, {{4}}, {}, true},
       {"nested: a second pass", {{2, 12}}, {{11}, {4}}, {{6, 7}}, false},
+      {"a second derived member in the term", {{2, 12, 11}}, {{4}}, {{6, 7}}, false},
       {"nested, ended by a first member 1", {{1, 12}}, {{11}, {4}}, {{6, 7}}, true},
       {"member outside one word", {{1, 12}, {70}}, {{3}}, {}, false},
       {"empty definition", {{12}, {12, 3}}, {}, {}, true},

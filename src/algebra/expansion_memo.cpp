@@ -48,6 +48,22 @@ bool substitutes_any(const int32_t* members, int32_t total, const DefinitionColu
 
 }  // namespace
 
+bool ExpansionMemo::column_derives(const int32_t* defcnt, const int32_t* defsize,
+                                   const int32_t* defmem, const int32_t* map, int32_t s) {
+  int8_t& known = column_derived_[s - 1];
+  if (known < 0) {
+    const DefinitionColumns defs{defcnt, defsize, defmem};
+    int32_t members = 0;
+    for (int32_t u = 1; u <= defs.count(s) && members <= kMaxMembers; ++u)
+      members += std::max(defs.size(s, u), 0);
+    known = 0;
+    for (int32_t m = 1; m <= std::min(members, kMaxMembers) && known == 0; ++m) {
+      if (column_for(defs.member(s, m), map, defs) != 0) known = 1;
+    }
+  }
+  return known != 0;
+}
+
 bool ExpansionMemo::expand(int64_t key, int32_t n, const int32_t* sizes, const int32_t* mem,
                            const int32_t* defcnt, const int32_t* defsize, const int32_t* defmem,
                            const int32_t* map, int32_t& nout, int32_t* sizesout,
@@ -58,8 +74,13 @@ bool ExpansionMemo::expand(int64_t key, int32_t n, const int32_t* sizes, const i
     totout = 0;
     return true;
   }
-  const bool usable = valid_ && key == key_;
+  bool usable = valid_ && key == key_;
   valid_ = false;  // until the new list is recorded whole
+  if (arena_used_ > kArenaMembers - kMaxMembers) usable = false;
+  if (!usable) {
+    arena_used_ = 0;
+    std::fill_n(column_derived_, kMaxDefs, int8_t{-1});
+  }
   if (n > kMostTerms) return false;
   int64_t members = 0;
   for (int32_t t = 0; t < n; ++t) {
@@ -89,35 +110,37 @@ bool ExpansionMemo::expand(int64_t key, int32_t n, const int32_t* sizes, const i
   int32_t count = 0;
   int32_t total = 0;
   bool substituted = false;
+  bool may_derive = false;  // some member of the pass may be substituted again
   int32_t changed[kMaxTerms];  // the terms of changed blocks
   int32_t nchanged = 0;
+  int32_t* written = arena_ + arena_used_;  // the changed blocks' members
   for (int32_t i = 0; i < n; ++i) {
     cur.block_first[i] = count;
-    cur.block_start[i] = total;
     if ((same >> i) & 1u) {
       const int32_t first = old.block_first[i];
       const int32_t terms = old.block_terms[i];
-      const int32_t from = old.block_start[i];
-      const int32_t upto = terms > 0 ? old.start[first + terms - 1] + old.sizes[first + terms - 1]
-                                     : from;
-      if (terms > kMaxTerms - count || upto - from > kMaxMembers - total) return false;
-      copy_members(old.members + from, old.members + upto, cur.members + total);
+      const int32_t block_members = old.block_members[i];
+      if (terms > kMaxTerms - count || block_members > kMaxMembers - total) return false;
       for (int32_t x = 0; x < terms; ++x) {
         const int32_t y = first + x;
         cur.sizes[count] = old.sizes[y];
-        cur.start[count] = total + (old.start[y] - from);
+        cur.start[count] = old.start[y];
         cur.sets[count] = old.sets[y];
         cur.repeats[count] = old.repeats[y];
         cur.block[count] = i;
         cur.absorbers[count] = old.absorbers[y] & same;
         ++count;
       }
-      total += upto - from;
+      total += block_members;
       cur.block_terms[i] = terms;
+      cur.block_members[i] = block_members;
       cur.block_substituted[i] = old.block_substituted[i];
+      cur.block_may_derive[i] = old.block_may_derive[i];
       substituted = substituted || old.block_substituted[i];
+      may_derive = may_derive || old.block_may_derive[i];
       continue;
     }
+    const int32_t block_start = total;
     const int32_t g = sizes[i];
     const int32_t* term = mem + cur.in_start[i];
     int32_t j = 0;
@@ -125,8 +148,8 @@ bool ExpansionMemo::expand(int64_t key, int32_t n, const int32_t* sizes, const i
     while (j < g && (s = column_for(term[j], map, defs)) == 0) ++j;
     if (s == 0) {
       if (count >= kMaxTerms || g > kMaxMembers - total) return false;
-      copy_members(term, term + g, cur.members + total);
-      cur.start[count] = total;
+      cur.start[count] = static_cast<int32_t>(written - arena_);
+      written = copy_members(term, term + g, written);
       cur.sizes[count] = g;
       changed[nchanged++] = count++;
       total += g;
@@ -139,27 +162,36 @@ bool ExpansionMemo::expand(int64_t key, int32_t n, const int32_t* sizes, const i
         if (def_size > kMaxMembers || count >= kMaxTerms ||
             g - 1 + def_size > kMaxMembers - total)
           return false;
-        int32_t* to = cur.members + total;
-        to = copy_members(term, term + j, to);
-        to = copy_members(term + j + 1, term + g, to);
-        for (int32_t m = 0; m < def_size; ++m) *to++ = defs.member(s, next_def_member + m);
+        cur.start[count] = static_cast<int32_t>(written - arena_);
+        written = copy_members(term, term + j, written);
+        written = copy_members(term + j + 1, term + g, written);
+        for (int32_t m = 0; m < def_size; ++m) *written++ = defs.member(s, next_def_member + m);
         next_def_member += def_size;
-        cur.start[count] = total;
         cur.sizes[count] = g - 1 + def_size;
         changed[nchanged++] = count++;
         total += g - 1 + def_size;
       }
     }
     cur.block_terms[i] = count - cur.block_first[i];
+    cur.block_members[i] = total - block_start;
     cur.block_substituted[i] = s != 0;
     substituted = substituted || s != 0;
+    // Members of a substituted term after the one replaced, and those of
+    // the definition, were not looked at: they may be substituted too.
+    bool derives = false;
+    if (s != 0) {
+      derives = column_derives(defcnt, defsize, defmem, map, s);
+      for (int32_t m = j + 1; m < g && !derives; ++m) derives = column_for(term[m], map, defs) != 0;
+    }
+    cur.block_may_derive[i] = derives;
+    may_derive = may_derive || derives;
     // The sets of the block's terms; the direct reduction decides only
     // lists of non-empty terms whose members it can hold (one word here).
     for (int32_t x = cur.block_first[i]; x < count; ++x) {
       if (cur.sizes[x] < 1) return false;
       Set set{};
       int32_t repeats = 0;
-      const int32_t* m = cur.members + cur.start[x];
+      const int32_t* m = arena_ + cur.start[x];
       for (const int32_t* end = m + cur.sizes[x]; m != end; ++m) {
         if (!Set::holds_value(*m)) return false;
         if (set.has(*m)) {
@@ -175,6 +207,7 @@ bool ExpansionMemo::expand(int64_t key, int32_t n, const int32_t* sizes, const i
     }
   }
   cur.count = count;
+  arena_used_ = static_cast<int32_t>(written - arena_);
 
   // Absorption: terms of unchanged blocks against the changed terms, the
   // changed terms against every term.
@@ -208,7 +241,7 @@ bool ExpansionMemo::expand(int64_t key, int32_t n, const int32_t* sizes, const i
   totout = 0;
   for (int32_t x = 0; x < count; ++x) {
     if (cur.absorbers[x] != 0) continue;
-    const int32_t* m = cur.members + cur.start[x];
+    const int32_t* m = arena_ + cur.start[x];
     const int32_t* end = m + cur.sizes[x];
     if (cur.repeats[x] == 0) {
       copy_members(m, end, memout + totout);
@@ -231,7 +264,7 @@ bool ExpansionMemo::expand(int64_t key, int32_t n, const int32_t* sizes, const i
   if (!substituted) return true;
   if (nout >= 1 && totout >= 1 && memout[0] == 1) return true;
   if (nout == 0) return true;
-  return !substitutes_any(memout, totout, defs, map);
+  return !may_derive || !substitutes_any(memout, totout, defs, map);
 }
 
 }  // namespace boolsplit

@@ -55,12 +55,12 @@ class ExpansionMemo {
     int32_t in_members[kMaxMembers];
     int32_t block_first[kMostTerms];  // first term of block i in the pass
     int32_t block_terms[kMostTerms];
-    int32_t block_start[kMostTerms];  // first member of block i
+    int32_t block_members[kMostTerms];
     bool block_substituted[kMostTerms];
+    bool block_may_derive[kMostTerms];  // a term of block i may hold a derived member
     int32_t count = 0;
     int32_t sizes[kMaxTerms];
-    int32_t start[kMaxTerms];
-    int32_t members[kMaxMembers];
+    int32_t start[kMaxTerms];  // where its members are in the arena
     // Per term: member set, repeated members, block, and the blocks that
     // hold a term absorbing it.
     Set sets[kMaxTerms];
@@ -69,8 +69,21 @@ class ExpansionMemo {
     uint64_t absorbers[kMaxTerms];
   };
 
+  // Column s (1..10) holds a member that is substituted itself (found
+  // once per key, in column_derived_: -1 not known yet).
+  bool column_derives(const int32_t* defcnt, const int32_t* defsize, const int32_t* defmem,
+                      const int32_t* map, int32_t s);
+
+  // The members of the blocks, appended list by list: a kept block's
+  // members stay where they are; the arena starts again (and nothing is
+  // kept) when a whole list might not fit any more.
+  static constexpr int32_t kArenaMembers = 4 * kMaxMembers;
+
   bool valid_ = false;
   int64_t key_ = 0;
+  int32_t arena_used_ = 0;
+  int8_t column_derived_[kMaxDefs];
+  int32_t arena_[kArenaMembers];
   int32_t shared_ = 0;
   int32_t current_ = 0;  // the pass of the last list; the other is written next
   Pass passes_[2];
