@@ -220,6 +220,42 @@ TEST(DirectTransposition, LeavesEveryFailureToTrans) {
   }
 }
 
+// Lists of many choices whose terms share members, around the size up to
+// which the products are reduced once instead of after each one: the
+// repeats and absorptions of all products together may pass the removal
+// budget where trans_'s single steps do not.
+TEST(DirectTransposition, ManySharedChoicesGiveTransLists) {
+  struct Case {
+    std::vector<int32_t> sizes;
+    int32_t vars;  // members drawn from 2..vars
+  };
+  const std::vector<Case> cases = {
+      {{5, 19}, 6},        {{5, 19}, 30},     {{4, 24}, 5},      {{2, 2, 2, 2, 2, 3}, 4},
+      {{3, 3, 3, 3}, 3},   {{1, 1, 1, 40}, 8}, {{9, 11}, 12},     {{30}, 3},
+      {{2, 3, 4, 4}, 5},   {{6, 16}, 4},      {{1, 2, 1, 2, 1}, 3}};
+  std::mt19937 rng(505);
+  for (size_t c = 0; c < cases.size(); ++c) {
+    for (int rep = 0; rep < 40; ++rep) {
+      List in;
+      in.count = static_cast<int32_t>(cases[c].sizes.size());
+      std::uniform_int_distribution<int32_t> var(2, cases[c].vars);
+      for (int32_t t = 0; t < in.count; ++t) {
+        in.sizes[t] = cases[c].sizes[t];
+        for (int32_t i = 0; i < in.sizes[t]; ++i) in.members[in.total++] = var(rng);
+      }
+      const Transposed lit = literal_trans(in);
+      List out;
+      const bool ok = boolsplit::transpose_direct(in.count, in.sizes.data(), in.members.data(),
+                                                  in.total, out.count, out.sizes.data(),
+                                                  out.members.data(), out.total);
+      if (ok) {
+        ASSERT_EQ(lit.status, 0) << "case " << c << " rep " << rep;
+        ASSERT_EQ(out.used(), lit.list.used()) << "case " << c << " rep " << rep;
+      }
+    }
+  }
+}
+
 // Definition tables in expand_'s layout.
 struct Definitions {
   std::vector<int32_t> counts = std::vector<int32_t>(kMaxDefs, 0);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <string>
@@ -128,6 +129,68 @@ TEST(ParallelSearch, EveryThreadCountUnderFloorsGivesTheReferenceOutputs) {
       ASSERT_EQ(differences(ref, par), "") << about << " threads " << threads;
     }
   }
+}
+
+// Searches of data without a signal run many steps, each expanding its
+// candidates by the definitions of the step before; what a thread keeps of
+// one candidate's expansions for the next (cleared where a shape or a
+// chunk starts) must leave dolum_'s and the reference engine's outputs at
+// every thread count.
+struct StepLog {
+  int32_t steps = 0;
+};
+// The parallel engine, noting the steps it ran in the options' user data.
+void parallel_noting_steps(boolsplit::SearchContext& ctx, const boolsplit::SearchArgs& args,
+                           boolsplit::PerCallArrays& arrays) {
+  boolsplit::run_parallel_search(ctx, args, arrays);
+  static_cast<StepLog*>(ctx.options.progress_user)->steps = ctx.state.step;
+}
+
+TEST(ParallelSearch, SearchesOfManyStepsGiveTheReferenceOutputsAtEveryThreadCount) {
+  struct Case {
+    int32_t n, nv, mxterm;
+    std::vector<int32_t> mxsize;
+    int32_t isurv;
+    uint32_t seed;
+  };
+  const std::vector<Case> cases = {
+      {300, 12, 2, {2, 2}, 0, 11}, {300, 10, 2, {2, 2}, 1, 12},
+      {250, 10, 3, {2, 1, 1}, 0, 13}, {200, 8, 2, {3, 2}, 0, 14}};
+  int32_t shortest = boolsplit::kMaxSteps;
+  for (const Case& c : cases) {
+    Search base;
+    base.resize(c.n, c.nv);
+    base.mxterm = c.mxterm;
+    base.mxsize = c.mxsize;
+    base.isurv = c.isurv;
+    std::mt19937 rng(c.seed);
+    std::uniform_real_distribution<float> unit(0.01f, 1.0f);
+    for (int32_t i = 1; i <= c.n; ++i) {
+      for (int32_t j = 1; j <= c.nv; ++j) base.at(i, j) = static_cast<int32_t>(rng() & 1u);
+      base.y[i - 1] = c.isurv != 0 ? -std::log(unit(rng)) : unit(rng);
+      if (c.isurv != 0) base.at(i, c.nv + 1) = unit(rng) < 0.2f ? 0 : 1;
+    }
+    const std::string about = "n " + std::to_string(c.n) + " nv " + std::to_string(c.nv) +
+                              " seed " + std::to_string(c.seed);
+    Search ref = base;
+    run_parallel(ref, boolsplit::SearchOptions{},
+                 boolsplit::SearchEngine(boolsplit::run_reference_search));
+    Search host = base;
+    host.run_host();
+    ASSERT_EQ(differences(ref, host), "") << about << " dolum_";
+    for (int32_t threads : {1, 2, 7}) {
+      Search par = base;
+      StepLog log;
+      boolsplit::SearchOptions options;
+      options.threads = threads;
+      options.progress_user = &log;
+      run_parallel(par, options,
+                   boolsplit::SearchEngine(parallel_noting_steps, boolsplit::fast_search_work_bytes));
+      ASSERT_EQ(differences(ref, par), "") << about << " threads " << threads;
+      shortest = std::min(shortest, log.steps);
+    }
+  }
+  EXPECT_GE(shortest, 5);  // the data do make every search run long
 }
 
 // A search long enough to be stopped: many candidates, and rows enough

@@ -25,6 +25,45 @@ bool accepted(int32_t n, const int32_t* sizes, int32_t total) {
   return described <= total;
 }
 
+// trans_ appends the products of the choices one by one and reduces after
+// each; the reduced form does not depend on the order of removals
+// (direct_reduction.h), so when none of those steps can fail, one
+// reduction of all products leaves the same list. None can when the
+// products fit the capacities and every step stays within the removal
+// budget: a step removes at most the repeats of its two newest terms and
+// the terms before them. Up to two products trans_ reduces once anyway.
+bool few_products(int32_t n, int64_t choices) {
+  return choices >= 3 && choices <= kMaxTerms && choices * n <= kMaxMembers &&
+         choices + 2 * int64_t{n} <= 99;
+}
+
+// Every product of the choices in trans_'s order, then one reduction;
+// false when that reduction cannot decide (trans_'s own steps then run).
+bool reduce_products_once(int32_t n, const int32_t* sizes, const int32_t* mem, int32_t& nout,
+                          int32_t* sizesout, int32_t* memout, int32_t& totout) {
+  int32_t choice[kMaxTerms];
+  int32_t start[kMaxTerms];
+  for (int32_t t = 0, at = 0; t < n; at += sizes[t], ++t) {
+    choice[t] = 0;
+    start[t] = at;
+  }
+  int32_t count = 0;
+  int32_t* term = memout;
+  for (;;) {
+    for (int32_t t = 0; t < n; ++t) term[t] = mem[start[t] + choice[t]];
+    term += n;
+    sizesout[count++] = n;
+    int32_t j = n;
+    while (j > 0 && choice[j - 1] == sizes[j - 1] - 1) --j;
+    if (j == 0) break;
+    ++choice[j - 1];
+    for (int32_t t = j; t < n; ++t) choice[t] = 0;
+  }
+  nout = count;
+  totout = count * n;
+  return reduce_direct(nout, sizesout, memout, totout);
+}
+
 }  // namespace
 
 bool transpose_direct(int32_t n, const int32_t* sizes, const int32_t* mem, int32_t total,
@@ -44,10 +83,13 @@ bool transpose_direct(int32_t n, const int32_t* sizes, const int32_t* mem, int32
   for (int32_t t = 0, at = 0; t < n; at += sizes[t], ++t) {
     choice[t] = 1;
     start[t] = at;
-    memout[t] = mem[at];
     if (choices <= kMaxChoices) choices *= sizes[t];
   }
   if (choices > kMaxChoices) return false;
+  if (few_products(n, choices) &&
+      reduce_products_once(n, sizes, mem, nout, sizesout, memout, totout))
+    return true;
+  for (int32_t t = 0; t < n; ++t) memout[t] = mem[start[t]];
   totout = n;
   nout = 1;
   sizesout[0] = n;

@@ -15,15 +15,23 @@
 namespace boolsplit {
 namespace {
 
+// memo: where the candidate's own list keeps its blocks for the next
+// candidate (nullptr: nothing kept).
 bool expand_one(SearchContext& ctx, SearchWorker& w, Algebra how, int32_t count,
-                const int32_t* sizes, const int32_t* members, int32_t lit, TermList& out) {
+                const int32_t* sizes, const int32_t* members, int32_t lit, TermList& out,
+                ExpansionMemo* memo) {
   DefinitionSet& own = ctx.state.defs[lit];
   DefinitionSet& other = ctx.state.defs[1 - lit];
   int32_t* dmap = ctx.map;
-  if (how == Algebra::kDirectFirst && ctx.options.expand_stand_in == nullptr &&
-      expand_direct(count, sizes, members, own.counts, own.sizes, own.members, dmap, out.count,
-                    out.sizes, out.members, out.total, w.algebra.direct_pass))
-    return true;
+  if (how == Algebra::kDirectFirst && ctx.options.expand_stand_in == nullptr) {
+    if (memo != nullptr &&
+        memo->expand(ctx.state.step, count, sizes, members, own.counts, own.sizes, own.members,
+                     dmap, out.count, out.sizes, out.members, out.total))
+      return true;
+    if (expand_direct(count, sizes, members, own.counts, own.sizes, own.members, dmap,
+                      out.count, out.sizes, out.members, out.total, w.algebra.direct_pass))
+      return true;
+  }
   int32_t status = 0;
   int32_t* s = const_cast<int32_t*>(sizes);
   int32_t* m = const_cast<int32_t*>(members);
@@ -68,8 +76,13 @@ bool build_pass_lists(SearchContext& ctx, SearchWorker& w, Algebra how, int32_t 
     assign_list(trans, rt);
     return true;
   }
-  const bool expr_ok = expand_one(ctx, w, how, k, shape, w.shifted, lit, expr);
-  const bool trans_ok = expand_one(ctx, w, how, rt.count, rt.sizes, rt.members, 1 - lit, trans);
+  // Consecutive candidates share their leading terms, and their
+  // transpositions the terms that take no member of the changed ones.
+  const bool direct = how == Algebra::kDirectFirst;
+  const bool expr_ok = expand_one(ctx, w, how, k, shape, w.shifted, lit, expr,
+                                  direct ? &w.expr_expansions[lit] : nullptr);
+  const bool trans_ok = expand_one(ctx, w, how, rt.count, rt.sizes, rt.members, 1 - lit, trans,
+                                   direct ? &w.trans_expansions[lit] : nullptr);
   return expr_ok && trans_ok;
 }
 

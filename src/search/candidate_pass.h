@@ -26,6 +26,14 @@ bool transpose_candidate(const SearchContext& ctx, SearchWorker& w, Algebra how,
 bool build_pass_lists(SearchContext& ctx, SearchWorker& w, Algebra how, int32_t k,
                       int32_t* shape, int32_t lit, TermList& expr, TermList& trans);
 
+// Forgets what the fast engine kept of the last candidate's expansions: a
+// run of candidates (a shape on one thread, a chunk of the parallel
+// engine) starts from nothing, so its lists never depend on another run.
+inline void clear_expansions(SearchWorker& w) {
+  for (ExpansionMemo& memo : w.expr_expansions) memo.clear();
+  for (ExpansionMemo& memo : w.trans_expansions) memo.clear();
+}
+
 // Model size of a pass: terms of both lists minus 1; passes above
 // kMaxModel are not scored.
 inline int32_t model_size(const TermList& expr, const TermList& trans) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "algebra/algebra_scratch.h"
+#include "algebra/expansion_memo.h"
 #include "algebra/identity.h"
 #include "core/capacity.h"
 #include "core/term_list.h"
@@ -71,6 +72,12 @@ struct WaitingPass {
 // What one thread of a search works in.
 struct SearchWorker {
   AlgebraArrays algebra;
+  // The fast engine's expansions of the candidate and of its transposition
+  // by literal value, kept for the next candidate of the walk; cleared
+  // where a run of candidates starts (a shape on one thread, a chunk), so
+  // what is reused never depends on how the walk was cut.
+  ExpansionMemo expr_expansions[2];
+  ExpansionMemo trans_expansions[2];
   TermSetWalk walk;          // the reduced walk (reference engine)
   int32_t candidate[kMaxMembers];  // plain numbering, as the enumerator writes it
   int32_t shifted[kMaxMembers];    // the same + 1

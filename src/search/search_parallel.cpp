@@ -155,6 +155,7 @@ class ParallelSearch {
     // reads the bests as they stand.
     const RecordBounds bounds{a_.binw, &st_.working_pen, a_.best, st_.size_score};
     w.batch.set_bounds(filters(st_.step, k) ? &bounds : nullptr);
+    clear_expansions(w);
     int64_t done = 0;
     for (;; ++done) {
       if ((done & 63) == 0) {
@@ -339,6 +340,7 @@ class ParallelSearch {
     lane.bounds = RecordBounds{&shape_.binw, &shape_.working_pen, &lane.running_best,
                                lane.size_best};
     w.batch.set_bounds(filters(shape_.step, walk.k) ? &lane.bounds : nullptr);
+    clear_expansions(w);
     bool stopped = false;
     for (int32_t c = 0; c < count && !stopped; ++c) {
       if (!walk.next(w.candidate)) break;

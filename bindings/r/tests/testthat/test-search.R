@@ -122,7 +122,8 @@ test_that("the number of threads does not change the results", {
   }
 })
 
-# Rscript running one long search (seconds on one thread) in the background,
+# Rscript running one long search (step 1 alone some seconds on one thread,
+# with room for faster engines) in the background,
 # its pid written just before the search starts; an interrupt prints
 # "interrupted" and the seconds the search ran.
 start_long_search <- function(progress,
@@ -132,7 +133,7 @@ start_long_search <- function(progress,
     sprintf("library(boolsplit, lib.loc = '%s')", dirname(find.package("boolsplit"))),
     sprintf("options(boolsplit.progress = %s)", progress),
     "set.seed(7)",
-    "x <- matrix(rbinom(3000 * 60, 1, 0.5), 3000)",
+    "x <- matrix(rbinom(3000 * 90, 1, 0.5), 3000)",
     "y <- runif(3000)",
     sprintf("writeLines(as.character(Sys.getpid()), '%s')", files[1]),
     paste0("r <- tryCatch(", call, ","),
@@ -177,7 +178,7 @@ test_that("an interrupt stops a long search; the bar shows only when asked for",
   # the bar comes after two seconds and is cleared at the end
   r <- interrupt_long_search(shown, after = 2.5)
   expect_identical(trimws(r$out), "interrupted")
-  expect_match(r$err, "\rstep  1 \\[=* *\\] +[0-9]+%  [0-9]+ s")
+  expect_match(r$err, "\rstep +[0-9]+ \\[=* *\\] +[0-9]+%  [0-9]+ s")
   expect_match(r$err, "\r +\r\n?$")  # cleared before R ends the line
 })
 
