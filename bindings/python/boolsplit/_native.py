@@ -210,6 +210,7 @@ _PROTOTYPES = {
     "boolsplit_fit_fold_value": (c_int32, [_P, c_int32, c_int32, c_int32, c_int32, _D]),
     "boolsplit_fit_row_folds": (c_int32, [_P, c_int32, _I, c_int32]),
     "boolsplit_fit_classify": (c_int32, [_P, c_int32, c_int32, POINTER(c_int8), _I]),
+    "boolsplit_fit_km": (c_int32, [_P, c_int32, _D, _I64, _I64, _I64, _D, c_int32]),
     "boolsplit_fit_effect": (c_int32, [_P, c_int32, POINTER(Effect)]),
     "boolsplit_group_effect": (c_int32, [c_int32, _I, _D, _I, _I, POINTER(Effect)]),
     "boolsplit_fit_bootstrap_summary": (c_int32, [_P, POINTER(BootstrapSummary)]),
@@ -392,6 +393,21 @@ class Fit:
         if routine("boolsplit_fit_classify")(self.handle, size, n, x, group) != 0:
             return None
         return list(group[:n])
+
+    def km(self, group):
+        """The Kaplan-Meier steps of group 1 or 0 of the reported model as
+        (time, at risk, events, censored, survival) tuples, or None without
+        a curve (regression, no model)."""
+        f = routine("boolsplit_fit_km")
+        count = f(self.handle, group, None, None, None, None, None, 0)
+        if count < 0:
+            return None
+        room = max(count, 1)
+        t, r, e, c, s = ((c_double * room)(), (c_int64 * room)(), (c_int64 * room)(),
+                         (c_int64 * room)(), (c_double * room)())
+        f(self.handle, group, t, r, e, c, s, room)
+        return tuple(t[:count]), tuple(r[:count]), tuple(e[:count]), tuple(c[:count]), tuple(
+            s[:count])
 
     def bootstrap(self):
         """(boolsplit_bootstrap_summary, the count of every predictor, the

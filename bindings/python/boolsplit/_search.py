@@ -152,27 +152,12 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, ma
     responses the search's floats cannot tell apart) are warnings. Ctrl-C
     (in the main thread) stops the search and raises KeyboardInterrupt.
     """
-    matrix = _inputs.binary_matrix(X)
-    n = matrix.n
-    if y is not None and (time is not None or event is not None):
-        raise ValueError("give y (regression) or time and event (survival), not both")
-    if y is None and (time is None or event is None):
-        raise ValueError("give y for a regression search, or both time and event for a "
-                         "survival search")
-    survival = y is None
-    given_names = _inputs.predictor_names(names, matrix)
-    options = _options(matrix.nv, survival, max_terms, max_sizes, penalty, balance, threads,
-                       permutations, cv, seed, cv_rule, size, bootstrap,
-                       floors=(min_group, min_events),
-                       validation=(weights_as, cv_criterion, cv_repeats, statistic))
-    if survival:
-        response = _inputs.response_vector(time, "time", n)
-        events = _inputs.indicator_vector(event, "event", n)
-    else:
-        response = _inputs.response_vector(y, "y", n)
-        events = None
-    wts = None if weights is None else _inputs.weight_vector(weights, n)
-    call = _fit_call(matrix, response, events, wts, given_names, options)
+    def options_of(matrix, survival):
+        return _options(matrix.nv, survival, max_terms, max_sizes, penalty, balance, threads,
+                        permutations, cv, seed, cv_rule, size, bootstrap,
+                        floors=(min_group, min_events),
+                        validation=(weights_as, cv_criterion, cv_repeats, statistic))
+    matrix, survival, call = _read_call(X, y, time, event, weights, names, options_of)
     call.progress, call.display = progress_choice(progress)
     with _call(call) as fit:
         summary = fit.summary()
@@ -191,9 +176,9 @@ def search(X, y=None, *, time=None, event=None, weights=None, max_terms=None, ma
             raise ValidationError(validation, fit.message())
         result = from_fit(fit, survival)
         if survival and result.model is not None:
-            groups = fit.classify(_native.SIZE_CHOSEN, n, matrix.nv, call.data.x)
-            if groups is not None:
-                result.km = _survival.group_curves(groups, response, wts or [1] * n, events)
+            curves = {g: fit.km(g) for g in (1, 0)}
+            if all(c is not None for c in curves.values()):
+                result.km = {g: _survival.KaplanMeier(*c) for g, c in curves.items()}
         return result
 
 
@@ -231,25 +216,10 @@ def estimate(X, y=None, *, time=None, event=None, weights=None, max_terms=None, 
     shape its whole-data search): an Estimate. The data and options are
     read and checked as by ``search`` (the same errors); the library then
     times the search itself for a few milliseconds."""
-    matrix = _inputs.binary_matrix(X)
-    n = matrix.n
-    if y is not None and (time is not None or event is not None):
-        raise ValueError("give y (regression) or time and event (survival), not both")
-    if y is None and (time is None or event is None):
-        raise ValueError("give y for a regression search, or both time and event for a "
-                         "survival search")
-    survival = y is None
-    given_names = _inputs.predictor_names(names, matrix)
-    options = _options(matrix.nv, survival, max_terms, max_sizes, penalty, balance, threads,
-                       0, 0, None, "one-se", floors=(min_group, min_events))
-    if survival:
-        response = _inputs.response_vector(time, "time", n)
-        events = _inputs.indicator_vector(event, "event", n)
-    else:
-        response = _inputs.response_vector(y, "y", n)
-        events = None
-    wts = None if weights is None else _inputs.weight_vector(weights, n)
-    call = _fit_call(matrix, response, events, wts, given_names, options)
+    def options_of(matrix, survival):
+        return _options(matrix.nv, survival, max_terms, max_sizes, penalty, balance, threads,
+                        0, 0, None, "one-se", floors=(min_group, min_events))
+    matrix, survival, call = _read_call(X, y, time, event, weights, names, options_of)
     out = _native.Estimate()
     text = ctypes.create_string_buffer(_TEXT_ROOM)
     status = _native.routine("boolsplit_fit_estimate")(byref(call.data), byref(call.options),
@@ -369,6 +339,31 @@ def progress_choice(progress):
         return progress, None
     raise ValueError("progress must be None, True, False, a boolsplit.ProgressDisplay or a "
                      f"callable; got {progress!r}")
+
+
+def _read_call(X, y, time, event, weights, names, options_of):
+    """The data and options of a search read and checked in the order the
+    user meets their errors: the predictors, which response, the names,
+    the options (options_of(matrix, survival)), the response, the weights.
+    Returns the matrix, whether it is a survival search and the FitCall."""
+    matrix = _inputs.binary_matrix(X)
+    n = matrix.n
+    if y is not None and (time is not None or event is not None):
+        raise ValueError("give y (regression) or time and event (survival), not both")
+    if y is None and (time is None or event is None):
+        raise ValueError("give y for a regression search, or both time and event for a "
+                         "survival search")
+    survival = y is None
+    given_names = _inputs.predictor_names(names, matrix)
+    options = options_of(matrix, survival)
+    if survival:
+        response = _inputs.response_vector(time, "time", n)
+        events = _inputs.indicator_vector(event, "event", n)
+    else:
+        response = _inputs.response_vector(y, "y", n)
+        events = None
+    wts = None if weights is None else _inputs.weight_vector(weights, n)
+    return matrix, survival, _fit_call(matrix, response, events, wts, given_names, options)
 
 
 def _fit_call(matrix, response, events, weights, names, options):

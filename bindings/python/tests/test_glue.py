@@ -97,6 +97,9 @@ class FakeFit:
     def boolsplit_fit_classify(self, handle, size, n, x, group):
         return 1  # the fake fit groups no rows (a survival result then has no curves)
 
+    def boolsplit_fit_km(self, handle, g, time, at_risk, events, censored, survival, capacity):
+        return -1  # no curve
+
     def boolsplit_fit_summary_get(self, handle, summary):
         s = summary._obj
         s.status, s.nv = self.status, self.nv
