@@ -7,6 +7,7 @@
 #include "search/candidate_pass.h"
 
 #include <algorithm>
+#include <new>
 
 #include "algebra/direct_expansion.h"
 #include "algebra/direct_transposition.h"
@@ -79,10 +80,14 @@ bool build_pass_lists(SearchContext& ctx, SearchWorker& w, Algebra how, int32_t 
   // Consecutive candidates share their leading terms, and their
   // transpositions the terms that take no member of the changed ones.
   const bool direct = how == Algebra::kDirectFirst;
+  if (direct && w.expansions == nullptr) {
+    w.expansions.reset(new (std::nothrow) SearchWorker::Expansions());
+  }
+  SearchWorker::Expansions* kept = direct ? w.expansions.get() : nullptr;
   const bool expr_ok = expand_one(ctx, w, how, k, shape, w.shifted, lit, expr,
-                                  direct ? &w.expr_expansions[lit] : nullptr);
+                                  kept != nullptr ? &kept->expr[lit] : nullptr);
   const bool trans_ok = expand_one(ctx, w, how, rt.count, rt.sizes, rt.members, 1 - lit, trans,
-                                   direct ? &w.trans_expansions[lit] : nullptr);
+                                   kept != nullptr ? &kept->trans[lit] : nullptr);
   return expr_ok && trans_ok;
 }
 

@@ -30,8 +30,9 @@ bool build_pass_lists(SearchContext& ctx, SearchWorker& w, Algebra how, int32_t 
 // run of candidates (a shape on one thread, a chunk of the parallel
 // engine) starts from nothing, so its lists never depend on another run.
 inline void clear_expansions(SearchWorker& w) {
-  for (ExpansionMemo& memo : w.expr_expansions) memo.clear();
-  for (ExpansionMemo& memo : w.trans_expansions) memo.clear();
+  if (w.expansions == nullptr) return;
+  for (ExpansionMemo& memo : w.expansions->expr) memo.clear();
+  for (ExpansionMemo& memo : w.expansions->trans) memo.clear();
 }
 
 // Model size of a pass: terms of both lists minus 1; passes above

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "algebra/algebra_scratch.h"
 #include "algebra/expansion_memo.h"
@@ -75,9 +76,15 @@ struct SearchWorker {
   // The fast engine's expansions of the candidate and of its transposition
   // by literal value, kept for the next candidate of the walk; cleared
   // where a run of candidates starts (a shape on one thread, a chunk), so
-  // what is reused never depends on how the walk was cut.
-  ExpansionMemo expr_expansions[2];
-  ExpansionMemo trans_expansions[2];
+  // what is reused never depends on how the walk was cut. Made when a
+  // thread first expands (step 2 on; about 1 MB, so a search that ends in
+  // step 1, or a thread that never expands, does not pay for it); without
+  // it (no memory) the expansions run without reuse, with the same lists.
+  struct Expansions {
+    ExpansionMemo expr[2];
+    ExpansionMemo trans[2];
+  };
+  std::unique_ptr<Expansions> expansions;
   TermSetWalk walk;          // the reduced walk (reference engine)
   int32_t candidate[kMaxMembers];  // plain numbering, as the enumerator writes it
   int32_t shifted[kMaxMembers];    // the same + 1
