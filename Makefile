@@ -38,8 +38,8 @@ test-asan: deps
 # The tests that run searches on several threads, under ThreadSanitizer.
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOOLSPLIT_WERROR=ON -DBOOLSPLIT_TSAN=ON -DBOOLSPLIT_CLI=OFF -DBOOLSPLIT_TESTS=ON >/dev/null
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_concurrent_searches test_parallel_search test_search_api test_process_group test_validation test_validation_pool test_fit_race test_fit_bootstrap test_fit_effects test_floors test_fit
-	ctest --test-dir $(TSAN_BUILD) --output-on-failure -R 'concurrent|parallel|search_api|process_group|validation|fit_race|fit_bootstrap|fit_effects|floors|test_fit$$' -j $(JOBS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_concurrent_searches test_parallel_search test_search_api test_process_group test_validation test_validation_pool test_fit_race test_fit_bootstrap test_fit_effects test_floors test_fit test_engine_equivalence test_search_plan
+	ctest --test-dir $(TSAN_BUILD) --output-on-failure -R 'concurrent|parallel|search_api|process_group|validation|fit_race|fit_bootstrap|fit_effects|floors|test_fit$$|engine_equivalence|search_plan' -j $(JOBS)
 
 test: test-plain test-asan test-tsan
 

@@ -72,21 +72,16 @@ struct KernelBench {
 
   KernelBench(int32_t n, bool survival) {
     Search s(Workload{"kernel", n, 20, 2, {2, 2}, survival});
-    slot_obs.resize(n);
+    boolsplit_bench::SlotOrder o(s, survival);
+    slot_obs = std::move(o.slot_obs);
+    order = std::move(o.order);
+    event = std::move(o.event);
+    times = std::move(o.times);
+    slots = o.slots;
     if (survival) {
-      order.resize(n);
-      times = s.y;
-      for (int32_t i = 0; i < n; ++i) {
-        order[i] = i + 1;
-        event.push_back(s.x[i + static_cast<size_t>(n) * s.nv]);
-      }
-      boolsplit::sort_keys_with_tags(n, times.data(), order.data());
-      slots = boolsplit::logrank_slot_order(order.data(), times.data(), s.wt.data(), n,
-                                            slot_obs.data());
       walk.take_storage(arena, slots);
       build_logrank_slots(walk, order.data(), times.data(), s.wt.data(), event.data(), n);
     } else {
-      slots = boolsplit::regression_slot_order(s.y.data(), s.wt.data(), n, slot_obs.data());
       reg.take_storage(arena, slots);
       build_regression_slots(reg, s.y.data(), s.wt.data(), slot_obs.data());
     }

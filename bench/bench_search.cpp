@@ -111,21 +111,12 @@ struct PassBench {
     rowform.assign(static_cast<size_t>(n) * stride, 0);
     for (int32_t i = 0; i < n; ++i)
       for (int32_t j = 0; j < s.nv; ++j) rowform[i * stride + j] = s.x[i + static_cast<size_t>(n) * j];
-    slot_obs.resize(n);
-    int32_t slots = 0;
-    if (survival) {
-      order.resize(n);
-      times = s.y;
-      for (int32_t i = 0; i < n; ++i) {
-        order[i] = i + 1;
-        event.push_back(s.x[i + static_cast<size_t>(n) * s.nv]);
-      }
-      boolsplit::sort_keys_with_tags(n, times.data(), order.data());
-      slots = boolsplit::logrank_slot_order(order.data(), times.data(), s.wt.data(), n,
-                                            slot_obs.data());
-    } else {
-      slots = boolsplit::regression_slot_order(s.y.data(), s.wt.data(), n, slot_obs.data());
-    }
+    boolsplit_bench::SlotOrder o(s, survival);
+    slot_obs = std::move(o.slot_obs);
+    order = std::move(o.order);
+    event = std::move(o.event);
+    times = std::move(o.times);
+    const int32_t slots = o.slots;
     bits.take_storage(arena, slots, s.nv + 1);
     build_observation_bitsets(bits, rowform.data(), stride, slot_obs.data());
     if (survival) {

@@ -114,17 +114,24 @@ void side_by_side(const char* name, const boolsplit_data& d, boolsplit_options o
   std::fflush(stdout);
 }
 
-void run(const Workload& w, int32_t permutations, int32_t folds) {
-  const Data d(w);
-  boolsplit_options o;
+// The searches of W1 and W5 (mxterm 2, mxsize (2, 2)) and a run of R
+// permutations and K folds with the benchmarks' seed.
+void w_settings(boolsplit_options& o, boolsplit_validation_options& v, int32_t permutations,
+                int32_t folds) {
   boolsplit_options_default(&o);
   o.max_terms = 2;
   o.max_sizes[0] = o.max_sizes[1] = 2;
-  boolsplit_validation_options v;
   boolsplit_validation_options_default(&v);
   v.permutations = permutations;
   v.folds = folds;
   v.seed = 2026;
+}
+
+void run(const Workload& w, int32_t permutations, int32_t folds) {
+  const Data d(w);
+  boolsplit_options o;
+  boolsplit_validation_options v;
+  w_settings(o, v, permutations, folds);
   boolsplit_validation* result = nullptr;
   const auto start = std::chrono::steady_clock::now();
   const int32_t status = boolsplit_validate(&d.view, &o, &v, &result);
@@ -157,13 +164,8 @@ int main() {
   {
     const Data w1(Workload{"W1", 1000, 20});
     boolsplit_options o;
-    boolsplit_options_default(&o);
-    o.max_terms = 2;
-    o.max_sizes[0] = o.max_sizes[1] = 2;
     boolsplit_validation_options v;
-    boolsplit_validation_options_default(&v);
-    v.permutations = permutations;
-    v.seed = 2026;
+    w_settings(o, v, permutations, 0);
     side_by_side("W1", w1.view, o, v, 8, repeats);
     const LungLike lung;
     boolsplit_options_default(&o);

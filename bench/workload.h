@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "boolsplit.h"
+#include "scoring/logrank_walk.h"
+#include "scoring/ordered_group_sums.h"
+#include "scoring/sort2.h"
 #include "search/search_engine.h"
 #include "workload_data.h"
 
@@ -65,6 +68,31 @@ struct Search {
            bits(hy, o.hy) && ichos == o.ichos && ierr == o.ierr && ncand == o.ncand &&
            std::memcmp(&pen, &o.pen, 4) == 0 && std::memcmp(&best, &o.best, 4) == 0 &&
            std::memcmp(&binw, &o.binw, 4) == 0;
+  }
+};
+
+// The slots of a search's data in the scorer's order: in survival mode the
+// times sorted as logrnk_'s first call sorts them (the events from the
+// workload's column after the predictors), else the regression slots.
+struct SlotOrder {
+  std::vector<int32_t> slot_obs, order, event;
+  std::vector<float> times;
+  int32_t slots = 0;
+
+  SlotOrder(const Search& s, bool survival) : slot_obs(static_cast<size_t>(s.n)) {
+    if (!survival) {
+      slots = boolsplit::regression_slot_order(s.y.data(), s.wt.data(), s.n, slot_obs.data());
+      return;
+    }
+    order.resize(static_cast<size_t>(s.n));
+    times = s.y;
+    for (int32_t i = 0; i < s.n; ++i) {
+      order[i] = i + 1;
+      event.push_back(s.x[i + static_cast<size_t>(s.n) * s.nv]);
+    }
+    boolsplit::sort_keys_with_tags(s.n, times.data(), order.data());
+    slots = boolsplit::logrank_slot_order(order.data(), times.data(), s.wt.data(), s.n,
+                                          slot_obs.data());
   }
 };
 

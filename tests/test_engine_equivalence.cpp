@@ -31,6 +31,9 @@
 // The frame test below asks for an allocation that cannot succeed.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 constexpr int kDefaultCases = 40;
+#elif defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
+constexpr int kDefaultCases = 40;
 #else
 constexpr int kDefaultCases = 160;
 #endif
