@@ -309,6 +309,49 @@ TEST(ValidationPool, TheFlagSetMidRunStopsItAndCountsTheSearchesFinished) {
   }
 }
 
+// A stop asked in the progress call that reports the k-th search finished
+// (the call's answer, or the host's flag set inside it) lets no search
+// start after it: at most k + threads - 1 searches finish, however small
+// and fast the searches are and however late the calling thread runs.
+struct StopAt {
+  int32_t k = 0;
+  bool by_flag = false;
+  int32_t flag = 0;
+  static int32_t progress(void* user, int32_t search, int32_t searches, double share) {
+    StopAt* s = static_cast<StopAt*>(user);
+    if (search != s->k || share != static_cast<double>(search) / searches) return 0;
+    if (!s->by_flag) return 1;
+    __atomic_store_n(&s->flag, 1, __ATOMIC_RELAXED);
+    return 0;
+  }
+};
+
+TEST(ValidationPool, AStopAskedAtTheKthReportLetsNoLaterSearchStart) {
+  const Data d = planted(17, 30, 4, false, false);
+  for (int32_t threads : {1, 2, 5}) {
+    for (bool by_flag : {false, true}) {
+      for (int32_t k : {2, 9, 30}) {
+        StopAt stop;
+        stop.k = k;
+        stop.by_flag = by_flag;
+        boolsplit_options o = search_options(d, threads);
+        o.cancel = &stop.flag;
+        boolsplit_validation_options v;
+        boolsplit_validation_options_default(&v);
+        v.permutations = 60;
+        v.progress = &StopAt::progress;
+        v.progress_user = &stop;
+        const Bytes b = run(d, o, v);
+        const std::string what = "threads " + std::to_string(threads) + ", k " +
+                                 std::to_string(k) + (by_flag ? ", the flag" : ", the answer");
+        EXPECT_EQ(b.status, BOOLSPLIT_STATUS_CANCELLED) << what;
+        EXPECT_GE(b.summary.searches, k) << what;
+        EXPECT_LE(b.summary.searches, k + threads - 1) << what;
+      }
+    }
+  }
+}
+
 // The processes of a job as threads of this one: rank 0's begin() starts
 // the others' runs on the data it is given; each sends its records
 // through a mailbox that rank 0's exchange() empties. fail_rank's run

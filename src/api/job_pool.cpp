@@ -89,7 +89,13 @@ class Jobs {
             failed_job_ = job;
           }
           stop();
+          heard_.notify_all();
         }
+      }
+      if (!inline_run && status == 0 && run_.report_each && run_.report) {
+        // the calling thread reports this job before the thread takes another
+        std::unique_lock<std::mutex> hold(lock_);
+        heard_.wait(hold, [&] { return reported_ >= done || stopped(); });
       }
       if (inline_run && status == 0 && done < run_.count && run_.report && run_.report(done)) {
         stop();
@@ -117,14 +123,21 @@ class Jobs {
       }
       if (run_.report && run_.report(done)) stop();
       if (cancel_set()) stop();
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        reported_ = std::max(reported_, done);
+      }
+      heard_.notify_all();
     }
   }
 
   const JobRun& run_;
   std::mutex lock_;
-  std::condition_variable ended_;
+  std::condition_variable ended_;  // a job completed or a thread ended
+  std::condition_variable heard_;  // the calling thread reported, or the run stopped
   int32_t next_ = 0;
   int32_t done_ = 0;
+  int32_t reported_ = 0;  // the jobs completed that the calling thread has reported
   int32_t finished_ = 0;
   int32_t failure_ = 0;
   int32_t failed_job_ = -1;

@@ -26,7 +26,12 @@ struct JobRun {
   // after the last job, with the jobs completed: true stops the run. May
   // be empty.
   std::function<bool(int32_t done)> report;
-  bool report_each = false;  // report as each job completes too (else only as above)
+  // Report as each job completes too (else only as above). A thread that
+  // completed a job then waits for that report before it takes another,
+  // so a stop asked at the report of the k-th job completed (the report's
+  // answer or the cancel flag set in it) lets no job start after it: the
+  // run ends with at most k + threads - 1 jobs completed.
+  bool report_each = false;
   const int32_t* cancel = nullptr;  // another thread's flag: nonzero stops the run
 };
 
