@@ -1128,6 +1128,29 @@ class InterruptedValidation(unittest.TestCase):
         self.assertIn("boolsplit: validation interrupted after %d of 1001 searches" % run["searches"],
                       err)
 
+    def test_a_penalty_too_large_keeps_its_note_and_reports_no_model(self):
+        # status 2: no model to report; the note on the penalty, then how far
+        # the run came; the JSON has the status and the run marked interrupted
+        run = ["--response", "y", "--threads", "1", "--permutations", "100000", "--penalty", "100"]
+        for json_asked in (False, True):
+            with self.subTest(json=json_asked):
+                status, out, err = interrupt_tool(self.path, *run, *(["--json"] if json_asked else []))
+                self.assertEqual(status, 130, err)
+                self.assertIn("boolsplit: note: --penalty: the penalty 100 is too large", err)
+                found = re.search(r"boolsplit: validation interrupted after (\d+) of 100001 "
+                                  r"searches\n$", err)
+                self.assertIsNotNone(found, err[-300:])
+                self.assertTrue(1 <= int(found.group(1)) < 100001, found.group(0))
+                self.assertNotIn("boolsplit: interrupted", err)
+                if not json_asked:
+                    self.assertEqual(out, "")
+                    continue
+                doc = json.loads(out)
+                self.assertEqual((doc["status"], doc["model"]), (2, None))
+                self.assertIs(doc["validation"]["interrupted"], True)
+                self.assertEqual(doc["validation"]["searches"], int(found.group(1)))
+                self.assertNotIn("permutation_test", doc)
+
     def test_the_progress_line_shows_the_time_left(self):
         status, out, err = interrupt_tool(self.path, *self.RUN, stderr_tty=True, until=b" left")
         self.assertEqual(status, 130, err)
