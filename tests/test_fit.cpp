@@ -1387,6 +1387,37 @@ TEST(FitNotes, OnlyWhatTheUserMustKnow) {
     EXPECT_EQ(notes_of(f), c.notes) << c.about;
     EXPECT_EQ(summary_of(f).notes, int32_t(c.notes.size())) << c.about;
   }
+  // the permutation test's statistic of a size the search does not have
+  {
+    Data d = planted(200, 5, false, 91);
+    const Fit plain = run(d, defaults());
+    int32_t missing = 0;
+    for (int32_t size = BOOLSPLIT_MAX_MODEL; size >= 1 && missing == 0; --size) {
+      if (FIT(boolsplit_fit_model_get)(plain.get(), size, nullptr) == 0) missing = size;
+    }
+    ASSERT_GT(missing, 0);
+    for (const int32_t size : {1, missing}) {
+      boolsplit_fit_options o = defaults();
+      o.permutations = 5;
+      o.statistic = BOOLSPLIT_STATISTIC_SIZE;
+      o.statistic_size = size;
+      const Fit f = run(d, o);
+      ASSERT_EQ(summary_of(f).validated, 1);
+      boolsplit_validation_summary v{};
+      ASSERT_EQ(FIT(boolsplit_fit_validation_summary)(f.get(), &v), 1);
+      if (size == 1) {
+        EXPECT_TRUE(notes_of(f).empty());
+        continue;
+      }
+      EXPECT_EQ(v.statistic, -INFINITY);
+      EXPECT_EQ(v.p_value, 1.0);
+      EXPECT_EQ(notes_of(f),
+                std::vector<std::string>{
+                    "the search found no expression of size " + std::to_string(size) +
+                    ": the permutation test's statistic is -infinity, which every permuted "
+                    "search reaches (p-value 1); choose a size the search has"});
+    }
+  }
   // survival times: a time beside another one apart, far from 0
   Data t = planted(200, 5, true, 92);
   t.y[0] = 1e9;

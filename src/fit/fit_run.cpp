@@ -740,6 +740,15 @@ class Run {
       return;
     }
     s_.validated = 1;
+    const int32_t k = o_.statistic_size;
+    if (o_.permutations > 0 && o_.statistic == BOOLSPLIT_STATISTIC_SIZE && k >= 1 &&
+        k <= BOOLSPLIT_MAX_MODEL && !fit_.models[k].present) {
+      // -infinity, the statistic of a search without that size, is reached
+      // by every permuted search: the test says nothing
+      fit_.notes.push_back("the search found no expression of size " + text_of(k) +
+                           ": the permutation test's statistic is -infinity, which every "
+                           "permuted search reaches (p-value 1); choose a size the search has");
+    }
     if (o_.size == BOOLSPLIT_FIT_SIZE_CV && s_.split_found != 0) {
       boolsplit_validation_summary run;
       boolsplit_validation_summary_get(fit_.validation, &run);
