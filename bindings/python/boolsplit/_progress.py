@@ -34,6 +34,30 @@ STYLES = (TERMINAL, NOTEBOOK, TEXT)
 SWITCH = "BOOLSPLIT_PROGRESS"
 _REDRAW = {TERMINAL: 0.1, NOTEBOOK: 0.5, TEXT: 10.0}  # seconds between two drawings
 
+# A terminal has one line to rewrite: the display that draws on a stream
+# first holds it until its call ends, and displays of calls running beside
+# it on the same stream (searches in other threads) show nothing meanwhile
+# instead of overwriting each other's line. Keyed by the stream object.
+_LINES_LOCK = threading.Lock()
+_LINE_HOLDERS = {}  # id(stream) -> (stream, display)
+
+
+def _hold_line(stream, display):
+    """True when ``display`` may draw the line of ``stream``."""
+    with _LINES_LOCK:
+        held = _LINE_HOLDERS.get(id(stream))
+        if held is None or held[0] is not stream:
+            _LINE_HOLDERS[id(stream)] = (stream, display)
+            return True
+        return held[1] is display
+
+
+def _release_line(stream, display):
+    with _LINES_LOCK:
+        held = _LINE_HOLDERS.get(id(stream))
+        if held is not None and held[0] is stream and held[1] is display:
+            del _LINE_HOLDERS[id(stream)]
+
 
 def duration(seconds):
     """Seconds for people, as the command-line tool writes them: "8.4 s",
@@ -173,6 +197,8 @@ class ProgressDisplay:
             line = self.line(now)
             if line is None:
                 return
+            if self._style == TERMINAL and not _hold_line(self._out, self):
+                return
             self._drawn_at = now
             self._draw(line)
         except Exception:  # noqa: BLE001 - the display never stops a search
@@ -188,6 +214,8 @@ class ProgressDisplay:
                 self._handle.update({"text/plain": ""}, raw=True)
         except Exception:  # noqa: BLE001 - nor does clearing it
             pass
+        if self._style == TERMINAL:
+            _release_line(self._out, self)
         self._width, self._handle, self._start = 0, None, None
 
     # ---- what is shown ---------------------------------------------------

@@ -92,6 +92,50 @@ class TerminalDisplay(unittest.TestCase):
         self.assertIn("\rboolsplit validation: search 61 of 61, 100.0 % done", out.getvalue())
         self.assertRegex(out.getvalue(), r"\r +\r$")
 
+    def test_calls_side_by_side_share_a_terminal_line_in_turn(self):
+        # the first display to draw holds the line until its call ends; the
+        # other call's display stays silent meanwhile, then may draw
+        out = Terminal()
+        first = boolsplit.ProgressDisplay(stream=out, clock=stepping_clock())
+        second = boolsplit.ProgressDisplay(stream=out, clock=stepping_clock())
+        elsewhere = boolsplit.ProgressDisplay(stream=Terminal(), clock=stepping_clock())
+        for d in (first, second, elsewhere):
+            d.start()
+            d.run("validation", 3, 10, 0.3)
+        first.tick()
+        second.tick()
+        elsewhere.tick()
+        lines = shown_lines(out.getvalue())
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith("boolsplit validation: search 3 of 10, 30.0 % done"),
+                        lines)
+        self.assertIn("search 3 of 10", elsewhere.stream.getvalue())
+        first.close()
+        drawn = len(out.getvalue())
+        second.run("validation", 7, 10, 0.7)
+        second.tick()
+        self.assertIn("search 7 of 10", out.getvalue()[drawn:])
+        second.close()
+        elsewhere.close()
+        self.assertEqual(_progress._LINE_HOLDERS, {})
+        # two searches in threads at once, each with the default display
+        out = Terminal()
+        with environment(None), mock.patch.object(sys, "stderr", out), \
+                mock.patch.object(boolsplit.ProgressDisplay, "DELAY", 0.0):
+            workers = [threading.Thread(target=validation_run, args=(None,)) for _ in range(2)]
+            for w in workers:
+                w.start()
+            for w in workers:
+                w.join()
+        lines = shown_lines(out.getvalue())
+        self.assertTrue(lines)
+        # one line at a time: its counts never go down while one call holds it
+        shown = [int(line.split(" search ", 1)[1].split(" of ")[0]) for line in lines
+                 if line.startswith("boolsplit validation: search ")]
+        turns = sum(1 for a, b in zip(shown, shown[1:]) if b < a)
+        self.assertLessEqual(turns, 1, lines)
+        self.assertEqual(_progress._LINE_HOLDERS, {})
+
     def test_silent_calls(self):
         # (what, progress, standard error, the variable BOOLSPLIT_PROGRESS)
         cases = [
