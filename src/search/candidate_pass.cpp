@@ -81,7 +81,11 @@ bool build_pass_lists(SearchContext& ctx, SearchWorker& w, Algebra how, int32_t 
   // transpositions the terms that take no member of the changed ones.
   const bool direct = how == Algebra::kDirectFirst;
   if (direct && w.expansions == nullptr) {
-    w.expansions.reset(new (std::nothrow) SearchWorker::Expansions());
+    // Default-initialised, not zeroed: a memo reads only what it wrote
+    // after it was cleared (its flags and counts start at their
+    // initialisers), so of its megabyte only the pages a search uses are
+    // ever touched.
+    w.expansions.reset(new (std::nothrow) SearchWorker::Expansions);
   }
   SearchWorker::Expansions* kept = direct ? w.expansions.get() : nullptr;
   const bool expr_ok = expand_one(ctx, w, how, k, shape, w.shifted, lit, expr,
