@@ -234,6 +234,32 @@ void expect_same_run(const RunOutput& a, const RunOutput& b, const std::string& 
   EXPECT_EQ(a.final1, b.final1) << what;
 }
 
+// The statistic of a size no search reaches is -infinity in every search:
+// the quantiles of the permuted statistics are -infinity too (never the
+// NaN of -inf - -inf), and the p-value is 1.
+TEST(Validation, QuantilesOfStatisticsWithoutTheirSize) {
+  const Data d = planted(7, 160, 6, 3.0, false);
+  boolsplit_validation_options v = run_options(9, 0, 5);
+  v.statistic = BOOLSPLIT_STATISTIC_SIZE;
+  v.statistic_size = BOOLSPLIT_MAX_MODEL;
+  const RunOutput r = run(d, search_options(d, 2), v);
+  ASSERT_EQ(r.status, 0) << r.message;
+  EXPECT_EQ(r.summary.statistic, -INFINITY);
+  for (float p : r.permuted) EXPECT_EQ(p, -INFINITY);
+  for (double q : r.summary.quantile) EXPECT_EQ(q, -INFINITY);
+  EXPECT_EQ(r.summary.p_value, 1.0);
+  // statistics that reach their size: finite quantiles, rising
+  v.statistic_size = 1;
+  const RunOutput one = run(d, search_options(d, 2), v);
+  ASSERT_EQ(one.status, 0) << one.message;
+  for (int32_t q = 0; q < BOOLSPLIT_QUANTILES; ++q) {
+    EXPECT_TRUE(std::isfinite(one.summary.quantile[q])) << q;
+    if (q > 0) {
+      EXPECT_LE(one.summary.quantile[q - 1], one.summary.quantile[q]);
+    }
+  }
+}
+
 TEST(Validation, PlantedDataGiveTheSmallestPValueAndKeepThePlantedSize) {
   for (bool survival : {false, true}) {
     const Data d = planted(7, survival ? 300 : 160, 6, survival ? 2.0 : 3.0, survival);

@@ -26,14 +26,21 @@ namespace {
 constexpr double kQuantileProbs[BOOLSPLIT_QUANTILES] = {0.5, 0.75, 0.9, 0.95, 0.99};
 
 // Linear interpolation between the values of order floor(h) and
-// floor(h) + 1 (from 0), h = (count - 1) p.
+// floor(h) + 1 (from 0), h = (count - 1) p. A statistic may be -infinity
+// (a search without the size the statistic takes) or +infinity: between
+// equal values, or from an infinite one, the quantile is that value (the
+// limit of the interpolation), never the NaN of inf - inf.
 double quantile(const std::vector<float>& sorted, double p) {
   if (sorted.empty()) return std::numeric_limits<double>::quiet_NaN();
   const double h = (static_cast<double>(sorted.size()) - 1.0) * p;
   const size_t lo = static_cast<size_t>(std::floor(h));
   const size_t hi = std::min(lo + 1, sorted.size() - 1);
   const double frac = h - static_cast<double>(lo);
-  return double{sorted[lo]} + frac * (double{sorted[hi]} - double{sorted[lo]});
+  const double a = sorted[lo], b = sorted[hi];
+  if (frac == 0.0 || a == b) return a;
+  if (std::isinf(a)) return a;  // -infinity (sorted: b is larger)
+  if (std::isinf(b)) return b;  // +infinity
+  return a + frac * (b - a);
 }
 
 // The smallest pi in [0, 1] with f(pi) >= target for f rising in pi, by
