@@ -23,6 +23,8 @@ namespace {
 
 using boolsplit_test::Data;
 using boolsplit_test::defaults;
+using boolsplit_test::Fit;
+using boolsplit_test::run;
 
 struct Shape {
   int32_t nv;
@@ -311,6 +313,36 @@ TEST(SearchPlan, TheEstimateRefusesWhatTheFitRefuses) {
   EXPECT_EQ(FIT(boolsplit_fit_estimate)(nullptr, &o, &e, nullptr, 0), 5);
   EXPECT_EQ(FIT(boolsplit_fit_estimate)(&view, nullptr, &e, nullptr, 0), 5);
   EXPECT_EQ(FIT(boolsplit_fit_estimate)(&view, &o, nullptr, text, sizeof text), 5);
+  // data the fit refuses row by row: the estimate refuses them with the
+  // fit's own text
+  struct Case {
+    const char* what;
+    void (*change)(Data&);
+  };
+  const Case cases[] = {
+      {"a negative weight",
+       [](Data& b) {
+         b.wt.assign(size_t(b.n), 1);
+         b.wt[7] = -3;
+       }},
+      {"weights past 2^31 - 1",
+       [](Data& b) { b.wt.assign(size_t(b.n), 1 << 30); }},
+      {"a predictor value of 2", [](Data& b) { b.at(4, 1) = 2; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Data b = planted(50, 4, 2);
+    c.change(b);
+    int32_t status = -1;
+    const Fit refused = run(b, defaults(), &status);
+    ASSERT_EQ(status, 5);
+    const boolsplit_fit_data v = b.view();
+    char why[400] = "";
+    e = boolsplit_estimate{};
+    EXPECT_EQ(FIT(boolsplit_fit_estimate)(&v, &o, &e, why, sizeof why), 5);
+    EXPECT_STREQ(why, FIT(boolsplit_fit_message)(refused.get()));
+    EXPECT_EQ(e.timed_passes, 0);
+  }
   // the caller's cancel flag, set before: no measure
   int32_t cancel = 1;
   o.cancel = &cancel;

@@ -305,17 +305,8 @@ class Run {
     s_.balance = o_.balance;
     s_.penalty = o_.penalty;
     s_.automatic_penalty = o_.penalty < 0.0 ? 1 : 0;
-    Checks checks(d_, o_);
     int32_t sizes[BOOLSPLIT_MAX_SHAPE];
-    std::string problem = checks.run(sizes);
-    if (!problem.empty()) return refuse(problem);
-    for (int32_t j = 0; j < d_.nv; ++j) {
-      fit_.names.push_back(d_.names != nullptr ? std::string(d_.names[j])
-                                               : "x" + text_of(int64_t{j} + 1));
-    }
-    problem = checks.values(fit_.names);
-    if (!problem.empty()) return refuse(problem);
-    problem = prepare();
+    const std::string problem = checked_and_prepared(sizes);
     if (!problem.empty()) return refuse(problem);
     signed_column_notes(d_, fit_);
     merged_value_note(d_, p_, o_.survival != 0, fit_);
@@ -328,11 +319,8 @@ class Run {
   // the status of a refusal (5, the reason in the fit's message), of
   // memory (6) or of the caller's cancel flag (7).
   int32_t estimate(boolsplit_estimate& e) {
-    Checks checks(d_, o_);
     int32_t sizes[BOOLSPLIT_MAX_SHAPE];
-    std::string problem = checks.run(sizes);
-    if (!problem.empty()) return refuse(problem);
-    problem = prepare();
+    const std::string problem = checked_and_prepared(sizes);
     if (!problem.empty()) return refuse(problem);
     boolsplit_fit_plan(d_.nv, &o_, &e.plan);
     const boolsplit_options so = search_options(sizes);
@@ -367,6 +355,23 @@ class Run {
   int32_t refuse(const std::string& why) {
     fit_.message = why;
     return s_.status = 5;
+  }
+
+  // Every check of the data and options (the arguments, then the values
+  // of every row, which the names take part in), then the preparation of
+  // the response: the fit and its estimate refuse the same inputs with the
+  // same texts. Empty, or the reason of the refusal.
+  std::string checked_and_prepared(int32_t* sizes) {
+    Checks checks(d_, o_);
+    std::string problem = checks.run(sizes);
+    if (!problem.empty()) return problem;
+    for (int32_t j = 0; j < d_.nv; ++j) {
+      fit_.names.push_back(d_.names != nullptr ? std::string(d_.names[j])
+                                               : "x" + text_of(int64_t{j} + 1));
+    }
+    problem = checks.values(fit_.names);
+    if (!problem.empty()) return problem;
+    return prepare();
   }
 
   std::string prepare() {
