@@ -828,13 +828,14 @@ SEXP boolsplit_r_fit(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP optio
   return out;
 }
 
-/* A refusal of the data in the fit's own words, as boolsplit_r_fit
- * reports it (an R error), when the fit refuses them too: the estimate
- * leaves out some of the fit's checks of single values (a negative weight
- * or weights beyond 32 bits in all then fail in the response's
- * preparation, with a text that names no row). The fit stops at its
- * checks; the cancel flag, set before it starts, keeps it from searching
- * should it pass them. Returns when the fit does not refuse. */
+/* The fit's refusal of the data, as boolsplit_r_fit reports it (an R
+ * error of the fit's message), when the fit refuses them; returns when it
+ * does not. The estimate makes the checks of the options and of the
+ * response's preparation but not all of the fit's checks of single values
+ * (it takes weights whose sum passes 32 bits, and refuses a negative
+ * weight in words that name no row), so the fit's own checks come first:
+ * the fit stops at them, and the cancel flag, set before it starts, ends
+ * its search at once when they pass. */
 static void refuse_as_fit(const SearchCall *call) {
   const int32_t stop = 1;
   boolsplit_fit_options o = call->options;
@@ -858,11 +859,12 @@ static void refuse_as_fit(const SearchCall *call) {
 
 /* The plan and the time of the search boolsplit_r_fit would run on the
  * same arguments (boolsplit_fit_estimate): the data and options read by
- * the same code, the library's refusal (5) or lack of memory (6) an R
- * error of its text as the fit reports them. The library times the
- * search's start for at most about 1.5 s without progress calls, so the
- * call runs to its end and R sees a Ctrl-C pressed meanwhile once it
- * returns; a cancelled estimate (7) is R's interrupt.
+ * the same code and refused as the fit refuses them (refuse_as_fit); a
+ * refusal of the estimate (5) or its lack of memory (6) is an R error of
+ * its text. The library times the search's start for at most about 1.5 s
+ * without progress calls, so the call runs to its end and R sees a Ctrl-C
+ * pressed meanwhile once it returns; a cancelled estimate (7) is R's
+ * interrupt.
  *
  * Returns a named list: first_step_candidates, first_step_scorings,
  * later_step_candidates, later_step_scorings (doubles: the counts may pass
@@ -871,6 +873,7 @@ static void refuse_as_fit(const SearchCall *call) {
 SEXP boolsplit_r_estimate(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP options) {
   SearchCall call;
   read_call(x, response, event, weights, options, &call);
+  refuse_as_fit(&call);
   boolsplit_estimate e;
   char text[1024];
   const int32_t status =
@@ -879,7 +882,6 @@ SEXP boolsplit_r_estimate(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP 
     Rf_onintr();
     error("boolsplit: the estimate was interrupted");
   }
-  if (status == 5) refuse_as_fit(&call);
   if (status != 0) error("boolsplit: %s", text);
   static const char *const names[] = {
       "first_step_candidates", "first_step_scorings", "later_step_candidates",
