@@ -210,10 +210,11 @@ test_that("the largest seed, given as text, is the tool's --seed of the same dig
 
 # The search plan the tool shows when its standard error is a terminal
 # (script(1) gives it one): the counts of step 1 and of each later step,
-# whether they are exact, the predictors and the threads. With `interrupt`
-# the tool is stopped by SIGINT once the plan is out, for a search too
-# long to wait for.
-tool_plan <- function(columns, arguments, interrupt = FALSE) {
+# whether they are exact, the predictors and the threads. With `stop` the
+# tool is ended by SIGTERM once the plan is out, for a search too long to
+# wait for (a command started in the background ignores SIGINT, and the
+# tool keeps it ignored).
+tool_plan <- function(columns, arguments, stop = FALSE) {
   tool <- cli_tool()
   script <- Sys.which("script")
   if (!nzchar(script)) testthat::skip("script(1) is not installed: no terminal for the tool")
@@ -228,7 +229,7 @@ tool_plan <- function(columns, arguments, interrupt = FALSE) {
   read_shown <- function() {
     if (file.exists(shown)) paste(readLines(shown, warn = FALSE), collapse = "\n") else ""
   }
-  if (!interrupt) {
+  if (!stop) {
     system2(script, run, stdout = FALSE, stderr = FALSE)
   } else {
     system2(script, run, stdout = FALSE, stderr = FALSE, wait = FALSE)
@@ -238,7 +239,7 @@ tool_plan <- function(columns, arguments, interrupt = FALSE) {
       if (grepl("estimated time:", read_shown(), fixed = TRUE) && file.exists(pid)) break
       Sys.sleep(0.1)
     }
-    if (file.exists(pid)) tools::pskill(as.integer(readLines(pid)), tools::SIGINT)
+    if (file.exists(pid)) tools::pskill(as.integer(readLines(pid)), tools::SIGTERM)
     for (i in 1:100) {
       if (!file.exists(pid) || !tools::pskill(as.integer(readLines(pid)), 0L)) break
       Sys.sleep(0.1)
@@ -294,10 +295,10 @@ test_that("estimate() gives the counts and threads of the tool's plan", {
                                         max_sizes = c(5, 4, 3, 1)),
          columns = c(as.data.frame(wide), list(y = seq_len(40) %% 7)),
          args = c("--response", "y", "--max-terms", "4", "--max-sizes", "5,4,3,1"),
-         interrupt = TRUE))
+         stop = TRUE))
   for (case in cases) {
     e <- case$estimate()
-    plan <- tool_plan(case$columns, case$args, isTRUE(case$interrupt))
+    plan <- tool_plan(case$columns, case$args, isTRUE(case$stop))
     label <- paste(case$args, collapse = " ")
     expect_identical(c(e$first_step_candidates, e$first_step_scorings,
                        e$later_step_candidates, e$later_step_scorings),
