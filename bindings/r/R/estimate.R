@@ -48,9 +48,8 @@ print.boolsplit_estimate <- function(x, ...) {
       if (x$predictors == 1L) " predictor" else " predictors", "):\n", sep = "")
   cat("  step 1:     ", at_most, count_text(x$first_step_candidates), " candidates, ",
       count_text(x$first_step_scorings), " scorings\n", sep = "")
-  cat("  steps 2-11: ", at_most, count_text(x$later_step_candidates), " candidates each ",
-      "(those that hold the previous best), ", count_text(x$later_step_scorings),
-      " scorings\n", sep = "")
+  cat("  steps 2-11: ", at_most, count_text(x$later_step_candidates), " candidates, ",
+      count_text(x$later_step_scorings), " scorings each\n", sep = "")
   if (x$passes_per_second > 0) {
     cat("  time:       ", seconds_text(x$fastest_seconds), " (converging in step 2) to ",
         seconds_text(x$slowest_seconds), " (all 11 steps) on ", threads, "\n",

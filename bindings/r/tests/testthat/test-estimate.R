@@ -143,8 +143,7 @@ test_that("print shows the plan with separators, the time range and what it leav
   expect_identical(printed, e)
   expect_identical(text[1L], "Plan of the search (regression, 8 predictors):")
   expect_identical(text[2L], "  step 1:     484 candidates, 960 scorings")
-  expect_identical(text[3L], paste("  steps 2-11: 317 candidates each (those that hold the",
-                                   "previous best), 634 scorings"))
+  expect_identical(text[3L], "  steps 2-11: 317 candidates, 634 scorings each")
   expect_match(text[4L], paste0("^  time: +[0-9.e-]+ s \\(converging in step 2\\) to ",
                                 "[0-9.e,-]+ s \\(all 11 steps\\) on 1 thread$"))
   expect_match(text[5L], "^ +\\(at [0-9]{1,3}(,[0-9]{3})* scorings a second on one thread\\)$")
