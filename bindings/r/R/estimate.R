@@ -15,9 +15,10 @@ estimate.default <- function(x, y = NULL, time = NULL, event = NULL, weights = N
                              min_events = NULL, ...) {
   refuse_unused(list(...), "estimate")
   input <- search_data(x, y, time, event, weights)
+  # best_mean, always read by the native routine, shapes only the validation run
   options <- list(max_terms = max_terms, max_sizes = max_sizes, penalty = penalty,
                   balance = balance, threads = threads, min_group = min_group,
-                  min_events = min_events)
+                  min_events = min_events, best_mean = FALSE)
   out <- .Call(C_boolsplit_r_estimate, input$x, input$response$response,
                input$response$event, input$weights, options)
   out$mode <- input$response$mode

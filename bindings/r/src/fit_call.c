@@ -287,7 +287,7 @@ static void read_options(SEXP list, int32_t nv, int survival, boolsplit_fit_opti
     check_so_far(nv, o, "statistic");
   }
   if (GIVEN("seed")) o->seed = arg_seed(v, "seed");
-  if (GIVEN("best_mean")) o->best_mean = arg_logical(v, "best_mean");
+  o->best_mean = arg_logical(list_get(list, "best_mean"), "best_mean");
 #undef GIVEN
 }
 
