@@ -118,23 +118,22 @@ floors_result <- function(raw) {
 
 boolsplit <- function(x, ...) UseMethod("boolsplit")
 
-# The matrix interface: x of 0/1/NA, y or time and event (or a Surv
-# object as y). An option left NULL takes the library's default.
-boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = NULL,
-                              max_terms = NULL, max_sizes = NULL, penalty = NULL,
-                              balance = NULL, threads = NULL, permutations = NULL, cv = NULL,
-                              seed = NULL, cv_rule = c("one-se", "best"), size = NULL,
-                              bootstrap = NULL, min_group = NULL, min_events = NULL,
-                              weights_as = NULL, cv_criterion = NULL, cv_repeats = NULL,
-                              statistic = NULL, ...) {
-  call <- match.call()
-  call[[1L]] <- as.name("boolsplit")
-  if (length(list(...))) {
-    unused <- names(list(...))
+# An error naming the arguments in `...` that the function of help topic
+# `topic` does not take.
+refuse_unused <- function(dots, topic) {
+  if (length(dots)) {
+    unused <- names(dots)
     stop_input("unused argument(s) ",
                if (is.null(unused)) "without names" else paste(unused, collapse = ", "),
-               "; see ?boolsplit")
+               "; see ?", topic)
   }
+}
+
+# The data of a search from the matrix interface's arguments: x as a
+# double matrix of 0, 1 and NA, the response (y, time with event, or a
+# Surv object as y: response_arguments' list) and the weights, each
+# checked. The library checks their ranges.
+search_data <- function(x, y, time, event, weights) {
   x <- predictor_matrix(x)
   n <- nrow(x)
   if (inherits(y, "Surv")) {
@@ -146,8 +145,27 @@ boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = 
     time <- survival_data$time
     event <- survival_data$event
   }
-  response <- response_arguments(y, time, event, n)
-  weights <- check_weights(weights, n)
+  list(x = x, response = response_arguments(y, time, event, n),
+       weights = check_weights(weights, n))
+}
+
+# The matrix interface: x of 0/1/NA, y or time and event (or a Surv
+# object as y). An option left NULL takes the library's default.
+boolsplit.default <- function(x, y = NULL, time = NULL, event = NULL, weights = NULL,
+                              max_terms = NULL, max_sizes = NULL, penalty = NULL,
+                              balance = NULL, threads = NULL, permutations = NULL, cv = NULL,
+                              seed = NULL, cv_rule = c("one-se", "best"), size = NULL,
+                              bootstrap = NULL, min_group = NULL, min_events = NULL,
+                              weights_as = NULL, cv_criterion = NULL, cv_repeats = NULL,
+                              statistic = NULL, ...) {
+  call <- match.call()
+  call[[1L]] <- as.name("boolsplit")
+  refuse_unused(list(...), "boolsplit")
+  input <- search_data(x, y, time, event, weights)
+  x <- input$x
+  n <- nrow(x)
+  response <- input$response
+  weights <- input$weights
   cv_rule <- match.arg(cv_rule)
   options <- list(max_terms = max_terms, max_sizes = max_sizes,
                   penalty = penalty, balance = balance, threads = threads,

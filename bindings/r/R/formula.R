@@ -137,20 +137,22 @@ formula_predictors <- function(mf, mt, xlevels = NULL) {
   x
 }
 
-boolsplit.formula <- function(formula, data = NULL, weights, subset, na.action, ...) {
-  call <- match.call()
-  call[[1L]] <- as.name("boolsplit")
+# The data of a formula call as the matrix interface takes them: the
+# predictors x, y or time and event, the weights, with the model frame's
+# terms, factor levels and omitted rows. `call` is the formula method's
+# match.call(expand.dots = FALSE), evaluated in `env`; `default_na` is
+# TRUE when the call gave no na.action.
+formula_data <- function(call, formula, default_na, env) {
   if (length(formula) != 3L) {
     stop_input("the formula needs a response: y ~ predictors or Surv(time, status) ~ predictors")
   }
-  mf <- match.call(expand.dots = FALSE)
-  mf <- mf[c(1L, match(c("formula", "data", "subset", "weights", "na.action"), names(mf), 0L))]
+  mf <- call[c(1L, match(c("formula", "data", "subset", "weights", "na.action"), names(call),
+                         0L))]
   mf[[1L]] <- quote(stats::model.frame)
   mf$formula <- formula_with_surv(formula)
   mf$drop.unused.levels <- TRUE
-  default_na <- missing(na.action)
   if (default_na) mf$na.action <- quote(stats::na.pass)
-  mf <- eval(mf, parent.frame())
+  mf <- eval(mf, env)
   if (default_na) {
     # missing predictor values are the search's business; a row without a
     # response or weight cannot be scored
@@ -166,22 +168,33 @@ boolsplit.formula <- function(formula, data = NULL, weights, subset, na.action, 
   }
   if (nrow(mf) == 0L) stop_input("no rows are left to search")
   mt <- attr(mf, "terms")
-  xlevels <- stats::.getXlevels(mt, mf)
-  x <- formula_predictors(mf, mt)
+  out <- list(x = formula_predictors(mf, mt), y = NULL, time = NULL, event = NULL,
+              weights = stats::model.weights(mf), terms = mt,
+              xlevels = stats::.getXlevels(mt, mf), na.action = attr(mf, "na.action"))
   response <- stats::model.response(mf)
-  w <- stats::model.weights(mf)
-  fit <- if (inherits(response, "Surv")) {
+  if (inherits(response, "Surv")) {
     s <- surv_columns(response, "the response")
-    boolsplit.default(x, time = s$time, event = s$event, weights = w, ...)
+    out$time <- s$time
+    out$event <- s$event
   } else if (is.numeric(response) && is.null(dim(response))) {
-    boolsplit.default(x, y = as.double(response), weights = w, ...)
+    out$y <- as.double(response)
   } else {
     stop_input("the response must be numeric or Surv(time, status)")
   }
+  out
+}
+
+boolsplit.formula <- function(formula, data = NULL, weights, subset, na.action, ...) {
+  call <- match.call()
+  call[[1L]] <- as.name("boolsplit")
+  d <- formula_data(match.call(expand.dots = FALSE), formula, missing(na.action),
+                    parent.frame())
+  fit <- boolsplit.default(d$x, y = d$y, time = d$time, event = d$event, weights = d$weights,
+                           ...)
   fit$call <- call
-  fit$terms <- mt
-  fit$xlevels <- xlevels
-  fit$na.action <- attr(mf, "na.action")
+  fit$terms <- d$terms
+  fit$xlevels <- d$xlevels
+  fit$na.action <- d$na.action
   fit
 }
 

@@ -47,6 +47,10 @@
  *
  * The fit is held by an external pointer while it is read, so that an R
  * error on the way (out of memory) cannot leak it.
+ *
+ * boolsplit_r_estimate takes the same arguments (the options that shape
+ * the whole-data search) and returns the library's plan and time of that
+ * search (boolsplit_fit_estimate) instead of running it.
  */
 #include <math.h>
 #include <stdint.h>
@@ -759,16 +763,24 @@ SEXP boolsplit_r_options(SEXP nv, SEXP options) {
   return new_ints(sizes, o.max_terms);
 }
 
-SEXP boolsplit_r_fit(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP options) {
+/* The data and options of one search of the library as R passes them,
+ * read and checked alike for every routine that runs it: the options
+ * first (refused before the data are read), then the data; the arrays
+ * live until the .Call returns. */
+typedef struct {
+  boolsplit_fit_data data;
+  boolsplit_fit_options options;
+  int32_t sizes[BOOLSPLIT_MAX_SHAPE]; /* the reading of the term-size limits */
+} SearchCall;
+
+static void read_call(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP options,
+                      SearchCall *call) {
   SEXP dim = getAttrib(x, R_DimSymbol);
   if (!isMatrix(x) || XLENGTH(dim) != 2) error("boolsplit: 'x' must be a matrix");
   const int32_t n = INTEGER(dim)[0], nv = INTEGER(dim)[1];
   const int survival = !isNull(event);
 
-  boolsplit_fit_options o;
-  int32_t sizes[BOOLSPLIT_MAX_SHAPE];
-  read_options(options, nv, survival, &o, sizes);
-  const int show = arg_logical(list_get(options, "progress"), "progress");
+  read_options(options, nv, survival, &call->options, call->sizes);
 
   const size_t rows = (size_t)(n > 0 ? n : 1);
   int8_t *xb = (int8_t *)R_alloc((size_t)n * (size_t)nv + 1, sizeof(int8_t));
@@ -783,6 +795,14 @@ SEXP boolsplit_r_fit(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP optio
   int32_t *wt = (int32_t *)R_alloc(rows, sizeof(int32_t));
   arg_ints(weights, "weights", wt, n);
   const boolsplit_fit_data data = {n, nv, xb, y, ev, wt, column_names(x, nv)};
+  call->data = data;
+}
+
+SEXP boolsplit_r_fit(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP options) {
+  SearchCall call;
+  read_call(x, response, event, weights, options, &call);
+  boolsplit_fit_options o = call.options;
+  const int show = arg_logical(list_get(options, "progress"), "progress");
 
   Progress state = {show, 0, 0, seconds_now(), -1.0, -1.0};
   o.progress = on_search_progress;
@@ -791,7 +811,7 @@ SEXP boolsplit_r_fit(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP optio
   o.progress_user = &state;
 
   boolsplit_fit *fit = NULL;
-  const int32_t status = boolsplit_fit_run(&data, &o, &fit);
+  const int32_t status = boolsplit_fit_run(&call.data, &o, &fit);
   clear_bar(&state);
   if (state.show && (state.last_share >= 0 || state.last_boot >= 0)) REprintf("\n");
   SEXP holder = PROTECT(R_MakeExternalPtr(fit, R_NilValue, R_NilValue));
@@ -802,8 +822,82 @@ SEXP boolsplit_r_fit(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP optio
     error("boolsplit: the search was interrupted");
   }
   if (fit == NULL) error("boolsplit: the library could not allocate its work arrays (status 6)");
-  SEXP out = PROTECT(fit_value(fit, sizes, o.max_terms));
+  SEXP out = PROTECT(fit_value(fit, call.sizes, o.max_terms));
   free_fit(holder);
   UNPROTECT(2);
+  return out;
+}
+
+/* The fit's refusal of the data, as boolsplit_r_fit reports it (an R
+ * error of the fit's message), when the fit refuses them; returns when it
+ * does not. The estimate makes the checks of the options and of the
+ * response's preparation but not all of the fit's checks of single values
+ * (it takes weights whose sum passes 32 bits, and refuses a negative
+ * weight in words that name no row), so the fit's own checks come first:
+ * the fit stops at them, and the cancel flag, set before it starts, ends
+ * its search at once when they pass. */
+static void refuse_as_fit(const SearchCall *call) {
+  const int32_t stop = 1;
+  boolsplit_fit_options o = call->options;
+  o.cancel = &stop;
+  boolsplit_fit *fit = NULL;
+  const int32_t status = boolsplit_fit_run(&call->data, &o, &fit);
+  if (fit == NULL) return;
+  SEXP holder = PROTECT(R_MakeExternalPtr(fit, R_NilValue, R_NilValue));
+  R_RegisterCFinalizerEx(holder, free_fit, TRUE);
+  if (status == 5) {
+    const char *message = boolsplit_fit_message(fit);
+    const size_t length = strlen(message) + 1;
+    char *text = R_alloc(length, 1);
+    memcpy(text, message, length);
+    free_fit(holder);
+    error("boolsplit: %s", text);
+  }
+  free_fit(holder);
+  UNPROTECT(1);
+}
+
+/* The plan and the time of the search boolsplit_r_fit would run on the
+ * same arguments (boolsplit_fit_estimate): the data and options read by
+ * the same code and refused as the fit refuses them (refuse_as_fit); a
+ * refusal of the estimate (5) or its lack of memory (6) is an R error of
+ * its text. The library times the search's start for at most about 1.5 s
+ * without progress calls, so the call runs to its end and R sees a Ctrl-C
+ * pressed meanwhile once it returns; a cancelled estimate (7) is R's
+ * interrupt.
+ *
+ * Returns a named list: first_step_candidates, first_step_scorings,
+ * later_step_candidates, later_step_scorings (doubles: the counts may pass
+ * 2^31), exact, predictors, threads, passes_per_second, fastest_seconds,
+ * slowest_seconds. */
+SEXP boolsplit_r_estimate(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP options) {
+  SearchCall call;
+  read_call(x, response, event, weights, options, &call);
+  refuse_as_fit(&call);
+  boolsplit_estimate e;
+  char text[1024];
+  const int32_t status =
+      boolsplit_fit_estimate(&call.data, &call.options, &e, text, (int32_t)sizeof text);
+  if (status == BOOLSPLIT_STATUS_CANCELLED) {
+    Rf_onintr();
+    error("boolsplit: the estimate was interrupted");
+  }
+  if (status != 0) error("boolsplit: %s", text);
+  static const char *const names[] = {
+      "first_step_candidates", "first_step_scorings", "later_step_candidates",
+      "later_step_scorings", "exact", "predictors", "threads", "passes_per_second",
+      "fastest_seconds", "slowest_seconds", NULL};
+  SEXP out = PROTECT(new_list(names));
+  list_set(out, "first_step_candidates", ScalarReal(e.plan.first_step_sets));
+  list_set(out, "first_step_scorings", ScalarReal(e.plan.first_step_scorings));
+  list_set(out, "later_step_candidates", ScalarReal(e.plan.later_step_sets));
+  list_set(out, "later_step_scorings", ScalarReal(e.plan.later_step_scorings));
+  list_set(out, "exact", ScalarLogical(e.plan.exact != 0));
+  list_set(out, "predictors", ScalarInteger(call.data.nv));
+  list_set(out, "threads", ScalarInteger(e.threads));
+  list_set(out, "passes_per_second", ScalarReal(e.passes_per_second));
+  list_set(out, "fastest_seconds", ScalarReal(e.fastest_seconds));
+  list_set(out, "slowest_seconds", ScalarReal(e.slowest_seconds));
+  UNPROTECT(1);
   return out;
 }

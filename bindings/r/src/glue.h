@@ -11,6 +11,7 @@
 /* ---- the routines (named boolsplit_r_*: the library exports boolsplit_*) ---- */
 
 SEXP boolsplit_r_fit(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP options);
+SEXP boolsplit_r_estimate(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP options);
 SEXP boolsplit_r_options(SEXP nv, SEXP options);
 SEXP boolsplit_r_classify(SEXP x, SEXP lst1, SEXP lst0);
 SEXP boolsplit_r_neither_texts(void);

@@ -12,6 +12,7 @@
 
 static const R_CallMethodDef call_methods[] = {
     {"boolsplit_r_fit", (DL_FUNC)&boolsplit_r_fit, 5},
+    {"boolsplit_r_estimate", (DL_FUNC)&boolsplit_r_estimate, 5},
     {"boolsplit_r_options", (DL_FUNC)&boolsplit_r_options, 2},
     {"boolsplit_r_classify", (DL_FUNC)&boolsplit_r_classify, 3},
     {"boolsplit_r_neither_texts", (DL_FUNC)&boolsplit_r_neither_texts, 0},

@@ -207,3 +207,104 @@ test_that("the largest seed, given as text, is the tool's --seed of the same dig
   expect_identical(as.integer(json$cross_validation$chosen_size), fit$cross_validation$chosen_size)
   expect_identical(fit$permutation_test$seed, seed)
 })
+
+# The search plan the tool shows when its standard error is a terminal
+# (script(1) gives it one): the counts of step 1 and of each later step,
+# whether they are exact, the predictors and the threads. With `stop` the
+# tool is ended by SIGTERM once the plan is out, for a search too long to
+# wait for (a command started in the background ignores SIGINT, and the
+# tool keeps it ignored).
+tool_plan <- function(columns, arguments, stop = FALSE) {
+  tool <- cli_tool()
+  script <- Sys.which("script")
+  if (!nzchar(script)) testthat::skip("script(1) is not installed: no terminal for the tool")
+  csv <- tempfile(fileext = ".csv")
+  shown <- tempfile()
+  pid <- tempfile()
+  on.exit(unlink(c(csv, shown, pid)))
+  write_search_csv(columns, csv)
+  command <- paste("echo $$ >", shQuote(pid), "; exec", shQuote(tool), "search", shQuote(csv),
+                   paste(shQuote(arguments), collapse = " "), "> /dev/null")
+  run <- c("-qec", shQuote(command), shQuote(shown))
+  read_shown <- function() {
+    if (file.exists(shown)) paste(readLines(shown, warn = FALSE), collapse = "\n") else ""
+  }
+  if (!stop) {
+    system2(script, run, stdout = FALSE, stderr = FALSE)
+  } else {
+    system2(script, run, stdout = FALSE, stderr = FALSE, wait = FALSE)
+    # the plan is shown within about 1.5 s of the start; the bound only
+    # keeps a broken tool from hanging the tests
+    for (i in 1:600) {
+      if (grepl("estimated time:", read_shown(), fixed = TRUE) && file.exists(pid)) break
+      Sys.sleep(0.1)
+    }
+    if (file.exists(pid)) tools::pskill(as.integer(readLines(pid)), tools::SIGTERM)
+    for (i in 1:100) {
+      if (!file.exists(pid) || !tools::pskill(as.integer(readLines(pid)), 0L)) break
+      Sys.sleep(0.1)
+    }
+  }
+  text <- read_shown()
+  number <- function(s) as.numeric(gsub(",", "", s))
+  field <- function(pattern) {
+    found <- regmatches(text, regexec(pattern, text))[[1L]]
+    if (length(found) == 0L) stop("the tool showed no such plan line: ", pattern, "\n", text)
+    found[-1L]
+  }
+  first <- field("step 1: +(at most )?([0-9,]+) candidates over ([0-9]+) predictors, ([0-9,]+) scorings")
+  later <- field("steps 2-11: +(at most )?([0-9,]+) candidates each [^,]*, ([0-9,]+) scorings")
+  threads <- field("on ([0-9]+) threads? \\(at")
+  list(counts = c(number(first[2L]), number(first[4L]), number(later[2L]), number(later[3L])),
+       exact = first[1L] == "", predictors = as.integer(first[3L]),
+       threads = as.integer(threads[1L]))
+}
+
+test_that("estimate() gives the counts and threads of the tool's plan", {
+  cli_tool()
+  r <- planted_regression(n = 200, seed = 31, missing = 40)
+  r$y[c(3, 9)] <- NA
+  w <- rep(c(1, 0, 2), length.out = 200)
+  regression <- c(as.data.frame(r$x), list(y = r$y, w = w))
+  s <- planted_survival(n = 150, seed = 7)
+  survival <- c(as.data.frame(s$x), list(time = s$time, event = s$event))
+  set.seed(8)
+  wide <- matrix(rbinom(40 * 30, 1, 0.5), 40, dimnames = list(NULL, paste0("w", 1:30)))
+  cases <- list(
+    list(estimate = function() estimate(r$x, r$y, weights = w, threads = 0),
+         columns = regression, args = c("--response", "y", "--weight", "w", "--threads", "0")),
+    list(estimate = function() estimate(r$x, r$y, max_terms = 3, max_sizes = c(2, 2, 1),
+                                        penalty = 0.125, balance = 0.5, threads = 2),
+         columns = regression,
+         args = c("--response", "y", "--predictors", paste(colnames(r$x), collapse = ","),
+                  "--max-terms", "3", "--max-sizes", "2,2,1", "--penalty", "0.125",
+                  "--balance", "0.5", "--threads", "2")),
+    list(estimate = function() estimate(r$x[, 1:5], r$y, max_terms = 1, min_group = 0),
+         columns = regression,
+         args = c("--response", "y", "--predictors", "p1,p2,p3,p4,p5", "--max-terms", "1",
+                  "--min-group", "0")),
+    list(estimate = function() estimate(s$x, time = s$time, event = s$event,
+                                        max_terms = 4, max_sizes = c(3, 2), min_events = 8),
+         columns = survival,
+         args = c("--time", "time", "--event", "event", "--max-terms", "4",
+                  "--max-sizes", "3,2", "--min-events", "8")),
+    # counts that are bounds, far beyond 32 bits, of a search the tool is
+    # stopped in; one thread per core (the library's choice for a large
+    # search)
+    list(estimate = function() estimate(wide, rnorm(40), max_terms = 4,
+                                        max_sizes = c(5, 4, 3, 1)),
+         columns = c(as.data.frame(wide), list(y = seq_len(40) %% 7)),
+         args = c("--response", "y", "--max-terms", "4", "--max-sizes", "5,4,3,1"),
+         stop = TRUE))
+  for (case in cases) {
+    e <- case$estimate()
+    plan <- tool_plan(case$columns, case$args, isTRUE(case$stop))
+    label <- paste(case$args, collapse = " ")
+    expect_identical(c(e$first_step_candidates, e$first_step_scorings,
+                       e$later_step_candidates, e$later_step_scorings),
+                     plan$counts, label = label)
+    expect_identical(e$exact, plan$exact, label = label)
+    expect_identical(e$predictors, plan$predictors, label = label)
+    expect_identical(e$threads, plan$threads, label = label)
+  }
+})
