@@ -828,40 +828,10 @@ SEXP boolsplit_r_fit(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP optio
   return out;
 }
 
-/* The fit's refusal of the data, as boolsplit_r_fit reports it (an R
- * error of the fit's message), when the fit refuses them; returns when it
- * does not. The estimate makes the checks of the options and of the
- * response's preparation but not all of the fit's checks of single values
- * (it takes weights whose sum passes 32 bits, and refuses a negative
- * weight in words that name no row), so the fit's own checks come first:
- * the fit stops at them, and the cancel flag, set before it starts, ends
- * its search at once when they pass. */
-static void refuse_as_fit(const SearchCall *call) {
-  const int32_t stop = 1;
-  boolsplit_fit_options o = call->options;
-  o.cancel = &stop;
-  boolsplit_fit *fit = NULL;
-  const int32_t status = boolsplit_fit_run(&call->data, &o, &fit);
-  if (fit == NULL) return;
-  SEXP holder = PROTECT(R_MakeExternalPtr(fit, R_NilValue, R_NilValue));
-  R_RegisterCFinalizerEx(holder, free_fit, TRUE);
-  if (status == 5) {
-    const char *message = boolsplit_fit_message(fit);
-    const size_t length = strlen(message) + 1;
-    char *text = R_alloc(length, 1);
-    memcpy(text, message, length);
-    free_fit(holder);
-    error("boolsplit: %s", text);
-  }
-  free_fit(holder);
-  UNPROTECT(1);
-}
-
 /* The plan and the time of the search boolsplit_r_fit would run on the
  * same arguments (boolsplit_fit_estimate): the data and options read by
- * the same code and refused as the fit refuses them (refuse_as_fit); a
- * refusal of the estimate (5) or its lack of memory (6) is an R error of
- * its text. The library times the search's start for at most about 1.5 s
+ * the same code, and refused by the library with the fit's own checks and
+ * texts; a refusal (5) or a lack of memory (6) is an R error of its text. The library times the search's start for at most about 1.5 s
  * without progress calls, so the call runs to its end and R sees a Ctrl-C
  * pressed meanwhile once it returns; a cancelled estimate (7) is R's
  * interrupt.
@@ -873,7 +843,6 @@ static void refuse_as_fit(const SearchCall *call) {
 SEXP boolsplit_r_estimate(SEXP x, SEXP response, SEXP event, SEXP weights, SEXP options) {
   SearchCall call;
   read_call(x, response, event, weights, options, &call);
-  refuse_as_fit(&call);
   boolsplit_estimate e;
   char text[1024];
   const int32_t status =
