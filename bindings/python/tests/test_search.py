@@ -364,6 +364,15 @@ class Estimate(unittest.TestCase):
             boolsplit.estimate(rows, bad)
         with self.assertRaises(ValueError):
             boolsplit.estimate(rows)
+        # weights the library refuses row by row: the text of search's refusal
+        for label, weights in (("a negative weight", [1] * 7 + [-3] + [1] * (len(y) - 8)),
+                               ("weights past 2^31 - 1", [2 ** 30] * len(y))):
+            with self.subTest(label):
+                with self.assertRaises(boolsplit.InputError) as by_search:
+                    boolsplit.search(rows, y, weights=weights)
+                with self.assertRaises(boolsplit.InputError) as by_estimate:
+                    boolsplit.estimate(rows, y, weights=weights)
+                self.assertEqual(str(by_estimate.exception), str(by_search.exception))
 
 
 class ReadmeExample(unittest.TestCase):
