@@ -143,7 +143,9 @@ class TerminalDisplay(unittest.TestCase):
             ("progress=False with the variable on", False, Terminal(), "1"),
             ("the default in a pipe", None, io.StringIO(), None),
             ("the default turned off by the variable", None, Terminal(), "0"),
-            ("a short call", boolsplit.ProgressDisplay(stream=Terminal()), None, None),
+            # a microsecond a reading: short on its clock however long a busy machine takes
+            ("a short call", boolsplit.ProgressDisplay(stream=Terminal(),
+                                                       clock=stepping_clock(1e-6)), None, None),
         ]
         for label, progress, stderr, switch in cases:
             delay = 2.0 if stderr is None else 0.0
