@@ -154,6 +154,12 @@ Transposed literal_trans(List in) {
   return r;
 }
 
+// transpose_direct of the list into out: whether it decided.
+bool direct_trans(const List& in, List& out) {
+  return boolsplit::transpose_direct(in.count, in.sizes.data(), in.members.data(), in.total,
+                                     out.count, out.sizes.data(), out.members.data(), out.total);
+}
+
 int64_t choices_of(const List& l) {
   int64_t p = 1;
   for (int32_t t = 0; t < l.count; ++t) p *= l.sizes[t];
@@ -169,9 +175,7 @@ TEST(DirectTransposition, MatchesTransOnRandomLists) {
     const List in = random_list(rng, count, 4, 2, last);
     const Transposed lit = literal_trans(in);
     List out;
-    const bool ok = boolsplit::transpose_direct(in.count, in.sizes.data(), in.members.data(),
-                                                in.total, out.count, out.sizes.data(),
-                                                out.members.data(), out.total);
+    const bool ok = direct_trans(in, out);
     if (ok) {
       ++decided;
       ASSERT_EQ(lit.status, 0) << "case " << rep;
@@ -210,9 +214,7 @@ TEST(DirectTransposition, LeavesEveryFailureToTrans) {
   for (size_t c = 0; c < cases.size(); ++c) {
     const Transposed lit = literal_trans(cases[c]);
     List out;
-    const bool ok = boolsplit::transpose_direct(
-        cases[c].count, cases[c].sizes.data(), cases[c].members.data(), cases[c].total,
-        out.count, out.sizes.data(), out.members.data(), out.total);
+    const bool ok = direct_trans(cases[c], out);
     EXPECT_EQ(ok, lit.status == 0) << "case " << c;
     if (ok) {
       EXPECT_EQ(out.used(), lit.list.used()) << "case " << c;
@@ -245,9 +247,7 @@ TEST(DirectTransposition, ManySharedChoicesGiveTransLists) {
       }
       const Transposed lit = literal_trans(in);
       List out;
-      const bool ok = boolsplit::transpose_direct(in.count, in.sizes.data(), in.members.data(),
-                                                  in.total, out.count, out.sizes.data(),
-                                                  out.members.data(), out.total);
+      const bool ok = direct_trans(in, out);
       if (ok) {
         ASSERT_EQ(lit.status, 0) << "case " << c << " rep " << rep;
         ASSERT_EQ(out.used(), lit.list.used()) << "case " << c << " rep " << rep;

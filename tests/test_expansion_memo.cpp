@@ -16,6 +16,7 @@
 #include "algebra/expansion_memo.h"
 #include "boolsplit.h"
 #include "core/capacity.h"
+#include "support/algebra_lists.h"
 
 namespace {
 
@@ -29,37 +30,9 @@ constexpr int kRuns = 300;
 constexpr int kRuns = 1500;
 #endif
 
-// A list as terms of members.
-using Terms = std::vector<std::vector<int32_t>>;
-
-struct Flat {
-  int32_t count = 0;
-  std::vector<int32_t> sizes = std::vector<int32_t>(kMaxTerms, -3);
-  std::vector<int32_t> members = std::vector<int32_t>(kMaxMembers, -3);
-
-  explicit Flat(const Terms& terms) : count(static_cast<int32_t>(terms.size())) {
-    int32_t at = 0;
-    for (size_t t = 0; t < terms.size(); ++t) {
-      sizes[t] = static_cast<int32_t>(terms[t].size());
-      for (int32_t m : terms[t]) members[at++] = m;
-    }
-  }
-};
-
-// An expanded list: count, total, sizes and members, comparable.
-struct Result {
-  int32_t count = 0;
-  int32_t total = 0;
-  std::vector<int32_t> sizes = std::vector<int32_t>(kMaxTerms, -3);
-  std::vector<int32_t> members = std::vector<int32_t>(kMaxMembers, -3);
-
-  std::vector<int32_t> used() const {
-    std::vector<int32_t> v{count, total};
-    v.insert(v.end(), sizes.begin(), sizes.begin() + std::clamp(count, 0, kMaxTerms));
-    v.insert(v.end(), members.begin(), members.begin() + std::clamp(total, 0, kMaxMembers));
-    return v;
-  }
-};
+// A list as terms of members; a list in the routines' buffers.
+using algebra_test::Terms;
+using List = algebra_test::ListBuffer;
 
 // Definition columns in expand_'s layout and the map of the derived
 // variables.
@@ -84,9 +57,9 @@ struct Definitions {
   }
 };
 
-Result literal_expand(const Terms& terms, Definitions& d, int32_t& status) {
-  Flat in(terms);
-  Result r;
+List literal_expand(const Terms& terms, Definitions& d, int32_t& status) {
+  List in(terms);
+  List r;
   status = -3;
   expand_(&in.count, in.sizes.data(), in.members.data(), d.counts.data(), d.sizes.data(),
           d.members.data(), nullptr, nullptr, nullptr, d.map.data(), &r.count, r.sizes.data(),
@@ -96,8 +69,8 @@ Result literal_expand(const Terms& terms, Definitions& d, int32_t& status) {
 
 // The memo's answer; false when it leaves the list to expand_direct.
 bool memo_expand(boolsplit::ExpansionMemo& memo, int64_t key, const Terms& terms,
-                 const Definitions& d, Result& r) {
-  const Flat in(terms);
+                 const Definitions& d, List& r) {
+  const List in(terms);
   return memo.expand(key, in.count, in.sizes.data(), in.members.data(), d.counts.data(),
                      d.sizes.data(), d.members.data(), d.map.data(), r.count, r.sizes.data(),
                      r.members.data(), r.total);
@@ -106,10 +79,10 @@ bool memo_expand(boolsplit::ExpansionMemo& memo, int64_t key, const Terms& terms
 // Checks the memo's answer against expand_; returns whether it decided.
 bool expect_expand_(boolsplit::ExpansionMemo& memo, int64_t key, const Terms& terms,
                     Definitions& d, const std::string& about) {
-  Result got;
+  List got;
   const bool decided = memo_expand(memo, key, terms, d, got);
   int32_t status = 0;
-  const Result want = literal_expand(terms, d, status);
+  const List want = literal_expand(terms, d, status);
   if (decided) {
     EXPECT_EQ(status, 0) << about;
     EXPECT_EQ(got.used(), want.used()) << about;
@@ -259,7 +232,7 @@ TEST(ExpansionMemo, NeverReusesWhatOtherDefinitionsOrAFailureLeft) {
     boolsplit::ExpansionMemo memo;
     Definitions first(kVars);
     first.define(12, 1, c.first_def);
-    Result warm;
+    List warm;
     EXPECT_EQ(memo_expand(memo, 1, c.before, first, warm), c.first_decides) << c.name;
     if (c.clear) memo.clear();
     Definitions second(kVars);

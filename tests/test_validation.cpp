@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "boolsplit_validation.h"
+#include "support/host_data.h"
 #include "support/host_library.h"
 #include "support/search_fixture.h"
 
@@ -75,45 +76,7 @@ struct Api {
   }
 };
 
-// A host's data in the compact form.
-struct Data {
-  int32_t n = 0, nv = 0;
-  bool survival = false;
-  std::vector<int8_t> x, event;
-  std::vector<float> y;
-  std::vector<int32_t> wt;
-
-  int8_t& at(int32_t i, int32_t j) { return x[static_cast<size_t>(j) * n + i]; }
-  int8_t at(int32_t i, int32_t j) const { return x[static_cast<size_t>(j) * n + i]; }
-
-  boolsplit_data view() const {
-    boolsplit_data d{};
-    d.n = n;
-    d.nv = nv;
-    d.x = x.data();
-    d.y = y.data();
-    d.event = survival ? event.data() : nullptr;
-    d.weights = wt.empty() ? nullptr : wt.data();
-    return d;
-  }
-
-  // Row i inserted again right after itself.
-  Data with_copy(int32_t row) const {
-    Data c = *this;
-    c.n = n + 1;
-    c.x.clear();
-    for (int32_t j = 0; j < nv; ++j) {
-      for (int32_t i = 0; i < n; ++i) {
-        c.x.push_back(at(i, j));
-        if (i == row) c.x.push_back(at(i, j));
-      }
-    }
-    c.y.insert(c.y.begin() + row, y[row]);
-    if (survival) c.event.insert(c.event.begin() + row, event[row]);
-    if (!wt.empty()) c.wt.insert(c.wt.begin() + row, wt[row]);
-    return c;
-  }
-};
+using Data = boolsplit_test::HostData;
 
 // Random 0/1 predictors; the response (or the hazard) shifted where
 // (x1 AND x2) OR x3 holds, by `effect` (0: no association).

@@ -20,23 +20,13 @@
 #include "api/validation_run.h"
 #include "boolsplit_validation.h"
 #include "search/thread_rule.h"
+#include "support/host_data.h"
 
 namespace {
 
 using boolsplit::validation::SearchHook;
 
-struct Data {
-  int32_t n = 0, nv = 0;
-  bool survival = false;
-  std::vector<int8_t> x, event;
-  std::vector<float> y;
-  std::vector<int32_t> wt;
-
-  boolsplit_data view() const {
-    return boolsplit_data{n, nv, x.data(), y.data(), survival ? event.data() : nullptr,
-                          wt.empty() ? nullptr : wt.data()};
-  }
-};
+using Data = boolsplit_test::HostData;
 
 // 0/1 predictors; the response (or the hazard) raised where (x1 AND x2)
 // OR x3; weights 0..3 when asked.

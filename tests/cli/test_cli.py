@@ -164,6 +164,21 @@ class TempCsv:
         self.dir.cleanup()
 
 
+class CsvCase(unittest.TestCase):
+    """Tests that share one CSV file, of the text TEXT() gives, at self.path."""
+
+    TEXT = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.data = TempCsv(cls.TEXT())
+        cls.path = cls.data.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.data.__exit__(None, None, None)
+
+
 # ---- the library, called directly -------------------------------------
 
 def read_numeric(path, response, predictors, event=None, weight=None):
@@ -1039,18 +1054,11 @@ class Progress(unittest.TestCase):
         self.assertEqual(err, "")
 
 
-class Interrupt(unittest.TestCase):
+class Interrupt(CsvCase):
     """Ctrl-C during a long search: status 130, no report, the progress line
     cleared; on a terminal the line shows the step and its share done."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.data = TempCsv(long_search_text())
-        cls.path = cls.data.__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.data.__exit__(None, None, None)
+    TEXT = staticmethod(long_search_text)
 
     def test_progress_line_then_interrupt_on_a_terminal(self):
         status, out, err = interrupt_tool(self.path, *LONG_SEARCH, stderr_tty=True)
@@ -1079,21 +1087,14 @@ def planted_text(n=400, nv=25, seed=3):
     return "\n".join(lines) + "\n"
 
 
-class InterruptedValidation(unittest.TestCase):
+class InterruptedValidation(CsvCase):
     """Ctrl-C in the validation run: the whole-data search is reported in
     full (text, JSON with the validation marked interrupted, the plot),
     then how far the run came on standard error, with status 130."""
 
     RUN = ["--response", "y", "--threads", "1", "--permutations", "1000"]
 
-    @classmethod
-    def setUpClass(cls):
-        cls.data = TempCsv(planted_text())
-        cls.path = cls.data.__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.data.__exit__(None, None, None)
+    TEXT = staticmethod(planted_text)
 
     def interrupted_line(self, err):
         found = re.search(r"boolsplit: validation interrupted after (\d+) of 1001 searches\n$", err)

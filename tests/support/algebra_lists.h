@@ -55,6 +55,15 @@ struct ListBuffer {
     return out;
   }
 
+  // Count, total, the first count sizes and the first total members, as
+  // a comparable value (each part cut to its capacity).
+  std::vector<int32_t> used() const {
+    std::vector<int32_t> v{count, total};
+    v.insert(v.end(), sizes.begin(), sizes.begin() + std::clamp(count, 0, kTerms));
+    v.insert(v.end(), members.begin(), members.begin() + std::clamp(total, 0, kMembers));
+    return v;
+  }
+
   // Count, sizes and total agree and stay within the capacities.
   bool consistent() const {
     if (count < 0 || count > kTerms) return false;

@@ -33,6 +33,13 @@ try:
 except ImportError:
     HAVE_PANDAS = False
 
+try:
+    import matplotlib
+    matplotlib.use("Agg")  # no window: the tests draw off screen
+    HAVE_MATPLOTLIB = True
+except ImportError:
+    HAVE_MATPLOTLIB = False
+
 i32, f32, f64 = ctypes.c_int32, ctypes.c_float, ctypes.c_double
 ptr = ctypes.pointer
 

@@ -7,7 +7,7 @@ still work on plain lists."""
 import unittest
 from unittest import mock
 
-from _support import (HAVE_NUMPY, HAVE_PANDAS, boolsplit, planted_regression,
+from _support import (HAVE_MATPLOTLIB, HAVE_NUMPY, HAVE_PANDAS, boolsplit, planted_regression,
                       planted_survival)
 
 from boolsplit import _search
@@ -15,13 +15,6 @@ from boolsplit._estimators import HAVE_SKLEARN
 
 if HAVE_NUMPY:
     import numpy as np
-
-try:
-    import matplotlib
-    matplotlib.use("Agg")
-    HAVE_MATPLOTLIB = True
-except ImportError:
-    HAVE_MATPLOTLIB = False
 
 need_sklearn = unittest.skipUnless(HAVE_SKLEARN and HAVE_NUMPY,
                                    "scikit-learn is not installed (Debian: python3-sklearn)")

@@ -12,16 +12,9 @@ import unittest
 import warnings
 from unittest import mock
 
-from _support import HAVE_NUMPY, HAVE_PANDAS, REPO_ROOT, boolsplit
+from _support import HAVE_MATPLOTLIB, HAVE_NUMPY, HAVE_PANDAS, REPO_ROOT, boolsplit
 
 from boolsplit import _native, _search
-
-try:
-    import matplotlib
-    matplotlib.use("Agg")
-    HAVE_MATPLOTLIB = True
-except ImportError:
-    HAVE_MATPLOTLIB = False
 
 
 def handed(data, options):

@@ -6,16 +6,11 @@ size and a key that covers no point or bar), read from the axes' artists."""
 import unittest
 import warnings
 
-from _support import boolsplit, planted_regression, planted_survival
+from _support import HAVE_MATPLOTLIB, boolsplit, planted_regression, planted_survival
 
-try:
-    import matplotlib
-    matplotlib.use("Agg")
+if HAVE_MATPLOTLIB:
     import matplotlib.pyplot as plt
     from matplotlib.transforms import Bbox
-    HAVE_MATPLOTLIB = True
-except ImportError:
-    HAVE_MATPLOTLIB = False
 
 SEARCH = dict(max_terms=2, max_sizes=(2, 1))
 

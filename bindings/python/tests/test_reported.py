@@ -10,16 +10,9 @@ import random
 import unittest
 import warnings
 
-from _support import boolsplit, planted_regression, planted_survival
+from _support import HAVE_MATPLOTLIB, boolsplit, planted_regression, planted_survival
 
 from boolsplit import _native
-
-try:
-    import matplotlib
-    matplotlib.use("Agg")
-    HAVE_MATPLOTLIB = True
-except ImportError:
-    HAVE_MATPLOTLIB = False
 
 SEARCH = dict(max_terms=2, max_sizes=(2, 1))
 
