@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "boolsplit_search.h"
+#include "search/search_engine.h"
 
 namespace boolsplit {
 namespace {
@@ -147,8 +147,7 @@ class Jobs {
 }  // namespace
 
 int32_t job_threads(int32_t threads, int32_t count) {
-  const int32_t asked = threads > 0 ? threads : boolsplit_hardware_threads();
-  return std::max(1, std::min({asked, count, int32_t{BOOLSPLIT_MAX_THREADS}}));
+  return std::max(1, std::min(engine_threads(threads), count));
 }
 
 int32_t run_jobs(const JobRun& run, int32_t* failed, int32_t* done) {

@@ -16,7 +16,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/capacity.h"
@@ -260,6 +259,5 @@ extern "C" BOOLSPLIT_API int32_t boolsplit_search_threads(int32_t threads) {
 }
 
 extern "C" BOOLSPLIT_API int32_t boolsplit_hardware_threads(void) {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : static_cast<int32_t>(std::min<unsigned>(n, BOOLSPLIT_MAX_THREADS));
+  return boolsplit::engine_threads(0);
 }

@@ -15,6 +15,7 @@
 
 #include "api/job_pool.h"
 #include "api/search_rules.h"
+#include "search/search_engine.h"
 #include "search/thread_rule.h"
 
 namespace boolsplit {
@@ -28,8 +29,7 @@ int32_t finish(boolsplit_validation& v, int32_t status, const std::string& messa
 
 ThreadSplit split_threads(const boolsplit_data& data, const boolsplit_options& options,
                           int32_t count) {
-  const int32_t threads = options.threads > 0 ? std::min(options.threads, BOOLSPLIT_MAX_THREADS)
-                                              : boolsplit_hardware_threads();
+  const int32_t threads = engine_threads(options.threads);
   ThreadSplit split;
   split.workers = std::max(1, std::min(threads, count));
   split.each = std::max(1, threads / split.workers);
