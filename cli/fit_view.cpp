@@ -44,11 +44,9 @@ ResultView view_fit(const SearchData& data, const CommandLine& command, const bo
   if (r.summary.validation_status == BOOLSPLIT_STATUS_CANCELLED) {
     boolsplit_validation_summary run{};
     boolsplit_validation_summary_get(boolsplit_fit_validation(fit), &run);
-    const boolsplit_fit_options& o = command.options;
     r.validation_interrupted = true;
     r.interrupted_searches = run.searches;
-    r.planned_searches =
-        1 + int64_t{o.permutations} + int64_t{o.folds} * std::max(o.cv_repeats, 1);
+    r.planned_searches = run.planned_searches;
   }
   r.bootstrapped = r.summary.bootstrapped != 0 &&
                    boolsplit_fit_bootstrap_summary(fit, &r.bootstrap) == 1;

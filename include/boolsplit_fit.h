@@ -323,7 +323,7 @@ typedef struct boolsplit_fit_summary {
                               * says so), the bootstrap does not run, and the message is
                               * "validation interrupted after r of R searches" (r the
                               * run's finished searches, its whole-data search among them;
-                              * R the planned 1 + permutations + folds x repeats) */
+                              * R the run's planned_searches) */
   double seconds;            /* of the search; of the validation run in validation_seconds */
   double validation_seconds; /* with the training searches of the held-out effect */
   /* survival: the weighted events of usable rows (weight above 0, a time) whose time is 0 as

@@ -327,6 +327,9 @@ typedef struct boolsplit_validation_summary {
    * candidate whose mean reaches it */
   double score_one_se_line;
   double gain_one_se_line;
+  int32_t planned_searches; /* the searches the run was to make: 1 (the whole data) +
+                             * permutations + folds x repeats; kept, with searches,
+                             * when the run was cancelled (0 when it was refused) */
 } boolsplit_validation_summary;
 
 /* What a permuted search of status 2 (a penalty given that is too large

@@ -264,6 +264,7 @@ TEST(ValidationPool, ProgressComesFromTheCallingThreadInOrder) {
     ASSERT_EQ(b.status, 0) << b.message;
     EXPECT_FALSE(host.other_thread) << threads;
     EXPECT_EQ(host.total, 46);
+    EXPECT_EQ(b.summary.planned_searches, 46);
     EXPECT_TRUE(std::is_sorted(host.searches.begin(), host.searches.end())) << threads;
     EXPECT_TRUE(std::is_sorted(host.shares.begin(), host.shares.end())) << threads;
     // a call after each search: every count from 1 to 46
@@ -293,6 +294,7 @@ TEST(ValidationPool, TheFlagSetMidRunStopsItAndCountsTheSearchesFinished) {
     // the whole-data search and at most the searches under way finished
     EXPECT_GE(b.summary.searches, 1) << threads;
     EXPECT_LE(b.summary.searches, 6 + threads) << threads;
+    EXPECT_EQ(b.summary.planned_searches, 1 + 200 + 5) << threads;
     // no search starts once the flag is seen but those already handed out
     EXPECT_LE(host.started_after.load(), threads) << threads;
     EXPECT_TRUE(b.permuted.empty());

@@ -110,6 +110,7 @@ int32_t validate(const boolsplit_data* d, const boolsplit_options* o,
   const std::string folds_problem = deal_folds(v, units, d->n, fold_seeding);
   if (!folds_problem.empty()) return finish(v, 5, folds_problem);
   const int32_t searches = 1 + s.permutations + s.folds * s.cv_repeats;
+  s.planned_searches = searches;
   Runner runner(*o, *vo, searches, hook);
   const boolsplit_data whole_data = units.view();
   const bool helper = share != nullptr && share->rank() != 0;
@@ -323,6 +324,7 @@ BOOLSPLIT_API int32_t boolsplit_validation_summary_get(const boolsplit_validatio
     summary->status = v->status;
     summary->seed = v->summary.seed;
     summary->searches = v->summary.searches;
+    summary->planned_searches = v->summary.planned_searches;
   }
   return 1;
 }

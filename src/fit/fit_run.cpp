@@ -796,13 +796,11 @@ class Run {
   void interrupted() {
     boolsplit_validation_summary run;
     boolsplit_validation_summary_get(fit_.validation, &run);
-    const int64_t planned =
-        1 + int64_t{o_.permutations} + int64_t{o_.folds} * std::max(o_.cv_repeats, 1);
     const std::string why = boolsplit_validation_message(fit_.validation);
     const std::string text = why == kProgressThrewMessage
                                  ? why
                                  : "validation interrupted after " + text_of(run.searches) +
-                                       " of " + text_of(planned) + " searches";
+                                       " of " + text_of(run.planned_searches) + " searches";
     if (fit_.message.empty()) fit_.message = text;
     if (o_.size == BOOLSPLIT_FIT_SIZE_CV && s_.split_found != 0) {
       fit_.notes.push_back("the cross-validation was interrupted before it chose a size: no "

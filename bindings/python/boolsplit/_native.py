@@ -137,7 +137,8 @@ class ValidationSummary(Structure):
                 ("statistic_size", c_int32), ("whole_status", c_int32), ("p_low", c_double),
                 ("p_high", c_double), ("size_statistic", c_float * MAX_MODEL),
                 ("size_exceed", c_int32 * MAX_MODEL), ("size_p_value", c_double * MAX_MODEL),
-                ("score_one_se_line", c_double), ("gain_one_se_line", c_double)]
+                ("score_one_se_line", c_double), ("gain_one_se_line", c_double),
+                ("planned_searches", c_int32)]
 
 
 class Effect(Structure):
